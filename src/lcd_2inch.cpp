@@ -1,0 +1,206 @@
+// The panel driver: power-up, address windows and frame transfer over SPI.
+#include "lcd_2inch.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board_io.h"
+
+namespace {
+
+// ST7789 command bytes the driver sends.
+enum : uint8_t {
+    SLPOUT = 0x11,
+    INVON = 0x21,
+    DISPON = 0x29,
+    CASET = 0x2A,
+    RASET = 0x2B,
+    RAMWR = 0x2C,
+    MADCTL = 0x36,
+    COLMOD = 0x3A,
+    PORCTRL = 0xB2,
+    GCTRL = 0xB7,
+    VCOMS = 0xBB,
+    LCMCTRL = 0xC0,
+    VDVVRHEN = 0xC2,
+    VRHS = 0xC3,
+    VDVS = 0xC4,
+    FRCTRL2 = 0xC6,
+    PWCTRL1 = 0xD0,
+    PVGAMCTRL = 0xE0,
+    NVGAMCTRL = 0xE1,
+};
+
+constexpr int ROW_BYTES = 240 * 2;
+constexpr int PANEL_ROWS = 320;
+constexpr int RESET_WAIT_MS = 100;
+constexpr int BACKLIGHT_RANGE = 100;
+constexpr int BACKLIGHT_LEVEL = 80;
+
+struct Command {
+    uint8_t command;
+    uint8_t count;
+    uint8_t parameters[14];
+};
+
+// The power-up sequence, sent with no waits between its commands.
+const Command POWER_UP[] = {
+    {MADCTL, 1, {0x00}},  // rows top to bottom, columns left to right, RGB
+    {COLMOD, 1, {0x05}},  // 16 bits a pixel on the serial interface
+    {INVON, 0, {}},       // this IPS glass shows true colours inverted
+    {CASET, 4, {0x00, 0x00, 0x01, 0x3F}},
+    {RASET, 4, {0x00, 0x00, 0x00, 0xEF}},
+    {PORCTRL, 5, {0x0C, 0x0C, 0x00, 0x33, 0x33}},
+    {GCTRL, 1, {0x35}},
+    {VCOMS, 1, {0x1F}},
+    {LCMCTRL, 1, {0x2C}},
+    {VDVVRHEN, 1, {0x01}},
+    {VRHS, 1, {0x12}},
+    {VDVS, 1, {0x20}},
+    {FRCTRL2, 1, {0x0F}},
+    {PWCTRL1, 2, {0xA4, 0xA1}},
+    {PVGAMCTRL, 14,
+     {0xD0, 0x08, 0x11, 0x08, 0x0C, 0x15, 0x39, 0x33, 0x50, 0x36, 0x13, 0x14, 0x29, 0x2D}},
+    {NVGAMCTRL, 14,
+     {0xD0, 0x08, 0x10, 0x08, 0x06, 0x06, 0x39, 0x44, 0x51, 0x0B, 0x16, 0x14, 0x2F, 0x31}},
+    {INVON, 0, {}},
+    {SLPOUT, 0, {}},
+    {DISPON, 0, {}},  // right after SLPOUT: the panel tolerates it
+};
+
+void send_byte(uint8_t value)
+{
+    unsigned char byte = value;
+    (void)wiringPiSPIDataRW(LCD_SPI_CHANNEL, &byte, 1);
+}
+
+// A command leaves chip select low, so that a memory write goes on over the
+// data bytes that follow it.
+void Spi_write_cmd(uint8_t command)
+{
+    digitalWrite(LCD_CS, BOARD_LOW);
+    digitalWrite(LCD_DC, BOARD_LOW);
+    send_byte(command);
+}
+
+// Each parameter byte goes out in a selection of its own; the rise of chip
+// select pauses the link without ending the command.
+void Spi_write_data(uint8_t parameter)
+{
+    digitalWrite(LCD_CS, BOARD_LOW);
+    digitalWrite(LCD_DC, BOARD_HIGH);
+    send_byte(parameter);
+    digitalWrite(LCD_CS, BOARD_HIGH);
+}
+
+void send_range(uint8_t command, uint16_t first, uint16_t last)
+{
+    Spi_write_cmd(command);
+    Spi_write_data(static_cast<uint8_t>(first >> 8));
+    Spi_write_data(static_cast<uint8_t>(first & 0xFF));
+    Spi_write_data(static_cast<uint8_t>(last >> 8));
+    Spi_write_data(static_cast<uint8_t>(last & 0xFF));
+}
+
+// The reset line is not raised before the pulse: the board holds every
+// output low from set-up on, which already keeps the panel in reset.
+void Lcd_Reset(void)
+{
+    digitalWrite(LCD_CS, BOARD_HIGH);
+    delay(RESET_WAIT_MS);
+    digitalWrite(LCD_RST, BOARD_LOW);
+    delay(RESET_WAIT_MS);
+    digitalWrite(LCD_RST, BOARD_HIGH);
+    delay(RESET_WAIT_MS);
+}
+
+// The bulk transfers go out in the selection that RAMWR left open. A
+// transfer is full duplex and overwrites what it sends, so each row leaves
+// from a scratch copy.
+void send_rows(const unsigned char *first_row, int row_step)
+{
+    unsigned char row[ROW_BYTES];
+    digitalWrite(LCD_DC, BOARD_HIGH);
+    for (int y = 0; y < PANEL_ROWS; ++y) {
+        memcpy(row, first_row + y * row_step, ROW_BYTES);
+        (void)wiringPiSPIDataRW(LCD_SPI_CHANNEL, row, ROW_BYTES);
+    }
+}
+
+}  // namespace
+
+void Lcd_Gpio_Init(void)
+{
+    puts("Init gpio for wiringpi\r");
+    if (wiringPiSetup() < 0)
+        puts("wiringPi lib init failed! \r");
+
+    pinMode(LCD_CS, BOARD_OUTPUT);
+    pinMode(LCD_RST, BOARD_OUTPUT);
+    pinMode(LCD_DC, BOARD_OUTPUT);
+    pinMode(LCD_BL, BOARD_OUTPUT);
+
+    (void)wiringPiSPISetup(LCD_SPI_CHANNEL, LCD_SPI_SPEED);
+
+    (void)softPwmCreate(LCD_BL, 0, BACKLIGHT_RANGE);
+    softPwmWrite(LCD_BL, BACKLIGHT_LEVEL);
+}
+
+void Lcd_Init(void)
+{
+    Lcd_Gpio_Init();
+    Lcd_Reset();
+    for (const Command &step : POWER_UP) {
+        Spi_write_cmd(step.command);
+        for (int i = 0; i < step.count; ++i)
+            Spi_write_data(step.parameters[i]);
+    }
+}
+
+void Set_Window(uint16_t x_start, uint16_t y_start, uint16_t x_end, uint16_t y_end)
+{
+    send_range(CASET, x_start, static_cast<uint16_t>(x_end - 1));
+    send_range(RASET, y_start, static_cast<uint16_t>(y_end - 1));
+    Spi_write_cmd(RAMWR);
+}
+
+void Set_Cursor(uint16_t x, uint16_t y)
+{
+    send_range(CASET, x, x);
+    send_range(RASET, y, y);
+    Spi_write_cmd(RAMWR);
+}
+
+void Spi_write_word(uint16_t value)
+{
+    digitalWrite(LCD_CS, BOARD_LOW);
+    digitalWrite(LCD_DC, BOARD_HIGH);
+    send_byte(static_cast<uint8_t>(value >> 8));
+    send_byte(static_cast<uint8_t>(value & 0xFF));
+    digitalWrite(LCD_CS, BOARD_HIGH);
+}
+
+void Display(const uint16_t *frame)
+{
+    Set_Window(0, 0, 240, PANEL_ROWS);
+    send_rows(reinterpret_cast<const unsigned char *>(frame), ROW_BYTES);
+}
+
+void Lcd_Clear(uint16_t colour)
+{
+    unsigned char row[ROW_BYTES];
+    for (int i = 0; i < ROW_BYTES; i += 2) {
+        row[i] = static_cast<unsigned char>(colour >> 8);
+        row[i + 1] = static_cast<unsigned char>(colour & 0xFF);
+    }
+    Set_Window(0, 0, 240, PANEL_ROWS);
+    // The same row for every transfer: send_rows refills its scratch copy
+    // before each one.
+    send_rows(row, 0);
+}
+
+void Draw_Point(uint16_t x, uint16_t y, uint16_t colour)
+{
+    Set_Cursor(x, y);
+    Spi_write_word(colour);
+}

@@ -1,0 +1,50 @@
+// The panel driver: a 240 x 320 ST7789 panel on SPI channel 0.
+//
+// The driver works in the panel's native coordinates (240 columns, 320
+// rows) and keeps no variables: its state is the level of the chip-select
+// and data/command lines and the panel's own command state.
+#ifndef LCD_2INCH_H
+#define LCD_2INCH_H
+
+#include <cstdint>
+
+// Pins in wiringPi's numbering.
+constexpr int LCD_CS = 10;   // chip select, low selects the panel
+constexpr int LCD_RST = 3;   // reset, low holds the panel in reset
+constexpr int LCD_DC = 6;    // data/command, low: command byte
+constexpr int LCD_BL = 5;    // backlight, software PWM
+
+constexpr int LCD_SPI_CHANNEL = 0;
+constexpr int LCD_SPI_SPEED = 4000000;
+
+// Sets up the board, pulses reset and sends the power-up sequence. Leaves
+// chip select and data/command low.
+void Lcd_Init(void);
+
+// Prints "Init gpio for wiringpi\r", sets up wiringPi (on failure prints
+// "wiringPi lib init failed! \r" and goes on), the four pins, SPI channel 0
+// at 4 MHz and the backlight at 80 %.
+void Lcd_Gpio_Init(void);
+
+// Sends the whole frame buffer: the full window, then 320 rows of 480
+// bytes. The buffer is left as it was. Leaves chip select low and
+// data/command high.
+void Display(const uint16_t *frame);
+
+// Fills the whole panel with `colour` without touching the frame buffer.
+void Lcd_Clear(uint16_t colour);
+
+// One pixel straight to the panel at native (x, y).
+void Draw_Point(uint16_t x, uint16_t y, uint16_t colour);
+
+// Opens a memory write on columns x_start to x_end - 1 and rows y_start to
+// y_end - 1 (ends exclusive). Chip select stays low.
+void Set_Window(uint16_t x_start, uint16_t y_start, uint16_t x_end, uint16_t y_end);
+
+// Opens a memory write on the one pixel (x, y).
+void Set_Cursor(uint16_t x, uint16_t y);
+
+// Sends a 16-bit value as data, high byte first, in a selection of its own.
+void Spi_write_word(uint16_t value);
+
+#endif

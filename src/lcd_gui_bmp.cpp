@@ -1,0 +1,4 @@
+// BMP pictures.
+#include "lcd_gui.h"
+
+int Gui_show_bmp(const char *) { return -1; }

@@ -1,0 +1,24 @@
+// Runs a program as a separate process with extra environment variables and
+// captures its standard output byte for byte.
+#ifndef TESTS_SUPPORT_PROGRAM_H
+#define TESTS_SUPPORT_PROGRAM_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ProgramRun {
+    int exit_status = -1;   // the exit code, or -1 when it did not exit
+    int signal = 0;         // the signal that ended it, or 0
+    std::string out;        // standard output
+    std::string err;        // standard error
+};
+
+// Runs `path` in `directory` with the current environment plus `env`.
+ProgramRun run_program(const std::string &path, const std::string &directory,
+                       const std::vector<std::pair<std::string, std::string>> &env);
+
+// A fresh empty directory under the test's working directory.
+std::string fresh_directory(const std::string &name);
+
+#endif
