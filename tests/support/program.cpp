@@ -52,7 +52,12 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+        // A cross-built suite runs the demo under the same emulator as itself.
+        const char *emulator = getenv("LCD_TEST_EMULATOR");
+        if (emulator != nullptr && *emulator != '\0')
+            execlp(emulator, emulator, path.c_str(), static_cast<char *>(nullptr));
+        else
+            execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     if (child < 0)

@@ -15,6 +15,8 @@ struct ProgramRun {
 };
 
 // Runs `path` in `directory` with the current environment plus `env`.
+// When LCD_TEST_EMULATOR names a program (qemu-user for a cross-built
+// suite), the demo runs under it.
 ProgramRun run_program(const std::string &path, const std::string &directory,
                        const std::vector<std::pair<std::string, std::string>> &env);
 
