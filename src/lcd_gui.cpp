@@ -61,9 +61,14 @@ void Gui_set_pix(uint16_t x, uint16_t y, uint16_t colour)
     store_entry(uint32_t(native_y) * NATIVE_WIDTH + native_x, colour);
 }
 
+// The buffer holds the panel's 240 x 320 entries whatever the registration
+// says, so a canvas registered larger than the panel is cleared only as far
+// as the buffer goes, as Gui_set_pix also never stores past it.
 void Gui_Clear(uint16_t colour)
 {
-    const uint32_t entries = uint32_t(Image.width) * Image.height;
+    uint32_t entries = uint32_t(Image.width) * Image.height;
+    if (entries > FRAME_ENTRIES)
+        entries = FRAME_ENTRIES;
     unsigned char *bytes = reinterpret_cast<unsigned char *>(Image.buffer);
     const unsigned char high = static_cast<unsigned char>(colour >> 8);
     const unsigned char low = static_cast<unsigned char>(colour & 0xFF);
