@@ -43,7 +43,7 @@ std::size_t record_dropped();
 void clear_record();
 
 // The record file that a separately run program writes (LCDSIM_RECORD),
-// read back.
+// read back: its calls (see read_record_file below for the rest).
 std::vector<Event> read_record(const std::string &path);
 
 int pin_mode(int pin);    // -1 never set, else the last mode
@@ -58,6 +58,55 @@ void fail_setup(bool on);      // wiringPiSetup returns -1
 void fail_transfers(bool on);  // transfers return -1 and send nothing
 
 const St7789 &panel();
+
+// SPI: the speed a channel was set up with, 0 when it was not.
+int spi_speed(int channel);
+
+// How the glass is turned in a picture. Canvas: the demo's 320 x 240
+// canvas upright, picture pixel (x, y) being memory column y, row 319 - x.
+// Native: the panel's own 240 x 320 portrait, pixel (x, y) at column x,
+// row y.
+enum class View { Canvas, Native };
+
+// An RGB888 picture, rows from the top, three bytes a pixel.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// The glass of the board's panel as a person sees it (backlight, sleep,
+// display, inversion and colour order applied), RGB565 widened by bit
+// replication: the same pixels as the PNG pictures.
+Picture glass(View view = View::Canvas);
+// The same for a panel of one's own.
+Picture glass_of(const St7789 &panel, View view = View::Canvas);
+
+// Frames so far: pauses (calls of delay) at which the glass had changed
+// since the pause before.
+uint64_t frames();
+
+// Where the pictures go from now on: the latest frame to `latest` and
+// every frame, numbered, to `folder` (frame-0001.png, ...); an empty name
+// writes none. reset() turns both off.
+struct PictureOutput {
+    std::string latest;
+    std::string folder;
+    View view = View::Canvas;
+};
+void set_picture_output(const PictureOutput &output);
+
+// A record file with what its end line says: the calls past the limit
+// (dropped), and whether the end line was there at all (the program ended
+// normally).
+struct RecordFile {
+    std::vector<Event> events;
+    std::size_t dropped = 0;
+    bool complete = false;
+};
+// Throws std::runtime_error, naming the file and line, on anything that
+// is not a record.
+RecordFile read_record_file(const std::string &path);
 
 }  // namespace standin
 

@@ -1,0 +1,463 @@
+// wiringPi's calls on the host: pins, the SPI link to the panel model, the
+// backlight's soft PWM and the clock, with a record of every call.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "board_io.h"
+#include "standin/board.h"
+#include "standin/picture.h"
+#include "standin/record_file.h"
+#include "standin/report.h"
+#include "standin/st7789.h"
+
+namespace standin {
+namespace {
+
+constexpr int OUTPUT = 1;
+constexpr int SPI_CHANNELS = 2;
+
+struct Pin {
+    int mode = -1;
+    int level = 0;
+};
+
+struct Pwm {
+    int range = 0;  // 0: none on this pin
+    int value = 0;
+};
+
+struct Board {
+    std::array<Pin, PINS> pins{};
+    std::array<Pwm, PINS> pwm{};
+    std::array<int, SPI_CHANNELS> spi_speed{};
+    std::unique_ptr<St7789> panel = std::make_unique<St7789>();
+
+    Settings settings;
+    uint64_t elapsed_ms = 0;
+
+    bool recording = false;
+    std::size_t record_limit = 0;
+    std::vector<Event> record;
+    std::size_t record_dropped = 0;
+    RecordWriter writer;
+    std::vector<Observer *> observers;
+
+    uint64_t frames = 0;
+    uint64_t generation_at_pause = 0;
+    bool said_where = false;
+    bool said_no_png = false;
+    bool folder_made = false;
+
+    Board()
+    {
+        // GPIO outputs start low: the reset line holds the controller in
+        // reset until the program raises it.
+        lines_changed();
+    }
+
+    bool watching() const { return recording || writer.is_open() || !observers.empty(); }
+
+    void note(const Event &e)
+    {
+        if (recording) {
+            if (record.size() < record_limit)
+                record.push_back(e);
+            else
+                ++record_dropped;
+        }
+        writer.write(e);
+        for (Observer *o : observers)
+            o->call(e);
+    }
+
+    int level(int pin) const { return pins[size_t(pin)].level; }
+
+    void lines_changed() { panel->set_lines(level(CS_PIN), level(DC_PIN), level(RST_PIN)); }
+
+    // The soft PWM when it runs on the backlight pin, else the pin's level.
+    void backlight_changed()
+    {
+        const Pwm &p = pwm[BL_PIN];
+        panel->set_backlight(p.range > 0 ? double(p.value) / p.range : double(level(BL_PIN)));
+    }
+
+    void finish()
+    {
+        for (Observer *o : observers)
+            o->finish();
+        writer.finish();
+    }
+
+    void program_pauses(unsigned ms);
+    void show_frame();
+    void wait(unsigned ms);
+    [[noreturn]] void stop_program();
+};
+
+Board *instance = nullptr;
+
+// A call as the record keeps it.
+Event call_event(Call call, int pin = -1, int value = 0, int range = 0, int result = 0)
+{
+    Event e{call, -1, 0, 0, -1, 0, false, false, false, {}};
+    e.pin = pin;
+    e.value = value;
+    e.range = range;
+    e.result = result;
+    return e;
+}
+
+void apply(Board &b, const Settings &s)
+{
+    b.settings = s;
+    b.writer.finish();
+    if (!s.record.empty())
+        b.writer.open(s.record, s.record_limit);
+    b.said_where = b.said_no_png = b.folder_made = false;
+}
+
+Board &make_board()
+{
+    instance = new Board;  // never destroyed: calls may come during exit
+    std::atexit([] { instance->finish(); });
+    return *instance;
+}
+
+// The environment is read at the program's first board call, once.
+Board &board()
+{
+    if (!instance)
+        apply(make_board(), settings_from_environment());
+    return *instance;
+}
+
+bool pin_ok(int pin, const char *call)
+{
+    if (pin >= 0 && pin < PINS)
+        return true;
+    report("pins", "%s: pin %d is not a wiringPi pin (0 to %d); ignored", call, pin, PINS - 1);
+    return false;
+}
+
+std::string frame_path(const std::string &folder, uint64_t number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04llu.png", static_cast<unsigned long long>(number));
+    return (std::filesystem::path(folder) / name).string();
+}
+
+void Board::show_frame()
+{
+    const Settings &s = settings;
+    if (s.png.empty() && s.frames.empty())
+        return;
+    if (!png_available()) {
+        if (!said_no_png)
+            say("built without libpng: no pictures of the panel are written");
+        said_no_png = true;
+        return;
+    }
+    if (!said_where) {
+        said_where = true;
+        if (!s.png.empty())
+            say("the panel's glass is shown in %s", s.png.c_str());
+        if (!s.frames.empty())
+            say("every frame of the panel's glass is written to %s", frame_path(s.frames, 1).c_str());
+    }
+    const Picture picture = glass_of(*panel, s.view);
+    std::string error;
+    if (!s.png.empty() && !write_png(s.png, picture, error))
+        report("pictures", "cannot write the picture: %s", error.c_str());
+    if (!s.frames.empty()) {
+        if (!folder_made) {
+            std::error_code made;
+            std::filesystem::create_directories(s.frames, made);
+            folder_made = true;
+        }
+        if (!write_png(frame_path(s.frames, frames), picture, error))
+            report("pictures", "cannot write the frame: %s", error.c_str());
+    }
+}
+
+void Board::wait(unsigned ms)
+{
+    for (Observer *o : observers)
+        if (o->pause(ms, settings.virtual_time)) {
+            elapsed_ms += ms;
+            return;
+        }
+    if (!settings.virtual_time)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    elapsed_ms += ms;
+}
+
+void Board::stop_program()
+{
+    say("stopped after frame %llu, as LCDSIM_STOP_AFTER asks", static_cast<unsigned long long>(frames));
+    std::cout.flush();
+    std::fflush(stdout);
+    std::exit(0);  // the record's end line is written at exit
+}
+
+// The one place where the program pauses: what a person would look at now
+// is the glass, so a changed glass makes a frame, shown before the wait.
+void Board::program_pauses(unsigned ms)
+{
+    const uint64_t generation = panel->glass_generation();
+    const bool changed = generation != generation_at_pause;
+    generation_at_pause = generation;
+    if (changed) {
+        ++frames;
+        show_frame();
+        for (Observer *o : observers)
+            o->frame(frames, *panel);
+    }
+    writer.flush();
+    if (changed && settings.stop_after && frames >= settings.stop_after)
+        stop_program();
+    wait(ms);
+}
+
+Settings test_settings()
+{
+    Settings s;
+    s.png.clear();
+    s.virtual_time = true;
+    return s;
+}
+
+}  // namespace
+
+void reset()
+{
+    if (!instance) {
+        make_board();
+    } else {
+        instance->writer.finish();
+        *instance = Board{};
+    }
+    reset_reports();
+    apply(*instance, test_settings());
+}
+
+void record_on(std::size_t max_events)
+{
+    Board &b = board();
+    b.recording = true;
+    b.record_limit = max_events;
+}
+
+void record_off() { board().recording = false; }
+
+const std::vector<Event> &record() { return board().record; }
+
+std::size_t record_dropped() { return board().record_dropped; }
+
+void clear_record()
+{
+    Board &b = board();
+    b.record.clear();
+    b.record_dropped = 0;
+}
+
+int pin_mode(int pin) { return pin >= 0 && pin < PINS ? board().pins[size_t(pin)].mode : -1; }
+
+int pin_level(int pin) { return pin >= 0 && pin < PINS ? board().level(pin) : 0; }
+
+int pwm_range(int pin) { return pin >= 0 && pin < PINS ? board().pwm[size_t(pin)].range : 0; }
+
+int pwm_value(int pin) { return pin >= 0 && pin < PINS ? board().pwm[size_t(pin)].value : 0; }
+
+int spi_speed(int channel) { return channel >= 0 && channel < SPI_CHANNELS ? board().spi_speed[size_t(channel)] : 0; }
+
+void set_virtual_time(bool on) { board().settings.virtual_time = on; }
+
+uint64_t elapsed_ms() { return board().elapsed_ms; }
+
+void fail_setup(bool on) { board().settings.fail_setup = on; }
+
+void fail_transfers(bool on) { board().settings.fail_transfers = on; }
+
+const St7789 &panel() { return *board().panel; }
+
+Picture glass(View view) { return glass_of(*board().panel, view); }
+
+uint64_t frames() { return board().frames; }
+
+void set_picture_output(const PictureOutput &output)
+{
+    Board &b = board();
+    b.settings.png = output.latest;
+    b.settings.frames = output.folder;
+    b.settings.view = output.view;
+    b.said_where = b.folder_made = false;
+}
+
+void add_observer(Observer *observer) { board().observers.push_back(observer); }
+
+void remove_observer(Observer *observer)
+{
+    auto &list = board().observers;
+    list.erase(std::remove(list.begin(), list.end(), observer), list.end());
+}
+
+const Settings &current_settings() { return board().settings; }
+
+void apply_settings(const Settings &settings) { apply(board(), settings); }
+
+}  // namespace standin
+
+using standin::board;
+using standin::Call;
+using standin::Event;
+
+extern "C" {
+
+int wiringPiSetup(void)
+{
+    auto &b = board();
+    const int result = b.settings.fail_setup ? -1 : 0;
+    if (b.watching())
+        b.note(standin::call_event(Call::Setup, -1, 0, 0, result));
+    return result;
+}
+
+void pinMode(int pin, int mode)
+{
+    auto &b = board();
+    if (standin::pin_ok(pin, "pinMode"))
+        b.pins[size_t(pin)].mode = mode;
+    if (b.watching())
+        b.note(standin::call_event(Call::PinMode, pin, mode));
+}
+
+void digitalWrite(int pin, int value)
+{
+    auto &b = board();
+    if (standin::pin_ok(pin, "digitalWrite")) {
+        standin::Pin &p = b.pins[size_t(pin)];
+        if (p.mode != standin::OUTPUT)
+            standin::report("pins", "digitalWrite to pin %d, which was never made an output; its level is kept", pin);
+        p.level = value != 0;
+        if (pin == standin::CS_PIN || pin == standin::DC_PIN || pin == standin::RST_PIN)
+            b.lines_changed();
+        if (pin == standin::BL_PIN)
+            b.backlight_changed();
+    }
+    if (b.watching())
+        b.note(standin::call_event(Call::DigitalWrite, pin, value));
+}
+
+int wiringPiSPISetup(int channel, int speed)
+{
+    auto &b = board();
+    int result = 0;
+    if (channel < 0 || channel >= standin::SPI_CHANNELS) {
+        standin::report("spi", "wiringPiSPISetup: there is no SPI channel %d (only 0 and 1)", channel);
+        result = -1;
+    } else if (speed <= 0) {
+        standin::report("spi", "wiringPiSPISetup: speed %d Hz on channel %d", speed, channel);
+        result = -1;
+    } else {
+        b.spi_speed[size_t(channel)] = speed;
+    }
+    if (b.watching()) {
+        Event e = standin::call_event(Call::SpiSetup, -1, speed, 0, result);
+        e.channel = channel;
+        b.note(e);
+    }
+    return result;
+}
+
+// Both channels share the clock and data lines; the panel listens whenever
+// its own chip select (a plain output here) is low, whichever channel the
+// bytes go out on.
+int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
+{
+    auto &b = board();
+    const bool set_up = channel >= 0 && channel < standin::SPI_CHANNELS && b.spi_speed[size_t(channel)] > 0;
+    const bool cs = b.level(standin::CS_PIN), dc = b.level(standin::DC_PIN), rst = b.level(standin::RST_PIN);
+    Event e = standin::call_event(Call::Transfer);
+    if (b.watching() && data && len > 0)
+        e.bytes.assign(data, data + len);
+    int result = len;
+    if (!set_up) {
+        standin::report("spi", "transfer on SPI channel %d, which was not set up; nothing sent", channel);
+        result = -1;
+    } else if (len < 0 || (len > 0 && !data)) {
+        standin::report("spi", "transfer of %d bytes from %p; nothing sent", len, static_cast<void *>(data));
+        result = -1;
+    } else if (b.settings.fail_transfers) {
+        result = -1;
+    } else if (len > 0) {
+        b.panel->take(data, size_t(len), cs, dc, rst);
+        // What came back on MISO: this panel never drives it.
+        std::memset(data, 0x00, size_t(len));
+    }
+    if (b.watching()) {
+        e.channel = channel;
+        e.cs = cs;
+        e.dc = dc;
+        e.rst = rst;
+        e.result = result;
+        b.note(e);
+    }
+    return result;
+}
+
+int softPwmCreate(int pin, int initialValue, int pwmRange)
+{
+    auto &b = board();
+    int result = -1;
+    if (!standin::pin_ok(pin, "softPwmCreate")) {
+    } else if (pwmRange <= 0) {
+        standin::report("pwm", "softPwmCreate on pin %d with range %d; no PWM started", pin, pwmRange);
+    } else if (b.pwm[size_t(pin)].range > 0) {
+        standin::report("pwm", "softPwmCreate: a soft PWM already runs on pin %d", pin);
+    } else {
+        b.pins[size_t(pin)].mode = standin::OUTPUT;
+        b.pwm[size_t(pin)] = {pwmRange, std::clamp(initialValue, 0, pwmRange)};
+        if (pin == standin::BL_PIN)
+            b.backlight_changed();
+        result = 0;
+    }
+    if (b.watching())
+        b.note(standin::call_event(Call::PwmCreate, pin, initialValue, pwmRange, result));
+    return result;
+}
+
+void softPwmWrite(int pin, int value)
+{
+    auto &b = board();
+    if (standin::pin_ok(pin, "softPwmWrite")) {
+        standin::Pwm &p = b.pwm[size_t(pin)];
+        if (p.range == 0) {
+            standin::report("pwm", "softPwmWrite on pin %d, where no soft PWM runs; ignored", pin);
+        } else {
+            p.value = std::clamp(value, 0, p.range);
+            if (pin == standin::BL_PIN)
+                b.backlight_changed();
+        }
+    }
+    if (b.watching())
+        b.note(standin::call_event(Call::PwmWrite, pin, value));
+}
+
+void delay(unsigned int howLong)
+{
+    auto &b = board();
+    if (b.watching())
+        b.note(standin::call_event(Call::Delay, -1, int(std::min(howLong, unsigned(INT_MAX)))));
+    b.program_pauses(howLong);
+}
+
+}  // extern "C"

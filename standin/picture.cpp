@@ -1,0 +1,116 @@
+#include "standin/picture.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "standin/st7789.h"
+
+#ifdef LCDSIM_HAVE_PNG
+#include <png.h>
+#endif
+
+namespace standin {
+namespace {
+
+// RGB565 widened to 8 bits a channel by repeating the top bits, so that
+// full scale stays full scale (0x1F -> 0xFF).
+void widen(uint16_t colour, uint8_t *rgb)
+{
+    const unsigned r = colour >> 11, g = (colour >> 5) & 0x3F, b = colour & 0x1F;
+    rgb[0] = static_cast<uint8_t>(r << 3 | r >> 2);
+    rgb[1] = static_cast<uint8_t>(g << 2 | g >> 4);
+    rgb[2] = static_cast<uint8_t>(b << 3 | b >> 2);
+}
+
+}  // namespace
+
+Picture glass_of(const St7789 &panel, View view)
+{
+    Picture p;
+    const bool canvas = view == View::Canvas;
+    p.width = canvas ? St7789::HEIGHT : St7789::WIDTH;
+    p.height = canvas ? St7789::WIDTH : St7789::HEIGHT;
+    p.rgb.resize(size_t(p.width) * p.height * 3);
+    uint8_t *out = p.rgb.data();
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x, out += 3) {
+            // The demo's canvas is the memory turned a quarter: canvas
+            // (x, y) is memory column y, row 319 - x.
+            const int col = canvas ? y : x;
+            const int row = canvas ? St7789::HEIGHT - 1 - x : y;
+            widen(panel.glass_pixel(col, row), out);
+        }
+    return p;
+}
+
+#ifdef LCDSIM_HAVE_PNG
+
+bool png_available() { return true; }
+
+namespace {
+
+bool write_png_file(FILE *file, const Picture &picture, std::string &error)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "libpng could not start";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = "libpng failed while writing";
+        return false;
+    }
+    png_init_io(png, file);
+    // Frames are written at every pause: speed over size.
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y)
+        png_write_row(png, picture.rgb.data() + size_t(y) * size_t(picture.width) * 3);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool write_png(const std::string &path, const Picture &picture, std::string &error)
+{
+    const std::string temporary = path + ".tmp";
+    FILE *file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        error = temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = write_png_file(file, picture, error);
+    if (std::fclose(file) != 0 && ok) {
+        error = temporary + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok)
+        std::remove(temporary.c_str());
+    return ok;
+}
+
+#else
+
+bool png_available() { return false; }
+
+bool write_png(const std::string &, const Picture &, std::string &error)
+{
+    error = "built without libpng";
+    return false;
+}
+
+#endif
+
+}  // namespace standin

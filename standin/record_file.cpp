@@ -1,0 +1,240 @@
+#include "standin/record_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "standin/report.h"
+
+namespace standin {
+namespace {
+
+const char HEADER[] = "lcdsim-record 1";
+
+struct Field {
+    const char *name;
+    int Event::*number = nullptr;
+    bool Event::*flag = nullptr;  // neither: the bytes
+};
+
+struct Layout {
+    Call call;
+    const char *keyword;
+    std::vector<Field> fields;
+};
+
+const std::vector<Layout> &layouts()
+{
+    static const std::vector<Layout> table = {
+        {Call::Setup, "setup", {{"result", &Event::result}}},
+        {Call::PinMode, "pinmode", {{"pin", &Event::pin}, {"mode", &Event::value}}},
+        {Call::DigitalWrite, "write", {{"pin", &Event::pin}, {"level", &Event::value}}},
+        {Call::SpiSetup, "spisetup",
+         {{"channel", &Event::channel}, {"speed", &Event::value}, {"result", &Event::result}}},
+        {Call::Transfer, "transfer",
+         {{"channel", &Event::channel},
+          {"cs", nullptr, &Event::cs},
+          {"dc", nullptr, &Event::dc},
+          {"rst", nullptr, &Event::rst},
+          {"result", &Event::result},
+          {"bytes"}}},
+        {Call::PwmCreate, "pwmcreate",
+         {{"pin", &Event::pin}, {"value", &Event::value}, {"range", &Event::range}, {"result", &Event::result}}},
+        {Call::PwmWrite, "pwmwrite", {{"pin", &Event::pin}, {"value", &Event::value}}},
+        {Call::Delay, "delay", {{"ms", &Event::value}}},
+    };
+    return table;
+}
+
+const Layout &layout_of(Call call)
+{
+    for (const Layout &l : layouts())
+        if (l.call == call)
+            return l;
+    throw std::logic_error("a call without a record layout");
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::vector<uint8_t> parse_hex(const std::string &text)
+{
+    if (text.size() % 2)
+        throw std::runtime_error("odd number of hex digits");
+    std::vector<uint8_t> bytes(text.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = hex_digit(text[2 * i]), low = hex_digit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            throw std::runtime_error("not upper-case hex: " + text.substr(2 * i, 2));
+        bytes[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return bytes;
+}
+
+int parse_int(const std::string &text)
+{
+    std::size_t used = 0;
+    int n = 0;
+    try {
+        n = std::stoi(text, &used, 10);
+    } catch (const std::exception &) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size())
+        throw std::runtime_error("not a number: \"" + text + "\"");
+    return n;
+}
+
+}  // namespace
+
+std::string format_event(const Event &e)
+{
+    static const char DIGITS[] = "0123456789ABCDEF";
+    const Layout &layout = layout_of(e.call);
+    std::string line = layout.keyword;
+    for (const Field &f : layout.fields) {
+        line += ' ';
+        line += f.name;
+        line += '=';
+        if (f.number) {
+            line += std::to_string(e.*f.number);
+        } else if (f.flag) {
+            line += e.*f.flag ? '1' : '0';
+        } else {
+            line.reserve(line.size() + 2 * e.bytes.size() + 1);
+            for (uint8_t b : e.bytes) {
+                line += DIGITS[b >> 4];
+                line += DIGITS[b & 15];
+            }
+        }
+    }
+    return line;
+}
+
+Event parse_event(const std::string &line)
+{
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    const Layout *layout = nullptr;
+    for (const Layout &l : layouts())
+        if (keyword == l.keyword)
+            layout = &l;
+    if (!layout)
+        throw std::runtime_error("unknown call \"" + keyword + "\"");
+    Event e{layout->call, -1, 0, 0, -1, 0, false, false, false, {}};
+    for (const Field &f : layout->fields) {
+        std::string word;
+        const std::string start = std::string(f.name) + "=";
+        if (!(words >> word) || word.compare(0, start.size(), start) != 0)
+            throw std::runtime_error(std::string("expected ") + f.name + "= in " + keyword);
+        const std::string value = word.substr(start.size());
+        if (f.number) {
+            e.*f.number = parse_int(value);
+        } else if (f.flag) {
+            if (value != "0" && value != "1")
+                throw std::runtime_error(std::string(f.name) + " is not 0 or 1");
+            e.*f.flag = value == "1";
+        } else {
+            e.bytes = parse_hex(value);
+        }
+    }
+    std::string rest;
+    if (words >> rest)
+        throw std::runtime_error("more than the fields of " + keyword + ": \"" + rest + "\"");
+    return e;
+}
+
+RecordFile read_record_file(const std::string &path)
+{
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error(path + ": cannot be read");
+    RecordFile record;
+    std::string line;
+    std::size_t number = 0;
+    bool ended = false;
+    while (std::getline(in, line)) {
+        ++number;
+        try {
+            if (number == 1) {
+                if (line != HEADER)
+                    throw std::runtime_error(std::string("the first line is not \"") + HEADER + "\"");
+            } else if (ended) {
+                throw std::runtime_error("a line after the end line");
+            } else if (line.compare(0, 4, "end ") == 0) {
+                unsigned long long kept = 0, dropped = 0;
+                char extra = 0;
+                if (std::sscanf(line.c_str(), "end kept=%llu dropped=%llu%c", &kept, &dropped, &extra) != 2)
+                    throw std::runtime_error("malformed end line");
+                if (kept != record.events.size())
+                    throw std::runtime_error("the end line counts " + std::to_string(kept) + " calls, the file holds " +
+                                             std::to_string(record.events.size()));
+                record.dropped = std::size_t(dropped);
+                record.complete = true;
+                ended = true;
+            } else {
+                record.events.push_back(parse_event(line));
+            }
+        } catch (const std::runtime_error &error) {
+            throw std::runtime_error(path + ":" + std::to_string(number) + ": " + error.what());
+        }
+    }
+    if (number == 0)
+        throw std::runtime_error(path + ": empty");
+    return record;
+}
+
+std::vector<Event> read_record(const std::string &path) { return read_record_file(path).events; }
+
+bool RecordWriter::open(const std::string &path, std::size_t limit)
+{
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) {
+        report("record", "cannot write the record to %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    limit_ = limit;
+    kept_ = dropped_ = 0;
+    std::fprintf(file_, "%s\n", HEADER);
+    return true;
+}
+
+void RecordWriter::write(const Event &event)
+{
+    if (!file_)
+        return;
+    if (kept_ >= limit_) {
+        ++dropped_;
+        return;
+    }
+    ++kept_;
+    const std::string line = format_event(event);
+    std::fwrite(line.data(), 1, line.size(), file_);
+    std::fputc('\n', file_);
+}
+
+void RecordWriter::flush()
+{
+    if (file_)
+        std::fflush(file_);
+}
+
+void RecordWriter::finish()
+{
+    if (!file_)
+        return;
+    std::fprintf(file_, "end kept=%zu dropped=%zu\n", kept_, dropped_);
+    std::fclose(file_);
+    file_ = nullptr;
+}
+
+}  // namespace standin
