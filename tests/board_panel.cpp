@@ -373,17 +373,41 @@ struct Chunk {
     std::vector<uint8_t> bytes;
 };
 
+// Random chunks with random lines, and among them, now and then, the
+// phrases that make a memory write possible, so that the stream reaches
+// the memory too.
 std::vector<Chunk> random_stream(uint32_t seed)
 {
     std::mt19937 random(seed);
-    std::vector<Chunk> chunks(200);
-    for (Chunk &c : chunks) {
-        c.cs = random() % 10 == 0;
-        c.rst = random() % 40 != 0;
-        c.dc = random() % 3 != 0;
-        const std::size_t length = c.dc && random() % 4 == 0 ? random() % 600 : 1 + random() % 4;
-        for (std::size_t i = 0; i < length; ++i)
-            c.bytes.push_back(interesting_byte(random));
+    std::vector<Chunk> chunks;
+    auto add = [&](bool cs, bool dc, bool rst, std::vector<uint8_t> bytes) {
+        chunks.push_back({cs, dc, rst, std::move(bytes)});
+    };
+    while (chunks.size() < 300) {
+        switch (random() % 6) {
+        case 0:
+            add(false, false, true, {0x3A});
+            add(false, true, true, {static_cast<uint8_t>(random() % 3 ? 0x55 : interesting_byte(random))});
+            break;
+        case 1:
+            add(false, false, true, {static_cast<uint8_t>(random() % 2 ? 0x2A : 0x2B)});
+            add(false, true, true, {0x00, static_cast<uint8_t>(random() % 250), static_cast<uint8_t>(random() % 2),
+                                    static_cast<uint8_t>(random())});
+            break;
+        case 2:
+            add(false, false, true, {static_cast<uint8_t>(random() % 2 ? 0x2C : 0x3C)});
+            break;
+        default: {
+            Chunk c;
+            c.cs = random() % 10 == 0;
+            c.rst = random() % 40 != 0;
+            c.dc = random() % 3 != 0;
+            const std::size_t length = c.dc && random() % 2 ? random() % 600 : 1 + random() % 4;
+            for (std::size_t i = 0; i < length; ++i)
+                c.bytes.push_back(interesting_byte(random));
+            chunks.push_back(c);
+        }
+        }
     }
     return chunks;
 }
