@@ -1,0 +1,38 @@
+# Fuzzing the BMP loader with libFuzzer, in a build folder of its own made
+# with clang.
+#   make fuzz-ci                  about a minute (a CI stage)
+#   make fuzz FUZZ_SECONDS=3600   as long as one likes
+# The corpus grows in $(FUZZ_BUILD)/fuzz-corpus and is kept between runs;
+# crashing inputs are written to $(FUZZ_BUILD)/fuzz-crashes.
+
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_CI_SECONDS ?= 55
+# Further libFuzzer options, e.g. FUZZ_FLAGS=-jobs=4
+FUZZ_FLAGS ?=
+
+CI_PACKAGES += clang libclang-rt-14-dev libstb-dev
+CI_STAGES += fuzz-ci
+
+# Each input is written to a file for the loader to open: in memory it runs
+# several times faster than on a disk.
+FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm),/dev/shm,/tmp)
+
+FUZZER := $(FUZZ_BUILD)/tests/fuzz/bmp_fuzzer
+FUZZ_RUN = mkdir -p $(FUZZ_BUILD)/fuzz-corpus $(FUZZ_BUILD)/fuzz-crashes && \
+	TMPDIR=$(FUZZ_TMPDIR) $(FUZZER) -artifact_prefix=$(FUZZ_BUILD)/fuzz-crashes/ -max_len=8192 \
+	  -print_final_stats=1 $(FUZZ_FLAGS) \
+	  $(FUZZ_BUILD)/fuzz-corpus $(FUZZ_BUILD)/fuzz-seeds
+
+.PHONY: fuzz fuzz-ci fuzz-build
+fuzz-build:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DLCD_FUZZ=ON -DLCD_BENCH=OFF -DLCD_TOOLS=OFF
+	cmake --build $(FUZZ_BUILD) --target bmp_fuzzer bmp_seed_corpus -j $(JOBS)
+	rm -rf $(FUZZ_BUILD)/fuzz-seeds && mkdir -p $(FUZZ_BUILD)/fuzz-seeds
+	$(FUZZ_BUILD)/tests/fuzz/bmp_seed_corpus $(FUZZ_BUILD)/fuzz-seeds
+
+fuzz-ci: fuzz-build
+	$(FUZZ_RUN) -max_total_time=$(FUZZ_CI_SECONDS)
+
+fuzz: fuzz-build
+	$(FUZZ_RUN) -max_total_time=$(FUZZ_SECONDS)
