@@ -1,0 +1,23 @@
+# The two bitmap fonts and their picture.
+#   make fonts    rebuild tools/fontgen and regenerate src/font24.cpp and
+#                 src/font24x24_cn.cpp from the Debian font packages
+#   make glyphs   draw the built fonts into docs/glyphs.png
+# Neither runs in CI: the generated sources are committed, and building the
+# program needs neither FreeType nor the fonts.
+
+FONT_PACKAGES := libfreetype-dev fonts-courier-prime fonts-noto-cjk
+FONTGEN := $(BUILD)/tools/fontgen/fontgen
+GLYPHSHEET := $(BUILD)/tools/fontgen/glyphsheet
+
+.PHONY: fonts glyphs
+fonts:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target fontgen -j $(JOBS)
+	$(FONTGEN) ascii src/font24.cpp
+	$(FONTGEN) cjk src/font24x24_cn.cpp
+
+glyphs:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target glyphsheet -j $(JOBS)
+	mkdir -p docs
+	$(GLYPHSHEET) docs/glyphs.png
