@@ -1,6 +1,111 @@
 // Text in the ASCII and GB2312 fonts.
+#include <cstdio>
+
 #include "lcd_gui.h"
 
-void Gui_draw_char(uint16_t, uint16_t, uint8_t, const Font_Info *, uint16_t, uint16_t) {}
-void Gui_draw_str(uint16_t, uint16_t, const char *, const Font_Info *, uint16_t, uint16_t) {}
-void Gui_draw_str_cn(uint16_t, uint16_t, const char *, const Font_Info *, uint16_t, uint16_t) {}
+namespace {
+
+// A background of all ones leaves the canvas under the glyph as it was.
+constexpr uint16_t TRANSPARENT = 0xFFFF;
+
+constexpr uint8_t FIRST_CODE = 0x20;
+constexpr uint8_t LAST_CODE = 0x7E;
+
+// A GB2312 table entry: two code bytes, then a 24 x 24 bitmap. The size is
+// fixed whatever the descriptor says.
+constexpr unsigned CN_CODE_BYTES = 2;
+constexpr unsigned CN_ENTRY_BYTES = CN_CODE_BYTES + 72;
+
+unsigned row_bytes(uint16_t width) { return width / 8u + (width % 8u != 0 ? 1u : 0u); }
+
+// Paints a glyph row by row from its first byte; each row starts on a
+// fresh byte, so the unused low bits of a row's last byte are skipped.
+void paint_glyph(const uint8_t *glyph, uint16_t x, uint16_t y, uint16_t width, uint16_t height,
+                 uint16_t fg, uint16_t bg)
+{
+    const bool opaque = bg != TRANSPARENT;
+    for (unsigned r = 0; r < height; ++r) {
+        const uint8_t *byte = glyph + size_t(r) * row_bytes(width);
+        for (unsigned k = 0; k < width; ++k) {
+            const bool ink = (byte[k / 8] & (0x80u >> (k % 8))) != 0;
+            const uint16_t px = uint16_t(x + k);
+            const uint16_t py = uint16_t(y + r);
+            if (ink)
+                Gui_set_pix(px, py, fg);
+            else if (opaque)
+                Gui_set_pix(px, py, bg);
+        }
+    }
+}
+
+// The line wrap, then the bottom wrap, seeing the pen as the first left it:
+// when a full line is also the last, the pen goes one cell right of the
+// start. The sums are compared in full, without 16-bit truncation.
+void wrap_pen(uint16_t &px, uint16_t &py, uint16_t x, uint16_t y, const Font_Info *font)
+{
+    if (unsigned(px) + font->width > Image.width) {
+        px = x;
+        py = uint16_t(py + font->height);
+    }
+    if (unsigned(py) + font->height > Image.height) {
+        py = y;
+        px = uint16_t(px + font->width);
+    }
+}
+
+// The bitmap of the first entry whose code is (first, second), or nullptr.
+const uint8_t *find_cn_glyph(const Font_Info *font, uint8_t first, uint8_t second)
+{
+    for (unsigned i = 0; i < font->count; ++i) {
+        const uint8_t *entry = font->table + size_t(i) * CN_ENTRY_BYTES;
+        if (entry[0] == first && entry[1] == second)
+            return entry + CN_CODE_BYTES;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void Gui_draw_char(uint16_t x, uint16_t y, uint8_t c, const Font_Info *font, uint16_t fg, uint16_t bg)
+{
+    if (x > Image.width || y > Image.height) {
+        puts("ERR:draw char point out of screen area!\r");
+        return;
+    }
+    // The table holds only the printable codes; any other has no glyph.
+    if (c < FIRST_CODE || c > LAST_CODE)
+        return;
+    const uint16_t glyph_bytes = uint16_t(font->height * row_bytes(font->width));
+    const uint8_t *glyph = font->table + size_t(c - FIRST_CODE) * glyph_bytes;
+    paint_glyph(glyph, x, y, font->width, font->height, fg, bg);
+}
+
+void Gui_draw_str(uint16_t x, uint16_t y, const char *text, const Font_Info *font, uint16_t fg,
+                  uint16_t bg)
+{
+    uint16_t px = x;
+    uint16_t py = y;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p) {
+        wrap_pen(px, py, x, y, font);
+        Gui_draw_char(px, py, *p, font, fg, bg);
+        px = uint16_t(px + font->width);
+    }
+}
+
+void Gui_draw_str_cn(uint16_t x, uint16_t y, const char *text, const Font_Info *font, uint16_t fg,
+                     uint16_t bg)
+{
+    printf("draw chinese:%s\r\n", text);
+    uint16_t px = x;
+    uint16_t py = y;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); p[0] != 0; p += 2) {
+        // A lone last byte is no character, and the zero after it ends the text.
+        if (p[1] == 0)
+            break;
+        if (const uint8_t *bitmap = find_cn_glyph(font, p[0], p[1])) {
+            wrap_pen(px, py, x, y, font);
+            paint_glyph(bitmap, px, py, font->width, font->height, fg, bg);
+        }
+        px = uint16_t(px + font->width);
+    }
+}
