@@ -3,9 +3,8 @@
 #                 src/font24x24_cn.cpp from the Debian font packages
 #   make glyphs   draw the built fonts into docs/glyphs.png
 # Neither runs in CI: the generated sources are committed, and building the
-# program needs neither FreeType nor the fonts.
-
-FONT_PACKAGES := libfreetype-dev fonts-courier-prime fonts-noto-cjk
+# program needs neither FreeType nor the fonts. `make fonts` needs the
+# Debian packages libfreetype-dev, fonts-courier-prime and fonts-noto-cjk.
 FONTGEN := $(BUILD)/tools/fontgen/fontgen
 GLYPHSHEET := $(BUILD)/tools/fontgen/glyphsheet
 
