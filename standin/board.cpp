@@ -62,6 +62,7 @@ struct Board {
         // GPIO outputs start low: the reset line holds the controller in
         // reset until the program raises it.
         lines_changed();
+        backlight_changed();
     }
 
     bool watching() const { return recording || writer.is_open() || !observers.empty(); }
