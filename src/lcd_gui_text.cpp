@@ -72,8 +72,10 @@ void Gui_draw_char(uint16_t x, uint16_t y, uint8_t c, const Font_Info *font, uin
         puts("ERR:draw char point out of screen area!\r");
         return;
     }
-    // The table holds only the printable codes; any other has no glyph.
-    if (c < FIRST_CODE || c > LAST_CODE)
+    // The table holds only the printable codes; any other has no glyph. A
+    // GB2312 font (the only kind with a count) is no table indexed by code:
+    // read as one, it would be read far past its end.
+    if (c < FIRST_CODE || c > LAST_CODE || font->count != 0)
         return;
     const uint16_t glyph_bytes = uint16_t(font->height * row_bytes(font->width));
     const uint8_t *glyph = font->table + size_t(c - FIRST_CODE) * glyph_bytes;

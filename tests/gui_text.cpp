@@ -325,4 +325,12 @@ TEST_F(Text, GbStringHasNoStartPointTest)
     EXPECT_TRUE(painted().empty());
 }
 
+// A GB2312 font handed to the ASCII operations is not read as a table
+// indexed by code, which would run far past its 444 bytes.
+TEST_F(Text, AsciiOperationsDrawNothingWithAGbFont)
+{
+    EXPECT_EQ(captured_stdout([] { Gui_draw_str(10, 30, "~~AZaz", &CN_Font24, RED, BLACK); }), "");
+    EXPECT_TRUE(painted().empty());
+}
+
 }  // namespace
