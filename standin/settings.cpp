@@ -90,7 +90,7 @@ const Entry ENTRIES[] = {
 void problem(Settings &s, const std::string &text)
 {
     s.problems.push_back(text);
-    report("settings", "%s", text.c_str());
+    say("%s", text.c_str());  // once a run: never rate-limited
 }
 
 }  // namespace

@@ -1,0 +1,318 @@
+// What the stand-in leaves for a person or another program: the pictures,
+// the record file, its settings, and stopping after N frames.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "board_io.h"
+#include "standin/board.h"
+#include "standin/record_file.h"
+#include "standin/settings.h"
+#include "standin/standin.h"
+#include "support/png_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using standin::Call;
+using standin::Event;
+using standin::View;
+
+constexpr int CS = 10, RST = 3, DC = 6, BL = 5;
+
+std::string fresh_folder(const std::string &name)
+{
+    const fs::path folder = fs::current_path() / ("standin_" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+void send(bool dc, std::vector<uint8_t> bytes)
+{
+    digitalWrite(DC, dc);
+    wiringPiSPIDataRW(0, bytes.data(), int(bytes.size()));
+}
+
+// The board set up and the panel lit, with a few known pixels: red at
+// memory (0, 0), a dim grey at (239, 0), blue at (0, 319).
+void light_a_few_pixels()
+{
+    wiringPiSetup();
+    for (int pin : {CS, RST, DC, BL})
+        pinMode(pin, BOARD_OUTPUT);
+    wiringPiSPISetup(0, 4000000);
+    softPwmCreate(BL, 0, 100);
+    softPwmWrite(BL, 80);
+    digitalWrite(RST, 1);
+    digitalWrite(CS, 0);
+    send(false, {0x3A});
+    send(true, {0x55});
+    send(false, {0x11});
+    send(false, {0x29});
+    send(false, {0x21});
+    const struct {
+        int col, row;
+        uint8_t high, low;
+    } pixels[] = {{0, 0, 0xF8, 0x00}, {239, 0, 0x08, 0x41}, {0, 319, 0x00, 0x1F}};
+    for (const auto &p : pixels) {
+        send(false, {0x2A});
+        send(true, {0, uint8_t(p.col), 0, uint8_t(p.col)});
+        send(false, {0x2B});
+        send(true, {uint8_t(p.row >> 8), uint8_t(p.row), uint8_t(p.row >> 8), uint8_t(p.row)});
+        send(false, {0x2C});
+        send(true, {p.high, p.low});
+    }
+}
+
+std::vector<uint8_t> rgb_at(const RgbImage &image, int x, int y)
+{
+    const uint8_t *p = image.rgb.data() + (size_t(y) * image.width + x) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override { standin::reset(); }
+    void TearDown() override { standin::reset(); }
+};
+
+TEST_F(Files, ThePictureReadBackEqualsTheGlassInEitherView)
+{
+    const std::string folder = fresh_folder("pictures");
+    for (View view : {View::Canvas, View::Native}) {
+        SCOPED_TRACE(view == View::Canvas ? "canvas" : "native");
+        standin::reset();
+        const std::string latest = folder + "/panel.png";
+        standin::set_picture_output({latest, folder + "/frames", view});
+        light_a_few_pixels();
+        testing::internal::CaptureStderr();
+        delay(3000);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "lcdsim: the panel's glass is shown in " + latest +
+                           "\nlcdsim: every frame of the panel's glass is written to " + folder +
+                           "/frames/frame-0001.png\n");
+        EXPECT_FALSE(fs::exists(latest + ".tmp"));
+
+        const standin::Picture glass = standin::glass(view);
+        for (const std::string &path : {latest, folder + "/frames/frame-0001.png"}) {
+            RgbImage image;
+            std::string error;
+            ASSERT_TRUE(read_png(path, image, error)) << error;
+            EXPECT_EQ(image.width, glass.width);
+            EXPECT_EQ(image.height, glass.height);
+            EXPECT_TRUE(image.rgb == glass.rgb) << path << " differs from the glass";
+        }
+        // Bit replication: 0xF800 is full red, 0x0841 an even 8 in each.
+        RgbImage image;
+        std::string error;
+        ASSERT_TRUE(read_png(latest, image, error));
+        const bool canvas = view == View::Canvas;
+        EXPECT_EQ(image.width, canvas ? 320 : 240);
+        EXPECT_EQ(rgb_at(image, canvas ? 319 : 0, 0), (std::vector<uint8_t>{255, 0, 0}));
+        EXPECT_EQ(rgb_at(image, canvas ? 319 : 239, canvas ? 239 : 0), (std::vector<uint8_t>{8, 8, 8}));
+        EXPECT_EQ(rgb_at(image, 0, canvas ? 0 : 319), (std::vector<uint8_t>{0, 0, 255}));
+        EXPECT_EQ(rgb_at(image, 5, 5), (std::vector<uint8_t>{0, 0, 0}));
+    }
+}
+
+TEST_F(Files, EveryFrameIsNumberedInTheFolder)
+{
+    const std::string folder = fresh_folder("frames");
+    standin::set_picture_output({"", folder, View::Native});
+    light_a_few_pixels();
+    testing::internal::CaptureStderr();
+    delay(1);
+    delay(1);  // no change: no frame
+    send(false, {0x20});
+    delay(1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::exists(folder + "/frame-0001.png"));
+    EXPECT_TRUE(fs::exists(folder + "/frame-0002.png"));
+    EXPECT_FALSE(fs::exists(folder + "/frame-0003.png"));
+    RgbImage inverted;
+    std::string error;
+    ASSERT_TRUE(read_png(folder + "/frame-0002.png", inverted, error)) << error;
+    EXPECT_EQ(rgb_at(inverted, 5, 5), (std::vector<uint8_t>{255, 255, 255})) << "inversion off";
+}
+
+TEST_F(Files, TheRecordFileReadsBackAsTheCallsWereMade)
+{
+    const std::string path = fresh_folder("record") + "/calls.txt";
+    standin::Settings settings = standin::current_settings();
+    settings.record = path;
+    settings.record_limit = 40;
+    standin::apply_settings(settings);
+    standin::record_on();
+    light_a_few_pixels();
+    delay(100);
+    softPwmWrite(BL, 0);
+    const std::vector<Event> made = standin::record();
+    ASSERT_GT(made.size(), 40u);
+    // Applying other settings ends the file as an exit would.
+    settings.record.clear();
+    standin::apply_settings(settings);
+
+    const standin::RecordFile file = standin::read_record_file(path);
+    EXPECT_TRUE(file.complete);
+    ASSERT_EQ(file.events.size(), 40u);
+    EXPECT_EQ(file.dropped, made.size() - 40);
+    for (std::size_t i = 0; i < 40; ++i)
+        EXPECT_EQ(standin::format_event(file.events[i]), standin::format_event(made[i])) << "call " << i;
+    EXPECT_EQ(standin::read_record(path).size(), 40u);
+}
+
+Event event_of(Call call) { return Event{call, -1, 0, 0, -1, 0, false, false, false, {}}; }
+
+TEST(RecordFormat, EachCallHasOneExactLine)
+{
+    Event transfer = event_of(Call::Transfer);
+    transfer.channel = 0;
+    transfer.dc = true;
+    transfer.rst = true;
+    transfer.result = 3;
+    transfer.bytes = {0x00, 0xAB, 0xFF};
+    Event write = event_of(Call::DigitalWrite);
+    write.pin = 10;
+    write.value = 1;
+    Event pwm = event_of(Call::PwmCreate);
+    pwm.pin = 5;
+    pwm.range = 100;
+    const struct {
+        Event event;
+        const char *line;
+    } cases[] = {
+        {transfer, "transfer channel=0 cs=0 dc=1 rst=1 result=3 bytes=00ABFF"},
+        {write, "write pin=10 level=1"},
+        {pwm, "pwmcreate pin=5 value=0 range=100 result=0"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(standin::format_event(c.event), c.line);
+        EXPECT_EQ(standin::format_event(standin::parse_event(c.line)), c.line);
+    }
+}
+
+TEST(RecordFormat, AnythingElseIsRefusedWithItsReason)
+{
+    const char *bad[] = {
+        "",
+        "transfer channel=0 cs=0 dc=1 rst=1 result=3 bytes=00ab",
+        "transfer channel=0 cs=0 dc=1 rst=1 result=3 bytes=0AB",
+        "transfer channel=0 cs=2 dc=1 rst=1 result=3 bytes=00",
+        "transfer channel=0 dc=1 cs=0 rst=1 result=3 bytes=00",
+        "write pin=10",
+        "write pin=10 level=1 extra=2",
+        "write pin=ten level=1",
+        "write pin=99999999999 level=1",
+        "blink pin=10",
+    };
+    for (const char *line : bad)
+        EXPECT_THROW(standin::parse_event(line), std::runtime_error) << line;
+
+    const std::string path = fresh_folder("bad_record") + "/calls.txt";
+    const struct {
+        const char *text;
+        const char *message;
+    } files[] = {
+        {"delay ms=1\n", "calls.txt:1: the first line is not \"lcdsim-record 1\""},
+        {"lcdsim-record 1\ndelay ms=1\nend kept=2 dropped=0\n", "calls.txt:3: the end line counts 2 calls"},
+        {"lcdsim-record 1\nend kept=0 dropped=0\ndelay ms=1\n", "calls.txt:3: a line after the end line"},
+        {"lcdsim-record 1\ndelay ms=x\n", "calls.txt:2: not a number"},
+    };
+    for (const auto &f : files) {
+        std::ofstream(path) << f.text;
+        try {
+            standin::read_record_file(path);
+            ADD_FAILURE() << f.text << " was read";
+        } catch (const std::runtime_error &error) {
+            EXPECT_NE(std::string(error.what()).find(f.message), std::string::npos) << error.what();
+        }
+    }
+    std::ofstream(path) << "lcdsim-record 1\ndelay ms=1\n";
+    EXPECT_FALSE(standin::read_record_file(path).complete) << "no end line: the program did not end normally";
+    EXPECT_THROW(standin::read_record_file(path + ".none"), std::runtime_error);
+}
+
+struct SettingCase {
+    std::vector<std::string> environment;
+    bool (*check)(const standin::Settings &);
+    std::size_t problems;
+};
+
+TEST(Settings, EachIsReadFromItsVariable)
+{
+    using S = standin::Settings;
+    const SettingCase cases[] = {
+        {{}, [](const S &s) { return s.png == "panel.png" && s.frames.empty() && s.view == View::Canvas &&
+                                     !s.virtual_time && s.stop_after == 0 && s.record.empty() &&
+                                     s.record_limit == 100000 && !s.fail_setup && !s.fail_transfers; }, 0},
+        {{"LCDSIM_PNG=off"}, [](const S &s) { return s.png.empty(); }, 0},
+        {{"LCDSIM_PNG=a/b.png", "LCDSIM_FRAMES=shots"}, [](const S &s) { return s.png == "a/b.png" && s.frames == "shots"; }, 0},
+        {{"LCDSIM_PNG="}, [](const S &s) { return s.png == "panel.png"; }, 1},
+        {{"LCDSIM_VIEW=native"}, [](const S &s) { return s.view == View::Native; }, 0},
+        {{"LCDSIM_VIEW=sideways"}, [](const S &s) { return s.view == View::Canvas; }, 1},
+        {{"LCDSIM_VIRTUAL_TIME=1"}, [](const S &s) { return s.virtual_time; }, 0},
+        {{"LCDSIM_VIRTUAL_TIME=yes"}, [](const S &s) { return !s.virtual_time; }, 1},
+        {{"LCDSIM_STOP_AFTER=3"}, [](const S &s) { return s.stop_after == 3; }, 0},
+        {{"LCDSIM_STOP_AFTER=-3"}, [](const S &s) { return s.stop_after == 0; }, 1},
+        {{"LCDSIM_RECORD=calls.txt", "LCDSIM_RECORD_LIMIT=7"}, [](const S &s) { return s.record == "calls.txt" && s.record_limit == 7; }, 0},
+        {{"LCDSIM_RECORD_LIMIT=lots"}, [](const S &s) { return s.record_limit == 100000; }, 1},
+        {{"LCDSIM_FAIL=setup,transfer"}, [](const S &s) { return s.fail_setup && s.fail_transfers; }, 0},
+        {{"LCDSIM_FAIL=transfer,spi"}, [](const S &s) { return !s.fail_setup && s.fail_transfers; }, 1},
+        {{"LCDSIM_COLOUR=red", "PATH=/bin", "LCDSIM_VIEW"}, [](const S &s) { return s.view == View::Canvas; }, 2},
+    };
+    for (const SettingCase &c : cases) {
+        SCOPED_TRACE(c.environment.empty() ? "defaults" : c.environment[0]);
+        testing::internal::CaptureStderr();
+        const standin::Settings s = standin::parse_settings(c.environment);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(c.check(s));
+        EXPECT_EQ(s.problems.size(), c.problems);
+        for (const std::string &p : s.problems)
+            EXPECT_NE(err.find("lcdsim: " + p + "\n"), std::string::npos) << err;
+    }
+}
+
+TEST(Settings, UnknownNamesAndBadValuesAreNamed)
+{
+    testing::internal::CaptureStderr();
+    const standin::Settings s = standin::parse_settings({"LCDSIM_COLOUR=red", "LCDSIM_STOP_AFTER=x"});
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(s.problems.size(), 2u);
+    EXPECT_EQ(s.problems[0], "unknown setting LCDSIM_COLOUR, ignored");
+    EXPECT_EQ(s.problems[1], "LCDSIM_STOP_AFTER=x is not understood, some or all of it ignored");
+}
+
+// Stopping ends the process from inside delay with status 0, after the
+// frame's picture is written and with the record file ended.
+TEST(StopAfter, ExitsWithStatusZeroAfterTheFramesPicture)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string folder = fresh_folder("stop");
+    EXPECT_EXIT(
+        {
+            standin::reset();
+            standin::Settings s = standin::current_settings();
+            s.png = folder + "/panel.png";
+            s.record = folder + "/calls.txt";
+            s.stop_after = 2;
+            standin::apply_settings(s);
+            light_a_few_pixels();
+            delay(10);
+            send(false, {0x20});
+            delay(10);
+        },
+        testing::ExitedWithCode(0), "stopped after frame 2, as LCDSIM_STOP_AFTER asks");
+    EXPECT_TRUE(fs::exists(folder + "/panel.png"));
+    const standin::RecordFile record = standin::read_record_file(folder + "/calls.txt");
+    EXPECT_TRUE(record.complete);
+    ASSERT_FALSE(record.events.empty());
+    EXPECT_EQ(record.events.back().call, Call::Delay);
+}
+
+}  // namespace
