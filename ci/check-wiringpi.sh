@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The real-board configuration (LCD_BOARD=WIRINGPI) builds and links
+# against a libwiringPi that exports exactly wiringPi's C names: one is
+# built from the stand-in's sources (ci/wiringpi), its dynamic symbols are
+# checked, then the demo is configured to find it by name, built, and
+# checked to need it and nothing of the stand-in.
+#   ci/check-wiringpi.sh BUILD_DIR
+set -euo pipefail
+
+build=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-2}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+lib=$build/lib
+demo=$build/demo
+expected="delay digitalWrite pinMode softPwmCreate softPwmWrite wiringPiSPIDataRW wiringPiSPISetup wiringPiSetup"
+fail() { echo "check-wiringpi: $*" >&2; exit 1; }
+
+cmake -S "$root/ci/wiringpi" -B "$lib"
+cmake --build "$lib" -j "$jobs"
+so=$lib/libwiringPi.so
+[ -f "$so" ] || fail "no $so"
+
+# Defined dynamic symbols: exactly the eight calls, each a function.
+exported=$(nm -D --defined-only "$so" | awk '{ print $3 }' | sort | tr '\n' ' ' | sed 's/ $//')
+[ "$exported" = "$expected" ] || fail "libwiringPi.so exports [$exported], want [$expected]"
+not_code=$(nm -D --defined-only "$so" | awk '$2 != "T" { print $3 }')
+[ -z "$not_code" ] || fail "exported but not functions: $not_code"
+
+cmake -S "$root" -B "$demo" \
+  -DLCD_BOARD=WIRINGPI -DCMAKE_LIBRARY_PATH="$lib" \
+  -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF -DLCD_WERROR=ON
+found=$(sed -n 's/^WIRINGPI_LIBRARY:[A-Z]*=//p' "$demo/CMakeCache.txt")
+[ "$found" = "$so" ] || fail "find_library took [$found], not $so"
+cmake --build "$demo" -j "$jobs" --target lcd_demo
+
+program=$demo/lcd_demo
+needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+echo "$needed" | grep -qx 'libwiringPi\.so.*' || fail "lcd_demo does not need libwiringPi.so: $needed"
+if echo "$needed" | grep -i standin; then fail "lcd_demo needs a stand-in library"; fi
+if nm -C "$program" | grep -i 'standin'; then fail "lcd_demo holds stand-in code (above)"; fi
+# Every symbol resolves at load time against this library alone.
+unresolved=$(LD_LIBRARY_PATH=$lib ldd -r "$program" 2>&1 | grep -E 'undefined symbol|not found' || true)
+[ -z "$unresolved" ] || fail "lcd_demo does not load: $unresolved"
+echo "check-wiringpi: libwiringPi.so exports the eight calls; lcd_demo needs it and no stand-in"
