@@ -237,6 +237,26 @@ TEST_F(BmpTest, FullCanvasPaletteLineAndDataOffset)
     EXPECT_EQ(colour(0, 239), RED);
 }
 
+// The demo's own picture, as committed: the 40-byte, 8-bit, full-palette
+// form that needs none of the mends for other writers' files.
+TEST_F(BmpTest, DrawsTheDemoPicture)
+{
+    const std::string path = std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp";
+    FILE *file = fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr) << path;
+    uint8_t header[54] = {};
+    ASSERT_EQ(fread(header, 1, sizeof header, file), sizeof header);
+    fclose(file);
+    EXPECT_EQ(header[10] | header[11] << 8, 1078);  // bfOffBits
+    EXPECT_EQ(header[14], 40);                      // biSize
+    EXPECT_EQ(header[30] | header[31] << 8, 0);     // uncompressed
+
+    EXPECT_EQ(show_path(path), 0);
+    EXPECT_EQ(out, opened(path) +
+                       "bmp w*h: 320 x 240 bit_coun:8\r\npalette:1024 buf_size:76800 \r\n");
+    EXPECT_GT(painted().size(), 76000u) << "the picture should cover the canvas";
+}
+
 TEST_F(BmpTest, SmallPictureLeavesTheRestOfTheCanvas)
 {
     Gui_Clear(YELLOW);

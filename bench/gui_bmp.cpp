@@ -1,0 +1,183 @@
+// Loading the demo's 320 x 240 picture into the frame buffer (rotation 3),
+// at 8 and at 24 bits a pixel, beside stb_image decoding the same files to
+// memory. The goal: the loader takes at most 0.6 times stb_image's time.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lcd_gui.h"
+
+#ifdef LCD_HAVE_STB
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+// Someone else's code, built here: its warnings are not ours to mend.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes read_file(const std::string &path)
+{
+    Bytes bytes;
+    if (FILE *file = fopen(path.c_str(), "rb")) {
+        int c;
+        while ((c = getc(file)) != EOF)
+            bytes.push_back(static_cast<unsigned char>(c));
+        fclose(file);
+    }
+    return bytes;
+}
+
+void write_file(const std::string &path, const Bytes &bytes)
+{
+    if (FILE *file = fopen(path.c_str(), "wb")) {
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
+}
+
+void put32(Bytes &bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// The same picture at 24 bits: every index replaced by its palette colour.
+// 320 pixels of 3 bytes make rows without padding.
+Bytes as_24_bits(const Bytes &eight)
+{
+    const unsigned char *palette = eight.data() + 54;
+    Bytes bytes(eight.begin(), eight.begin() + 54);
+    put32(bytes, 10, 54);
+    bytes[28] = 24;
+    put32(bytes, 46, 0);
+    for (size_t i = 1078; i < eight.size(); ++i)
+        bytes.insert(bytes.end(), palette + 4 * eight[i], palette + 4 * eight[i] + 3);
+    put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
+
+struct Pictures {
+    std::string eight, twenty_four;
+    Bytes eight_bytes, twenty_four_bytes;
+};
+
+const Pictures &pictures()
+{
+    static const Pictures p = [] {
+        Pictures made;
+        made.eight = std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp";
+        made.eight_bytes = read_file(made.eight);
+        made.twenty_four = (std::filesystem::temp_directory_path() / "bench_fruits24.bmp").string();
+        if (made.eight_bytes.size() > 1078) {
+            made.twenty_four_bytes = as_24_bits(made.eight_bytes);
+            write_file(made.twenty_four, made.twenty_four_bytes);
+        }
+        return made;
+    }();
+    return p;
+}
+
+// The loader's lines go to /dev/null while it is timed; the figures still
+// reach the terminal.
+class Quiet_stdout {
+public:
+    Quiet_stdout()
+    {
+        fflush(stdout);
+        saved_ = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~Quiet_stdout()
+    {
+        fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+std::vector<uint16_t> frame(FRAME_ENTRIES);
+
+void show(benchmark::State &state, const std::string &path)
+{
+    if (pictures().eight_bytes.size() <= 1078) {
+        state.SkipWithError("pictures/fruits8.bmp is missing");
+        return;
+    }
+    Quiet_stdout quiet;
+    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);
+    for (auto _ : state) {
+        if (Gui_show_bmp(path.c_str()) != 0) {
+            state.SkipWithError("the picture was refused");
+            break;
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_show_bmp_8(benchmark::State &state) { show(state, pictures().eight); }
+void BM_show_bmp_24(benchmark::State &state) { show(state, pictures().twenty_four); }
+BENCHMARK(BM_show_bmp_8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_show_bmp_24)->Unit(benchmark::kMicrosecond);
+
+#ifdef LCD_HAVE_STB
+// From the file, as the loader reads it.
+void stb_file(benchmark::State &state, const std::string &path)
+{
+    for (auto _ : state) {
+        int w, h, channels;
+        unsigned char *pixels = stbi_load(path.c_str(), &w, &h, &channels, 0);
+        if (!pixels) {
+            state.SkipWithError(stbi_failure_reason());
+            break;
+        }
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+}
+
+// From bytes already in memory: no file reading at all.
+void stb_memory(benchmark::State &state, const Bytes &bytes)
+{
+    for (auto _ : state) {
+        int w, h, channels;
+        unsigned char *pixels =
+            stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 0);
+        if (!pixels) {
+            state.SkipWithError(stbi_failure_reason());
+            break;
+        }
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+}
+
+void BM_stb_load_8(benchmark::State &state) { stb_file(state, pictures().eight); }
+void BM_stb_load_24(benchmark::State &state) { stb_file(state, pictures().twenty_four); }
+void BM_stb_memory_8(benchmark::State &state) { stb_memory(state, pictures().eight_bytes); }
+void BM_stb_memory_24(benchmark::State &state) { stb_memory(state, pictures().twenty_four_bytes); }
+BENCHMARK(BM_stb_load_8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_stb_load_24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_stb_memory_8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_stb_memory_24)->Unit(benchmark::kMicrosecond);
+#endif
+
+}  // namespace
