@@ -36,15 +36,27 @@ std::string palette_line(long bits, long w, long h)
     return line("palette:%ld buf_size:%ld \r\n", 4L << bits, (w * h) / (8 / bits));
 }
 
+// Each test writes its fixtures into a folder of its own under the working
+// directory, removed again unless the test failed.
 class BmpTest : public CanvasTest {
 protected:
     void SetUp() override
     {
         CanvasTest::SetUp();
-        std::filesystem::create_directories(FOLDER);
+        folder = FOLDER + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(folder);
     }
 
-    std::string path_of(const std::string &name) const { return FOLDER + "/" + name + ".bmp"; }
+    void TearDown() override
+    {
+        if (HasFailure())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove(FOLDER, ignored);  // only once it is empty
+    }
+
+    std::string path_of(const std::string &name) const { return folder + "/" + name + ".bmp"; }
 
     // Writes the picture and shows it; the printed text goes to `out`.
     int show(const std::string &name, const Bmp_spec &spec)
@@ -71,6 +83,7 @@ protected:
             ASSERT_TRUE(p.first < w && p.second < h) << p.first << "," << p.second;
     }
 
+    std::string folder;
     std::string out;
 };
 
@@ -290,6 +303,27 @@ TEST_F(BmpTest, OddBitCountsReadAndDrawNothing)
     }
 }
 
+// Bit counts between the palette formats take no index from the data.
+TEST_F(BmpTest, OtherPaletteBitCountsPaintEntryZero)
+{
+    for (uint16_t bits : {2, 3, 5, 6, 7}) {
+        SCOPED_TRACE(bits);
+        Gui_Clear(YELLOW);
+        Bmp_spec spec;
+        spec.width = 3;
+        spec.height = 2;
+        spec.bits = bits;
+        spec.palette.assign(size_t(1) << bits, Bgr{0xFF, 0xFF, 0xFF});
+        spec.palette[0] = {0x00, 0x00, 0xFF};
+        spec.rows.assign(2, Bytes(8 / bits == 1 ? 3 : 2, 0xFF));
+        EXPECT_EQ(show("between", spec), 0);
+        EXPECT_EQ(out, opened(path_of("between")) + size_line(3, 2, bits) + palette_line(bits, 3, 2));
+        expect_only_picture_painted(3, 2);
+        for (const Point &p : painted(YELLOW))
+            EXPECT_EQ(colour(p.first, p.second), RED);
+    }
+}
+
 // The palette follows a long header, holds biClrUsed entries, and the pixels
 // stand where bfOffBits says when that makes sense, else right behind it.
 TEST_F(BmpTest, FindsPaletteAndPixelsInRealFiles)
@@ -432,7 +466,7 @@ TEST_F(BmpTest, RefusesBeforeDrawingAnything)
 
 TEST_F(BmpTest, FileThatCannotBeReadIsNotOpened)
 {
-    for (const std::string &path : {FOLDER + "/missing.bmp", FOLDER}) {
+    for (const std::string &path : {folder + "/missing.bmp", folder}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(show_path(path), -1);
         EXPECT_EQ(out, "open bmp file failed\r\n");
@@ -479,7 +513,7 @@ TEST_F(BmpTest, ClosesTheFileOnEveryReturn)
         paths.push_back(path_of(name));
         ASSERT_TRUE(write_file(paths.back(), bmp_bytes(spec)));
     }
-    paths.push_back(FOLDER);
+    paths.push_back(folder);
     const int before = open_descriptors();
     captured_stdout([&] {
         for (int i = 0; i < 1000; ++i)
