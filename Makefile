@@ -20,7 +20,7 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	cd $(BUILD) && ./lcd_demo
+	cd $(BUILD) && LCDSIM_WINDOW=auto ./lcd_demo
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
