@@ -143,7 +143,7 @@ Rgb wall(float x, float y)
     const float light = 1 - smoothstep(0, 260, std::hypot(x - 80, y - 40));
     const float cloth = fbm(x * 0.04f, y * 0.015f);
     const Rgb dark = {0.13f, 0.11f, 0.09f}, lit = {0.42f, 0.35f, 0.25f};
-    return mix(dark, lit, light * 0.9f) * (0.9f + 0.2f * cloth);
+    return mix(dark, lit, light * 0.9f) * (0.96f + 0.08f * cloth);
 }
 
 Rgb wood(float x, float y)

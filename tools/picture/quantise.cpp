@@ -43,6 +43,18 @@ struct Box {
     }
 };
 
+// The panel shows 5 bits of red and blue and 6 of green. Palette colours on
+// that grid let the error diffusion below make up for the panel's steps
+// too, instead of leaving bands in dark gradients.
+uint8_t on_grid(uint8_t value, int bits)
+{
+    const int levels = (1 << bits) - 1;
+    const int level = int(std::lround(value * levels / 255.0));
+    return static_cast<uint8_t>(level << (8 - bits) | level >> (2 * bits - 8));
+}
+
+Rgb8 panel_colour(Rgb8 c) { return {on_grid(c[0], 5), on_grid(c[1], 6), on_grid(c[2], 5)}; }
+
 std::vector<Rgb8> median_cut(std::vector<Rgb8> pixels)
 {
     std::vector<Box> boxes = {{pixels.begin(), pixels.end()}};
@@ -63,7 +75,7 @@ std::vector<Rgb8> median_cut(std::vector<Rgb8> pixels)
     }
     std::vector<Rgb8> palette;
     for (const Box &box : boxes)
-        palette.push_back(box.mean());
+        palette.push_back(panel_colour(box.mean()));
     palette.resize(PALETTE_SIZE, Rgb8{0, 0, 0});
     return palette;
 }

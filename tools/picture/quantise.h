@@ -1,6 +1,6 @@
 // Reduces a true-colour picture to a palette of at most 256 colours:
-// median cut for the palette, Floyd-Steinberg error diffusion for the
-// indices.
+// median cut for the palette, whose colours are moved onto the RGB565 grid
+// that the panel shows, and Floyd-Steinberg error diffusion for the indices.
 #ifndef TOOLS_PICTURE_QUANTISE_H
 #define TOOLS_PICTURE_QUANTISE_H
 
