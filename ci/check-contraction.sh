@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Checks, in a configured and built CMake folder, that its compiler with
+# the build's flags fuses a product and a sum into one multiply-add (so
+# contraction is really in play on this target), and that none of
+# lcd_core's code holds one: Gui_line's points depend on the product being
+# rounded before the sum.
+#   ci/check-contraction.sh BUILD_DIR
+set -euo pipefail
+
+build=$1
+cache=$build/CMakeCache.txt
+entry() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
+
+# A toolchain file's compiler is not cached; CMake records it here.
+cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
+[ -n "$cxx" ] || { echo "check-contraction: no C++ compiler recorded in $build" >&2; exit 2; }
+objdump=$(entry CMAKE_OBJDUMP)
+build_type=$(entry CMAKE_BUILD_TYPE | tr '[:lower:]' '[:upper:]')
+read -r -a flags <<<"$(entry CMAKE_CXX_FLAGS) $(entry "CMAKE_CXX_FLAGS_$build_type")"
+
+case $("$cxx" -dumpmachine) in
+  arm*) fused='\<vfn?m[as]\.' ;;
+  aarch64*) fused='\<fn?m(add|sub)\>|\<fml[as]\>' ;;
+  s390*) fused='\<m[as][de]br?\>|\<[vw]fn?m[as]([sdx]b)?\>' ;;
+  x86_64* | i?86*) fused='\<vfn?m(add|sub)' ;;
+  *) echo "check-contraction: no fused multiply-add pattern for $("$cxx" -dumpmachine)" >&2; exit 2 ;;
+esac
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'double probe(double a, double b, double c) { return a * b + c; }\n' >"$work/probe.cpp"
+"$cxx" "${flags[@]}" -std=c++17 -c "$work/probe.cpp" -o "$work/probe.o"
+if ! "$objdump" -d "$work/probe.o" | grep -Eq "$fused"; then
+  echo "check-contraction: $cxx ${flags[*]} does not fuse a * b + c; contraction is not exercised" >&2
+  exit 1
+fi
+
+archive=$(find "$build" -name liblcd_core.a -print -quit)
+[ -n "$archive" ] || { echo "check-contraction: no liblcd_core.a in $build" >&2; exit 1; }
+if "$objdump" -d "$archive" | grep -E "$fused"; then
+  echo "check-contraction: lcd_core holds fused multiply-adds (above)" >&2
+  exit 1
+fi
+echo "check-contraction: the compiler fuses, lcd_core does not"
