@@ -18,6 +18,8 @@
 #include "standin/record_file.h"
 #include "standin/report.h"
 #include "standin/st7789.h"
+#include "standin/vcd.h"
+#include "standin/window.h"
 
 namespace standin {
 namespace {
@@ -50,6 +52,9 @@ struct Board {
     std::size_t record_dropped = 0;
     RecordWriter writer;
     std::vector<Observer *> observers;
+    // What the settings ask to present (a window, a logic capture), owned
+    // here and among the observers.
+    std::vector<std::unique_ptr<Observer>> presenters;
 
     uint64_t frames = 0;
     uint64_t generation_at_pause = 0;
@@ -91,6 +96,25 @@ struct Board {
         panel->set_backlight(p.range > 0 ? double(p.value) / p.range : double(level(BL_PIN)));
     }
 
+    void close_presenters()
+    {
+        for (auto &p : presenters) {
+            p->finish();
+            observers.erase(std::remove(observers.begin(), observers.end(), p.get()), observers.end());
+        }
+        presenters.clear();
+    }
+
+    void open_presenters()
+    {
+        if (!settings.vcd.empty())
+            presenters.push_back(make_vcd_capture(settings));
+        presenters.push_back(make_window(settings));
+        presenters.erase(std::remove(presenters.begin(), presenters.end(), nullptr), presenters.end());
+        for (auto &p : presenters)
+            observers.push_back(p.get());
+    }
+
     void finish()
     {
         for (Observer *o : observers)
@@ -124,6 +148,8 @@ void apply(Board &b, const Settings &s)
     if (!s.record.empty())
         b.writer.open(s.record, s.record_limit);
     b.said_where = b.said_no_png = b.folder_made = false;
+    b.close_presenters();
+    b.open_presenters();
 }
 
 Board &make_board()
@@ -204,9 +230,7 @@ void Board::wait(unsigned ms)
 void Board::stop_program()
 {
     say("stopped after frame %llu, as LCDSIM_STOP_AFTER asks", static_cast<unsigned long long>(frames));
-    std::cout.flush();
-    std::fflush(stdout);
-    std::exit(0);  // the record's end line is written at exit
+    end_program();
 }
 
 // The one place where the program pauses: what a person would look at now
@@ -244,6 +268,7 @@ void reset()
         make_board();
     } else {
         instance->writer.finish();
+        instance->close_presenters();
         *instance = Board{};
     }
     reset_reports();
@@ -314,6 +339,13 @@ void remove_observer(Observer *observer)
 const Settings &current_settings() { return board().settings; }
 
 void apply_settings(const Settings &settings) { apply(board(), settings); }
+
+void end_program()
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    std::exit(0);  // the record's end line and the capture's end are written at exit
+}
 
 }  // namespace standin
 

@@ -44,6 +44,11 @@ void remove_observer(Observer *observer);
 const Settings &current_settings();
 void apply_settings(const Settings &settings);
 
+// Ends the process as stopping after N frames does: standard output
+// flushed, the record file and the logic capture ended, exit status 0.
+// Only from a pause, where no drawing or transfer is half done.
+[[noreturn]] void end_program();
+
 }  // namespace standin
 
 #endif

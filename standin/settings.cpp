@@ -25,6 +25,22 @@ bool parse_count(const std::string &text, uint64_t &out)
     return true;
 }
 
+bool parse_span(const std::string &text, VcdSpan &out)
+{
+    if (text == "setup" || text == "all") {
+        out = {text == "setup" ? VcdSpan::Setup : VcdSpan::All, 0};
+        return true;
+    }
+    const std::size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    uint64_t n = 0;
+    if (colon == std::string::npos || (kind != "frames" && kind != "bytes") ||
+        !parse_count(text.substr(colon + 1), n) || n == 0)
+        return false;
+    out = {kind == "frames" ? VcdSpan::Frames : VcdSpan::Bytes, n};
+    return true;
+}
+
 // Each setting: its name after the prefix, and how its value lands in
 // Settings. Returns false when the value makes no sense.
 struct Entry {
@@ -69,6 +85,39 @@ const Entry ENTRIES[] = {
          if (!parse_count(v, n))
              return false;
          s.record_limit = std::size_t(n);
+         return true;
+     }},
+    {"WINDOW", [](const std::string &v, Settings &s) {
+         static const struct {
+             const char *name;
+             WindowMode mode;
+         } modes[] = {{"off", WindowMode::Off}, {"on", WindowMode::On}, {"auto", WindowMode::Auto}};
+         for (const auto &m : modes)
+             if (v == m.name) {
+                 s.window = m.mode;
+                 return true;
+             }
+         return false;
+     }},
+    {"SCALE", [](const std::string &v, Settings &s) {
+         uint64_t n = 0;
+         if (!parse_count(v, n) || n < 1 || n > MAX_SCALE)
+             return false;
+         s.scale = int(n);
+         return true;
+     }},
+    {"VCD", [](const std::string &v, Settings &s) {
+         if (v.empty())
+             return false;
+         s.vcd = v == "off" ? "" : v;
+         return true;
+     }},
+    {"VCD_SPAN", [](const std::string &v, Settings &s) { return parse_span(v, s.vcd_span); }},
+    {"VCD_LIMIT", [](const std::string &v, Settings &s) {
+         uint64_t n = 0;
+         if (!parse_count(v, n) || n < MIN_VCD_LIMIT)
+             return false;
+         s.vcd_limit = n;
          return true;
      }},
     {"FAIL", [](const std::string &v, Settings &s) {

@@ -13,6 +13,24 @@
 
 namespace standin {
 
+// A window wider than a few screens helps nobody.
+constexpr int MAX_SCALE = 16;
+// Room for a capture's header and its end.
+constexpr uint64_t MIN_VCD_LIMIT = 4096;
+
+// Whether a live window shows the glass. Auto: when a display is there,
+// else quietly none.
+enum class WindowMode { Off, On, Auto };
+
+// How much of the wire a logic capture keeps. Setup: the power-up and the
+// first window set-up, up to (not with) the first pixel byte after a memory
+// write command; Frames: up to the pause that makes frame `count`; Bytes:
+// `count` bytes on the wire; All: until the file's size limit.
+struct VcdSpan {
+    enum Kind { Setup, Frames, Bytes, All } kind = Setup;
+    uint64_t count = 0;
+};
+
 struct Settings {
     std::string png = "panel.png";  // the latest picture; empty: none
     std::string frames;             // folder for every frame; empty: none
@@ -23,6 +41,11 @@ struct Settings {
     std::size_t record_limit = 100000;
     bool fail_setup = false;
     bool fail_transfers = false;
+    WindowMode window = WindowMode::Off;
+    int scale = 2;                  // window pixels per glass pixel, each way
+    std::string vcd;                // the logic capture; empty: none
+    VcdSpan vcd_span;
+    uint64_t vcd_limit = 64ull << 20;  // the capture file's size, in bytes
     // What could not be understood, one line each (also reported).
     std::vector<std::string> problems;
 };

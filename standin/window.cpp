@@ -1,0 +1,208 @@
+#include "standin/window.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "standin/report.h"
+#include "standin/st7789.h"
+
+#ifdef LCDSIM_HAVE_SDL2
+#include <SDL.h>
+#endif
+
+namespace standin {
+
+std::string window_title(const St7789 &panel)
+{
+    std::string title = "lcdsim: backlight " + std::to_string(int(std::lround(panel.backlight() * 100))) + " %";
+    title += panel.in_reset() ? ", in reset" : panel.asleep() ? ", asleep" : ", awake";
+    title += panel.display_on() ? ", display on" : ", display off";
+    title += panel.inversion_on() ? ", inversion on" : ", inversion off";
+    return title;
+}
+
+namespace {
+
+bool display_named()
+{
+    const char *x = std::getenv("DISPLAY"), *wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+}  // namespace
+
+#ifdef LCDSIM_HAVE_SDL2
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Events are looked at this often during a burst of transfers, and a wait
+// is slept in slices this long.
+constexpr auto PUMP_EVERY = std::chrono::milliseconds(30);
+constexpr unsigned SLICE_MS = 10;
+
+class GlassWindow : public Observer {
+public:
+    ~GlassWindow() override { close(); }
+
+    // Returns the reason when it cannot open.
+    std::string open(const Settings &s)
+    {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program's signals stay its own
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return SDL_GetError();
+        video_ = true;
+        view_ = s.view;
+        const Picture first = glass(view_);
+        window_ = SDL_CreateWindow(window_title(panel()).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   first.width * s.scale, first.height * s.scale, 0);
+        if (window_)
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_)
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, first.width,
+                                         first.height);
+        if (!texture_) {
+            std::string why = SDL_GetError();
+            close();
+            return why;
+        }
+        present(true);
+        return "";
+    }
+
+    void call(const Event &) override
+    {
+        if (Clock::now() - last_pump_ < PUMP_EVERY)
+            return;
+        pump();
+        present(false);
+    }
+
+    bool pause(unsigned ms, bool virtual_time) override
+    {
+        present(false);
+        pump();
+        if (virtual_time) {
+            end_if_closed();
+            return false;
+        }
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            end_if_closed();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0)
+                return true;
+            SDL_Delay(unsigned(std::min<long long>(left, SLICE_MS)));
+            pump();
+            present(false);
+        }
+    }
+
+    void finish() override { close(); }
+
+private:
+    void pump()
+    {
+        last_pump_ = Clock::now();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT)
+                closed_ = true;
+            else if (event.type == SDL_WINDOWEVENT)
+                stale_ = true;  // exposed, moved, shown: draw again
+        }
+    }
+
+    // Shows the glass when it (or the panel's state in the title) changed.
+    void present(bool force)
+    {
+        if (!texture_)
+            return;
+        const St7789 &p = panel();
+        const std::string title = window_title(p);
+        if (title != title_) {
+            SDL_SetWindowTitle(window_, title.c_str());
+            title_ = title;
+        }
+        if (!force && !stale_ && p.glass_generation() == shown_generation_)
+            return;
+        shown_generation_ = p.glass_generation();
+        stale_ = false;
+        const Picture picture = glass_of(p, view_);
+        SDL_UpdateTexture(texture_, nullptr, picture.rgb.data(), picture.width * 3);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    // Only from a pause: the program is between its frames.
+    void end_if_closed()
+    {
+        if (!closed_)
+            return;
+        say("the window was closed: the program ends");
+        end_program();
+    }
+
+    void close()
+    {
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        if (renderer_)
+            SDL_DestroyRenderer(renderer_);
+        if (window_)
+            SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        if (video_)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_ = false;
+    }
+
+    SDL_Window *window_ = nullptr;
+    SDL_Renderer *renderer_ = nullptr;
+    SDL_Texture *texture_ = nullptr;
+    bool video_ = false;
+    View view_ = View::Canvas;
+    std::string title_;
+    uint64_t shown_generation_ = 0;
+    bool stale_ = false;
+    bool closed_ = false;
+    Clock::time_point last_pump_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Observer> make_window(const Settings &settings)
+{
+    if (settings.window == WindowMode::Off)
+        return nullptr;
+    const bool on = settings.window == WindowMode::On;
+    if (!on && !display_named())
+        return nullptr;
+    auto window = std::make_unique<GlassWindow>();
+    const std::string why = window->open(settings);
+    if (why.empty())
+        return window;
+    if (on)
+        say("no window on the glass: %s", why.c_str());
+    return nullptr;
+}
+
+#else
+
+std::unique_ptr<Observer> make_window(const Settings &settings)
+{
+    const bool on = settings.window == WindowMode::On;
+    if (on || (settings.window == WindowMode::Auto && display_named()))
+        say("built without SDL2 (Debian package libsdl2-dev): no window on the glass");
+    return nullptr;
+}
+
+#endif
+
+}  // namespace standin
