@@ -30,7 +30,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'double probe(double a, double b, double c) { return a * b + c; }\n' >"$work/probe.cpp"
 "$cxx" "${flags[@]}" -std=c++17 -c "$work/probe.cpp" -o "$work/probe.o"
-if ! "$objdump" -d "$work/probe.o" | grep -Eq "$fused"; then
+if ! "$objdump" -d "$work/probe.o" | grep -E "$fused" >/dev/null; then
   echo "check-contraction: $cxx ${flags[*]} does not fuse a * b + c; contraction is not exercised" >&2
   exit 1
 fi
