@@ -182,6 +182,14 @@ std::string frame_path(const std::string &folder, uint64_t number)
     return (std::filesystem::path(folder) / name).string();
 }
 
+// Where a person finds a picture, whatever directory the program runs in.
+std::string absolute_path(const std::string &path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.string();
+}
+
 void Board::show_frame()
 {
     const Settings &s = settings;
@@ -196,9 +204,10 @@ void Board::show_frame()
     if (!said_where) {
         said_where = true;
         if (!s.png.empty())
-            say("the panel's glass is shown in %s", s.png.c_str());
+            say("the panel's glass is shown in %s", absolute_path(s.png).c_str());
         if (!s.frames.empty())
-            say("every frame of the panel's glass is written to %s", frame_path(s.frames, 1).c_str());
+            say("every frame of the panel's glass is written to %s",
+                absolute_path(frame_path(s.frames, 1)).c_str());
     }
     const Picture picture = glass_of(*panel, s.view);
     std::string error;
