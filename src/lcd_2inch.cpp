@@ -31,8 +31,9 @@ enum : uint8_t {
     NVGAMCTRL = 0xE1,
 };
 
-constexpr int ROW_BYTES = 240 * 2;
+constexpr int PANEL_COLUMNS = 240;
 constexpr int PANEL_ROWS = 320;
+constexpr int ROW_BYTES = PANEL_COLUMNS * 2;
 constexpr int RESET_WAIT_MS = 100;
 constexpr int BACKLIGHT_RANGE = 100;
 constexpr int BACKLIGHT_LEVEL = 80;
@@ -182,7 +183,7 @@ void Spi_write_word(uint16_t value)
 
 void Display(const uint16_t *frame)
 {
-    Set_Window(0, 0, 240, PANEL_ROWS);
+    Set_Window(0, 0, PANEL_COLUMNS, PANEL_ROWS);
     send_rows(reinterpret_cast<const unsigned char *>(frame), ROW_BYTES);
 }
 
@@ -193,7 +194,7 @@ void Lcd_Clear(uint16_t colour)
         row[i] = static_cast<unsigned char>(colour >> 8);
         row[i + 1] = static_cast<unsigned char>(colour & 0xFF);
     }
-    Set_Window(0, 0, 240, PANEL_ROWS);
+    Set_Window(0, 0, PANEL_COLUMNS, PANEL_ROWS);
     // The same row for every transfer: send_rows refills its scratch copy
     // before each one.
     send_rows(row, 0);

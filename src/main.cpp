@@ -10,7 +10,7 @@
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
 
-// The panel's native size and the rotation that lays the canvas 320 wide
+// Rotation 3 turns the panel's 240 x 320 a quarter: the canvas is 320 wide
 // and 240 high.
 static constexpr uint16_t CANVAS_ROTATION = 3;
 
