@@ -241,7 +241,7 @@ bool lay_out(const Bmp_header &header, Pixel_format format, long file_size, Bmp_
     // into the headers or off the file; elsewhere the pixels follow the
     // palette.
     long long data_offset = palette_end;
-    if (header.data_offset >= palette_end && header.data_offset < file_size)
+    if (header.data_offset >= palette_end && static_cast<long>(header.data_offset) < file_size)
         data_offset = header.data_offset;
 
     long long data_end = data_offset;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -84,6 +85,8 @@ protected:
 
 TEST_F(Files, ThePictureReadBackEqualsTheGlassInEitherView)
 {
+    if (!png_available())
+        GTEST_SKIP() << "the stand-in writes pictures only with libpng (Debian package libpng-dev)";
     const std::string folder = fresh_folder("pictures");
     for (View view : {View::Canvas, View::Native}) {
         SCOPED_TRACE(view == View::Canvas ? "canvas" : "native");
@@ -123,6 +126,8 @@ TEST_F(Files, ThePictureReadBackEqualsTheGlassInEitherView)
 
 TEST_F(Files, EveryFrameIsNumberedInTheFolder)
 {
+    if (!png_available())
+        GTEST_SKIP() << "the stand-in writes pictures only with libpng (Debian package libpng-dev)";
     const std::string folder = fresh_folder("frames");
     standin::set_picture_output({"", folder, View::Native});
     light_a_few_pixels();
@@ -292,7 +297,8 @@ TEST(Settings, UnknownNamesAndBadValuesAreNamed)
 // frame's picture is written and with the record file ended.
 TEST(StopAfter, ExitsWithStatusZeroAfterTheFramesPicture)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Under qemu-user the test program cannot run itself again.
+    GTEST_FLAG_SET(death_test_style, std::getenv("LCD_TEST_EMULATOR") ? "fast" : "threadsafe");
     const std::string folder = fresh_folder("stop");
     EXPECT_EXIT(
         {
@@ -308,7 +314,7 @@ TEST(StopAfter, ExitsWithStatusZeroAfterTheFramesPicture)
             delay(10);
         },
         testing::ExitedWithCode(0), "stopped after frame 2, as LCDSIM_STOP_AFTER asks");
-    EXPECT_TRUE(fs::exists(folder + "/panel.png"));
+    EXPECT_EQ(fs::exists(folder + "/panel.png"), png_available());
     const standin::RecordFile record = standin::read_record_file(folder + "/calls.txt");
     EXPECT_TRUE(record.complete);
     ASSERT_FALSE(record.events.empty());

@@ -69,6 +69,8 @@ DemoRun run_demo(const std::string &name, bool with_picture)
 // of the golden one) are left beside the test's output.
 void expect_frame(const std::string &frame, const std::string &golden)
 {
+    if (!png_available())
+        return;  // no pictures without libpng; the record and the output are still checked
     RgbImage actual, expected;
     std::string error;
     ASSERT_TRUE(read_png(golden, expected, error)) << error;

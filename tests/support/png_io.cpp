@@ -1,5 +1,6 @@
 #include "support/png_io.h"
 
+#if LCD_HAVE_PNG
 #include <png.h>
 
 #include <cstring>
@@ -45,3 +46,23 @@ bool write_png(const std::string &path, const RgbImage &image, std::string &erro
     }
     return true;
 }
+
+bool png_available() { return true; }
+
+#else
+
+bool read_png(const std::string &path, RgbImage &, std::string &error)
+{
+    error = path + ": built without libpng (Debian package libpng-dev)";
+    return false;
+}
+
+bool write_png(const std::string &path, const RgbImage &, std::string &error)
+{
+    error = path + ": built without libpng (Debian package libpng-dev)";
+    return false;
+}
+
+bool png_available() { return false; }
+
+#endif

@@ -21,4 +21,7 @@ bool read_png(const std::string &path, RgbImage &image, std::string &error);
 // Writes an 8-bit RGB PNG. Returns false with the reason in `error`.
 bool write_png(const std::string &path, const RgbImage &image, std::string &error);
 
+// False in a build without libpng, where the two calls above fail.
+bool png_available();
+
 #endif
