@@ -1,7 +1,9 @@
 // The frame buffer and its rotated canvas.
 #include "lcd_gui.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 Image_Info Image = {nullptr, 0, 0, 0, 0};
 
@@ -20,13 +22,15 @@ void Image_Init(uint16_t *buffer, uint16_t width, uint16_t height, uint16_t rota
     printf("img w*h-%d*%d \r\n", Image.width, Image.height);
 }
 
-// Stores the colour high byte first, the order the panel takes, on a host
-// of either byte order.
-static inline void store_entry(uint32_t entry, uint16_t colour)
+// The entry that holds `colour` high byte first in memory, the order the
+// panel takes, on a host of either byte order.
+static inline uint16_t buffer_entry(uint16_t colour)
 {
-    unsigned char *bytes = reinterpret_cast<unsigned char *>(Image.buffer + entry);
-    bytes[0] = static_cast<unsigned char>(colour >> 8);
-    bytes[1] = static_cast<unsigned char>(colour & 0xFF);
+    const unsigned char bytes[2] = {static_cast<unsigned char>(colour >> 8),
+                                    static_cast<unsigned char>(colour & 0xFF)};
+    uint16_t entry;
+    memcpy(&entry, bytes, sizeof entry);
+    return entry;
 }
 
 void Gui_set_pix(uint16_t x, uint16_t y, uint16_t colour)
@@ -58,7 +62,7 @@ void Gui_set_pix(uint16_t x, uint16_t y, uint16_t colour)
         printf("exceed screen area x:%d y:%d\r\n", native_x, native_y);
         return;
     }
-    store_entry(uint32_t(native_y) * NATIVE_WIDTH + native_x, colour);
+    Image.buffer[uint32_t(native_y) * NATIVE_WIDTH + native_x] = buffer_entry(colour);
 }
 
 // The buffer holds the panel's 240 x 320 entries whatever the registration
@@ -69,11 +73,5 @@ void Gui_Clear(uint16_t colour)
     uint32_t entries = uint32_t(Image.width) * Image.height;
     if (entries > FRAME_ENTRIES)
         entries = FRAME_ENTRIES;
-    unsigned char *bytes = reinterpret_cast<unsigned char *>(Image.buffer);
-    const unsigned char high = static_cast<unsigned char>(colour >> 8);
-    const unsigned char low = static_cast<unsigned char>(colour & 0xFF);
-    for (uint32_t i = 0; i < entries; ++i) {
-        bytes[2 * i] = high;
-        bytes[2 * i + 1] = low;
-    }
+    std::fill_n(Image.buffer, entries, buffer_entry(colour));
 }

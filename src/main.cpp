@@ -17,7 +17,7 @@ static constexpr uint16_t CANVAS_ROTATION = 3;
 // "岚屿晶屏" in GB2312.
 static const char CAPTION[] = "\xE1\xB0\xD3\xEC\xBE\xA7\xC6\xC1";
 
-void Demo_draw_scene(void)
+void Demo_draw_shapes(void)
 {
     Gui_draw_point(20, 200, YELLOW, 18);
     Gui_draw_line(310, 175, 180, 190, BLUE, 1, 0);
@@ -27,6 +27,11 @@ void Demo_draw_scene(void)
     Gui_draw_rectangle(50, 200, 70, 230, YELLOW, 1, 1);
     Gui_draw_circle(110, 210, 20, RED, 1, 0);
     Gui_draw_circle(170, 220, 15, RED, 1, 1);
+}
+
+void Demo_draw_scene(void)
+{
+    Demo_draw_shapes();
     Gui_draw_str(10, 30, "876543210!", &Font24, BLACK, WHITE);
     Gui_draw_str(10, 80, "corvanite!", &Font24, BLUE, WHITE);
     Gui_draw_str(10, 120, "CORVANITE!", &Font24, GREEN, WHITE);

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "board_io.h"
-#include "standin/standin.h"
 #include "standin/st7789.h"
+#include "standin/standin.h"
+#include "support/board_wiring.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ class Board : public ::testing::Test {
 protected:
     void SetUp() override { standin::reset(); }
     void TearDown() override { standin::reset(); }
-
-    // The driver's own set-up, without its reset pulse's waits.
-    static void wire_up()
-    {
-        wiringPiSetup();
-        for (int pin : {CS, RST, DC, BL})
-            pinMode(pin, BOARD_OUTPUT);
-        wiringPiSPISetup(0, 4000000);
-        softPwmCreate(BL, 0, 100);
-        softPwmWrite(BL, 80);
-        digitalWrite(RST, 1);
-    }
 
     static int send(bool dc, std::vector<uint8_t> bytes)
     {
@@ -92,7 +81,7 @@ TEST_F(Board, AWriteToAPinNeverMadeAnOutputIsReportedAndKept)
 
 TEST_F(Board, ATransferReachesThePanelAndComesBackAsZeros)
 {
-    wire_up();
+    wire_up_board();
     std::vector<uint8_t> bytes = {0x11, 0x29};
     digitalWrite(CS, 0);
     EXPECT_EQ(wiringPiSPIDataRW(0, bytes.data(), 2), 2);
@@ -209,7 +198,7 @@ TEST_F(Board, TheRecordKeepsEveryCallInOrderAndIsBounded)
 
 TEST_F(Board, TransfersAreRecordedWithTheirLinesAndBytes)
 {
-    wire_up();
+    wire_up_board();
     digitalWrite(CS, 0);
     open_window(0, 0, 0, 0);
     standin::record_on();
@@ -227,7 +216,7 @@ TEST_F(Board, TransfersAreRecordedWithTheirLinesAndBytes)
 // A frame is a pause after the glass changed, even to the same pixels.
 TEST_F(Board, FramesArePausesAfterTheGlassChanged)
 {
-    wire_up();
+    wire_up_board();
     digitalWrite(CS, 0);
     delay(100);
     EXPECT_EQ(standin::frames(), 0u) << "asleep and dark: nothing to see yet";
@@ -257,7 +246,7 @@ TEST_F(Board, FramesArePausesAfterTheGlassChanged)
 // memory and on the glass as the buffer holds it.
 TEST_F(Board, AWholeFrameLandsOnTheGlass)
 {
-    wire_up();
+    wire_up_board();
     digitalWrite(CS, 0);
     open_window(0, 239, 0, 319);
     std::vector<uint8_t> frame(480 * 320);
@@ -282,7 +271,7 @@ TEST_F(Board, AWholeFrameLandsOnTheGlass)
 // returns what it should, and nothing crashes or runs undefined.
 TEST_F(Board, RandomTransfersGetDefinedResults)
 {
-    wire_up();
+    wire_up_board();
     std::mt19937 random(11);
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2000; ++i) {

@@ -15,6 +15,7 @@
 #include "standin/record_file.h"
 #include "standin/settings.h"
 #include "standin/standin.h"
+#include "support/board_wiring.h"
 #include "support/png_io.h"
 
 namespace {
@@ -44,13 +45,7 @@ void send(bool dc, std::vector<uint8_t> bytes)
 // memory (0, 0), a dim grey at (239, 0), blue at (0, 319).
 void light_a_few_pixels()
 {
-    wiringPiSetup();
-    for (int pin : {CS, RST, DC, BL})
-        pinMode(pin, BOARD_OUTPUT);
-    wiringPiSPISetup(0, 4000000);
-    softPwmCreate(BL, 0, 100);
-    softPwmWrite(BL, 80);
-    digitalWrite(RST, 1);
+    wire_up_board();
     digitalWrite(CS, 0);
     send(false, {0x3A});
     send(true, {0x55});

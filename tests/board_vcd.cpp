@@ -28,17 +28,6 @@ constexpr int CS = 10, RST = 3, DC = 6, BL = 5;
 constexpr long SAMPLES_PER_BYTE = 16;
 constexpr long SAMPLES_PER_MS = 8000;
 
-bool on_path(const std::string &tool)
-{
-    const char *path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':'))
-        if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
 std::string shell(const std::string &command)
 {
     std::string out;

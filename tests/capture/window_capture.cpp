@@ -36,25 +36,6 @@ using std::chrono::milliseconds;
 
 const char TITLE_PREFIX[] = "lcdsim: ";
 
-bool on_path(const std::string &tool)
-{
-    const char *path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':'))
-        if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Polls `ready` every 50 ms for at most `limit`.
 template <typename Ready>
 bool wait_for(Ready ready, milliseconds limit)
@@ -277,9 +258,9 @@ protected:
         ASSERT_TRUE(demo.start({LCD_DEMO_PATH}, dir, env));
         window = 0;
         wait_for([&] { return (window = screen.find(TITLE_PREFIX)) != 0 || !demo.running(); }, milliseconds(10000));
-        if (!window && slurp(dir + "/.stderr").find("without SDL2") != std::string::npos)
+        if (!window && read_file(dir + "/.stderr").find("without SDL2") != std::string::npos)
             GTEST_SKIP() << "the stand-in was built without SDL2 (Debian package libsdl2-dev)";
-        ASSERT_NE(window, 0u) << "no window; the demo said: " << slurp(dir + "/.stderr");
+        ASSERT_NE(window, 0u) << "no window; the demo said: " << read_file(dir + "/.stderr");
     }
 
     // Waits for a frame's picture other than `before`, then captures the
@@ -289,7 +270,7 @@ protected:
     {
         ASSERT_TRUE(wait_for([&] { return read_picture(dir + "/panel.png", frame) && frame.rgb != before.rgb; },
                              milliseconds(8000)))
-            << "no new picture; the demo said: " << slurp(dir + "/.stderr");
+            << "no new picture; the demo said: " << read_file(dir + "/.stderr");
         const std::string shot_path = dir + "/window.png";
         const std::string import = "import -display " + screen.name() + " -window " + std::to_string(window) +
                                    " '" + shot_path + "' 2>/dev/null";
@@ -354,8 +335,8 @@ TEST_F(LiveWindow, ClosingItEndsTheProgramCleanly)
     screen.close_window(window);
     EXPECT_EQ(demo.wait_exit(milliseconds(5000)), 0);
 
-    EXPECT_EQ(slurp(dir + "/.stdout"), reference.out);
-    EXPECT_NE(slurp(dir + "/.stderr").find("lcdsim: the window was closed: the program ends\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir + "/.stdout"), reference.out);
+    EXPECT_NE(read_file(dir + "/.stderr").find("lcdsim: the window was closed: the program ends\n"), std::string::npos);
     const standin::RecordFile record = standin::read_record_file(dir + "/record.txt");
     EXPECT_TRUE(record.complete);
     ASSERT_FALSE(record.events.empty());

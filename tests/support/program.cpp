@@ -11,9 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-std::string slurp(const std::string &path)
+std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -21,7 +19,16 @@ std::string slurp(const std::string &path)
     return text.str();
 }
 
-}  // namespace
+bool on_path(const std::string &tool)
+{
+    const char *path = getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
 
 std::string fresh_directory(const std::string &name)
 {
@@ -70,7 +77,7 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
         run.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
-    run.out = slurp(out_path);
-    run.err = slurp(err_path);
+    run.out = read_file(out_path);
+    run.err = read_file(err_path);
     return run;
 }

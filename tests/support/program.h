@@ -20,6 +20,12 @@ struct ProgramRun {
 ProgramRun run_program(const std::string &path, const std::string &directory,
                        const std::vector<std::pair<std::string, std::string>> &env);
 
+// Whether an executable of that name is on PATH.
+bool on_path(const std::string &tool);
+
+// A file's whole content, or "" when it cannot be read.
+std::string read_file(const std::string &path);
+
 // A fresh empty directory under the test's working directory.
 std::string fresh_directory(const std::string &name);
 
