@@ -11,6 +11,8 @@
 #define LCD_GUI_H
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 // RGB565 colours as callers pass them: red in bits 15-11, green 10-5,
 // blue 4-0.
@@ -60,10 +62,53 @@ struct Font_Info {
 void Image_Init(uint16_t *buffer, uint16_t width, uint16_t height, uint16_t rotate,
                 uint16_t aux);
 
+// The entry that holds `colour` high byte first in memory, the order the
+// panel takes, on a host of either byte order.
+inline uint16_t Gui_buffer_entry(uint16_t colour)
+{
+    const unsigned char bytes[2] = {static_cast<unsigned char>(colour >> 8),
+                                    static_cast<unsigned char>(colour & 0xFF)};
+    uint16_t entry;
+    memcpy(&entry, bytes, sizeof entry);
+    return entry;
+}
+
 // Stores one canvas pixel. Off the canvas: dropped silently. Mapped outside
 // the 240 x 320 native area (only with an oversized registration): prints
 // "exceed screen area x:%d y:%d\r\n" with the native coordinates.
-void Gui_set_pix(uint16_t x, uint16_t y, uint16_t colour);
+// Defined here, inline, since every pixel of every drawing goes through it:
+// a call of its own costs a picture load nearly half its time.
+inline void Gui_set_pix(uint16_t x, uint16_t y, uint16_t colour)
+{
+    if (x >= Image.width || y >= Image.height)
+        return;
+
+    // 239 and 319 are the panel's extents, not the canvas's.
+    uint16_t native_x = x;
+    uint16_t native_y = y;
+    switch (Image.rotate) {
+    case 1:
+        native_x = static_cast<uint16_t>(NATIVE_WIDTH - 1 - y);
+        native_y = x;
+        break;
+    case 2:
+        native_x = static_cast<uint16_t>(NATIVE_WIDTH - 1 - x);
+        native_y = static_cast<uint16_t>(NATIVE_HEIGHT - 1 - y);
+        break;
+    case 3:
+        native_x = y;
+        native_y = static_cast<uint16_t>(NATIVE_HEIGHT - 1 - x);
+        break;
+    default:
+        break;
+    }
+
+    if (native_x >= NATIVE_WIDTH || native_y >= NATIVE_HEIGHT) {
+        printf("exceed screen area x:%d y:%d\r\n", native_x, native_y);
+        return;
+    }
+    Image.buffer[uint32_t(native_y) * NATIVE_WIDTH + native_x] = Gui_buffer_entry(colour);
+}
 
 // Fills width x height entries from the start of the buffer with `colour`.
 void Gui_Clear(uint16_t colour);
