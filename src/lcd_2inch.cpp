@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "board_io.h"
 
@@ -38,35 +39,33 @@ constexpr int RESET_WAIT_MS = 100;
 constexpr int BACKLIGHT_RANGE = 100;
 constexpr int BACKLIGHT_LEVEL = 80;
 
+// A command and its parameters; the count is the list's own.
 struct Command {
     uint8_t command;
-    uint8_t count;
-    uint8_t parameters[14];
+    std::initializer_list<uint8_t> parameters;
 };
 
 // The power-up sequence, sent with no waits between its commands.
 const Command POWER_UP[] = {
-    {MADCTL, 1, {0x00}},  // rows top to bottom, columns left to right, RGB
-    {COLMOD, 1, {0x05}},  // 16 bits a pixel on the serial interface
-    {INVON, 0, {}},       // this IPS glass shows true colours inverted
-    {CASET, 4, {0x00, 0x00, 0x01, 0x3F}},
-    {RASET, 4, {0x00, 0x00, 0x00, 0xEF}},
-    {PORCTRL, 5, {0x0C, 0x0C, 0x00, 0x33, 0x33}},
-    {GCTRL, 1, {0x35}},
-    {VCOMS, 1, {0x1F}},
-    {LCMCTRL, 1, {0x2C}},
-    {VDVVRHEN, 1, {0x01}},
-    {VRHS, 1, {0x12}},
-    {VDVS, 1, {0x20}},
-    {FRCTRL2, 1, {0x0F}},
-    {PWCTRL1, 2, {0xA4, 0xA1}},
-    {PVGAMCTRL, 14,
-     {0xD0, 0x08, 0x11, 0x08, 0x0C, 0x15, 0x39, 0x33, 0x50, 0x36, 0x13, 0x14, 0x29, 0x2D}},
-    {NVGAMCTRL, 14,
-     {0xD0, 0x08, 0x10, 0x08, 0x06, 0x06, 0x39, 0x44, 0x51, 0x0B, 0x16, 0x14, 0x2F, 0x31}},
-    {INVON, 0, {}},
-    {SLPOUT, 0, {}},
-    {DISPON, 0, {}},  // right after SLPOUT: the panel tolerates it
+    {MADCTL, {0x00}},  // rows top to bottom, columns left to right, RGB
+    {COLMOD, {0x05}},  // 16 bits a pixel on the serial interface
+    {INVON, {}},       // this IPS glass shows true colours inverted
+    {CASET, {0x00, 0x00, 0x01, 0x3F}},
+    {RASET, {0x00, 0x00, 0x00, 0xEF}},
+    {PORCTRL, {0x0C, 0x0C, 0x00, 0x33, 0x33}},
+    {GCTRL, {0x35}},
+    {VCOMS, {0x1F}},
+    {LCMCTRL, {0x2C}},
+    {VDVVRHEN, {0x01}},
+    {VRHS, {0x12}},
+    {VDVS, {0x20}},
+    {FRCTRL2, {0x0F}},
+    {PWCTRL1, {0xA4, 0xA1}},
+    {PVGAMCTRL, {0xD0, 0x08, 0x11, 0x08, 0x0C, 0x15, 0x39, 0x33, 0x50, 0x36, 0x13, 0x14, 0x29, 0x2D}},
+    {NVGAMCTRL, {0xD0, 0x08, 0x10, 0x08, 0x06, 0x06, 0x39, 0x44, 0x51, 0x0B, 0x16, 0x14, 0x2F, 0x31}},
+    {INVON, {}},
+    {SLPOUT, {}},
+    {DISPON, {}},  // right after SLPOUT: the panel tolerates it
 };
 
 void send_byte(uint8_t value)
@@ -153,8 +152,8 @@ void Lcd_Init(void)
     Lcd_Reset();
     for (const Command &step : POWER_UP) {
         Spi_write_cmd(step.command);
-        for (int i = 0; i < step.count; ++i)
-            Spi_write_data(step.parameters[i]);
+        for (uint8_t parameter : step.parameters)
+            Spi_write_data(parameter);
     }
 }
 
