@@ -23,7 +23,7 @@ run: build
 	cd $(BUILD) && LCDSIM_WINDOW=auto ./lcd_demo
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)
