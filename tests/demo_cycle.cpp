@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "standin/standin.h"
+#include "support/demo_run.h"
 #include "support/png_io.h"
 #include "support/program.h"
 
@@ -15,24 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string START = "img w*h-320*240 \r\nInit gpio for wiringpi\r\n";
-const std::string SCENE = "draw chinese:\xE1\xB0\xD3\xEC\xBE\xA7\xC6\xC1\r\n";
-const std::string PICTURE =
-    "open file ./fruits8.bmp sucess\r\n"
-    "bmp w*h: 320 x 240 bit_coun:8\r\n"
-    "palette:1024 buf_size:76800 \r\n";
-const std::string NO_PICTURE = "open bmp file failed\r\n";
-
 const std::string GOLDEN_SCENE = std::string(LCD_SOURCE_DIR) + "/tests/golden/scene.png";
 const std::string GOLDEN_PICTURE = std::string(LCD_SOURCE_DIR) + "/tests/golden/picture.png";
-
-std::string repeated(const std::string &text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
 
 struct DemoRun {
     std::string dir;
@@ -98,22 +83,11 @@ void expect_frame(const std::string &frame, const std::string &golden)
     ADD_FAILURE() << wrong << " pixels differ from " << golden << "; see " << kept << " and " << marked;
 }
 
-std::vector<int> holds(const standin::RecordFile &record)
-{
-    std::vector<int> ms;
-    for (const standin::Event &e : record.events)
-        if (e.call == standin::Call::Delay)
-            ms.push_back(e.value);
-    return ms;
-}
-
-const std::vector<int> RHYTHM = {100, 100, 100, 3000, 3000, 3000, 3000};
-
 TEST(Demo, ShowsTheSceneThenThePictureEveryCycle)
 {
     DemoRun demo = run_demo("with-picture", true);
     EXPECT_EQ(demo.run.exit_status, 0) << demo.run.err;
-    EXPECT_EQ(demo.run.out, START + repeated(SCENE + PICTURE, 2));
+    EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_PICTURE, 2));
     for (int n : {1, 3}) {
         SCOPED_TRACE(n);
         expect_frame(demo.frame(n), GOLDEN_SCENE);
@@ -122,19 +96,19 @@ TEST(Demo, ShowsTheSceneThenThePictureEveryCycle)
         SCOPED_TRACE(n);
         expect_frame(demo.frame(n), GOLDEN_PICTURE);
     }
-    EXPECT_EQ(holds(demo.record), RHYTHM);
+    EXPECT_EQ(pauses_of(demo.record.events), DEMO_TWO_CYCLE_PAUSES);
 }
 
 TEST(Demo, WithoutThePictureKeepsItsRhythmAndShowsTheSceneAgain)
 {
     DemoRun demo = run_demo("without-picture", false);
     EXPECT_EQ(demo.run.exit_status, 0) << demo.run.err;
-    EXPECT_EQ(demo.run.out, START + repeated(SCENE + NO_PICTURE, 2));
+    EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_NO_PICTURE, 2));
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         expect_frame(demo.frame(n), GOLDEN_SCENE);
     }
-    EXPECT_EQ(holds(demo.record), RHYTHM);
+    EXPECT_EQ(pauses_of(demo.record.events), DEMO_TWO_CYCLE_PAUSES);
 }
 
 // Every push is one window over the whole panel and 320 rows of 480 bytes,

@@ -13,6 +13,7 @@
 
 #include "standin/standin.h"
 #include "support/bmp_writer.h"
+#include "support/demo_run.h"
 #include "support/program.h"
 
 namespace {
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 const std::string PICTURE_FILE = std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp";
 const std::string GOLDEN = std::string(LCD_SOURCE_DIR) + "/tests/golden";
 
-const std::string START = "img w*h-320*240 \r\nInit gpio for wiringpi\r\n";
-const std::string SCENE = "draw chinese:\xE1\xB0\xD3\xEC\xBE\xA7\xC6\xC1\r\n";
 const std::string OPENED = "open file ./fruits8.bmp sucess\r\n";
 
 int soak_cycles()
@@ -31,15 +30,6 @@ int soak_cycles()
     const char *text = getenv("LCD_SOAK_CYCLES");
     const int cycles = text != nullptr ? atoi(text) : 0;
     return cycles > 10 ? cycles : 20;
-}
-
-std::string repeated(const std::string &text, int times)
-{
-    std::string out;
-    out.reserve(text.size() * size_t(times));
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
 }
 
 using Env = std::vector<std::pair<std::string, std::string>>;
@@ -94,9 +84,8 @@ void oversized_picture(const std::string &dir)
 }
 
 const Picture PICTURES[] = {
-    {"present", copy_picture, "alternate",
-     OPENED + "bmp w*h: 320 x 240 bit_coun:8\r\npalette:1024 buf_size:76800 \r\n"},
-    {"missing", no_picture, "scene", "open bmp file failed\r\n"},
+    {"present", copy_picture, "alternate", DEMO_PICTURE},
+    {"missing", no_picture, "scene", DEMO_NO_PICTURE},
     {"truncated", truncated_picture, "scene",
      OPENED + "bmp w*h: 320 x 240 bit_coun:8\r\nbmp file truncated!\r\n"},
     {"larger than the canvas", oversized_picture, "scene",
@@ -113,7 +102,7 @@ TEST(Soak, EveryCycleTheSameFramesLinesHeapAndDescriptors)
         ProgramRun run = run_probe(dir, {{"LCDSIM_STOP_AFTER", std::to_string(2 * cycles)},
                                          {"LCD_PROBE_EXPECT", picture.expect}});
         EXPECT_EQ(run.exit_status, 0) << run.err;
-        EXPECT_TRUE(run.out == START + repeated(SCENE + picture.lines, cycles))
+        EXPECT_TRUE(run.out == DEMO_START + repeated(DEMO_SCENE + picture.lines, cycles))
             << "first 400 bytes printed:\n" << run.out.substr(0, 400);
         ProbeReport report = probe_report(run.err);
         ASSERT_TRUE(report.found) << run.err;
@@ -143,7 +132,7 @@ TEST(BoardFaults, AFailedLibrarySetUpIsReportedAndTheCycleRuns)
                                      {"LCDSIM_RECORD", "record.txt"}});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "img w*h-320*240 \r\nInit gpio for wiringpi\r\nwiringPi lib init failed! \r\n" +
-                           SCENE + PICTURES[0].lines);
+                           DEMO_SCENE + PICTURES[0].lines);
     ProbeReport report = probe_report(run.err);
     EXPECT_EQ(report.mismatched, 0u);
     // The power-up's 19 commands with their parameters, then the first
@@ -165,21 +154,18 @@ TEST(BoardFaults, FailingTransfersLeaveTheCycleGoing)
                                      {"LCD_PROBE_PAUSES", "7"},
                                      {"LCDSIM_RECORD", "record.txt"}});
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.out, START + repeated(SCENE + PICTURES[0].lines, 2));
+    EXPECT_EQ(run.out, DEMO_START + repeated(DEMO_SCENE + PICTURES[0].lines, 2));
     EXPECT_EQ(probe_report(run.err).frames, 0u);
 
     standin::RecordFile record = standin::read_record_file(dir + "/record.txt");
-    std::vector<int> holds;
     size_t rows = 0;
     for (const standin::Event &e : record.events) {
-        if (e.call == standin::Call::Delay)
-            holds.push_back(e.value);
         if (e.call == standin::Call::Transfer) {
             EXPECT_EQ(e.result, -1);
             rows += e.bytes.size() == 480 ? 1 : 0;
         }
     }
-    EXPECT_EQ(holds, (std::vector<int>{100, 100, 100, 3000, 3000, 3000, 3000}));
+    EXPECT_EQ(pauses_of(record.events), DEMO_TWO_CYCLE_PAUSES);
     EXPECT_EQ(rows, 4u * 320u);
 }
 
