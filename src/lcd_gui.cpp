@@ -21,6 +21,39 @@ void Image_Init(uint16_t *buffer, uint16_t width, uint16_t height, uint16_t rota
     printf("img w*h-%d*%d \r\n", Image.width, Image.height);
 }
 
+Gui_Row_Span Gui_row_span(uint16_t x, uint16_t y, uint32_t count)
+{
+    Gui_Row_Span span = {nullptr, 0, 0, 0};
+    if (x >= Image.width || y >= Image.height)
+        return span;
+    span.in_canvas = std::min<uint32_t>(count, uint32_t(Image.width) - x);
+
+    const Gui_Native first = Gui_native_point(x, y);
+    if (first.x >= NATIVE_WIDTH || first.y >= NATIVE_HEIGHT)
+        return span;  // the whole run is off the panel
+
+    // Each rotation moves one native coordinate by one from a canvas pixel
+    // to the next; the difference is taken in 16 bits, so that a step off
+    // the panel's edge (0 - 1 = 65535) still reads as -1.
+    const Gui_Native next = Gui_native_point(static_cast<uint16_t>(x + 1), y);
+    const int dx = static_cast<int16_t>(static_cast<uint16_t>(next.x - first.x));
+    const int dy = static_cast<int16_t>(static_cast<uint16_t>(next.y - first.y));
+    uint32_t on_panel;  // pixels from the first to the panel's edge
+    if (dx > 0)
+        on_panel = NATIVE_WIDTH - first.x;
+    else if (dx < 0)
+        on_panel = first.x + 1u;
+    else if (dy > 0)
+        on_panel = NATIVE_HEIGHT - first.y;
+    else
+        on_panel = first.y + 1u;
+
+    span.first = Image.buffer + uint32_t(first.y) * NATIVE_WIDTH + first.x;
+    span.step = dy * NATIVE_WIDTH + dx;
+    span.direct = std::min(span.in_canvas, on_panel);
+    return span;
+}
+
 // The buffer holds the panel's 240 x 320 entries whatever the registration
 // says, so a canvas registered larger than the panel is cleared only as far
 // as the buffer goes, as Gui_set_pix also never stores past it.
@@ -29,5 +62,17 @@ void Gui_Clear(uint16_t colour)
     uint32_t entries = uint32_t(Image.width) * Image.height;
     if (entries > FRAME_ENTRIES)
         entries = FRAME_ENTRIES;
-    std::fill_n(Image.buffer, entries, Gui_buffer_entry(colour));
+    const uint16_t entry = Gui_buffer_entry(colour);
+
+    // Blocks of a fixed length: GCC at -O2 stores those a vector register
+    // at a time, while a loop whose count is known only at run time stays
+    // at one entry a store (ci/check-clear.sh looks at what each target
+    // gets).
+    constexpr uint32_t BLOCK = 64;
+    uint16_t *out = Image.buffer;
+    for (uint32_t block = entries / BLOCK; block > 0; --block, out += BLOCK)
+        for (uint32_t i = 0; i < BLOCK; ++i)
+            out[i] = entry;
+    for (uint32_t i = 0; i < entries % BLOCK; ++i)
+        out[i] = entry;
 }

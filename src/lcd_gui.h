@@ -73,6 +73,31 @@ inline uint16_t Gui_buffer_entry(uint16_t colour)
     return entry;
 }
 
+// A canvas point in the panel's native coordinates.
+struct Gui_Native {
+    uint16_t x;
+    uint16_t y;
+};
+
+// Where canvas (x, y) lies on the panel under Image.rotate, in unsigned
+// 16-bit arithmetic: the one rule of the rotation, which Gui_set_pix and
+// the row writer both follow. 239 and 319 are the panel's extents, not the
+// canvas's; a negative difference wraps, off the panel.
+inline Gui_Native Gui_native_point(uint16_t x, uint16_t y)
+{
+    switch (Image.rotate) {
+    case 1:
+        return {static_cast<uint16_t>(NATIVE_WIDTH - 1 - y), x};
+    case 2:
+        return {static_cast<uint16_t>(NATIVE_WIDTH - 1 - x),
+                static_cast<uint16_t>(NATIVE_HEIGHT - 1 - y)};
+    case 3:
+        return {y, static_cast<uint16_t>(NATIVE_HEIGHT - 1 - x)};
+    default:
+        return {x, y};
+    }
+}
+
 // Stores one canvas pixel. Off the canvas: dropped silently. Mapped outside
 // the 240 x 320 native area (only with an oversized registration): prints
 // "exceed screen area x:%d y:%d\r\n" with the native coordinates.
@@ -82,32 +107,40 @@ inline void Gui_set_pix(uint16_t x, uint16_t y, uint16_t colour)
 {
     if (x >= Image.width || y >= Image.height)
         return;
-
-    // 239 and 319 are the panel's extents, not the canvas's.
-    uint16_t native_x = x;
-    uint16_t native_y = y;
-    switch (Image.rotate) {
-    case 1:
-        native_x = static_cast<uint16_t>(NATIVE_WIDTH - 1 - y);
-        native_y = x;
-        break;
-    case 2:
-        native_x = static_cast<uint16_t>(NATIVE_WIDTH - 1 - x);
-        native_y = static_cast<uint16_t>(NATIVE_HEIGHT - 1 - y);
-        break;
-    case 3:
-        native_x = y;
-        native_y = static_cast<uint16_t>(NATIVE_HEIGHT - 1 - x);
-        break;
-    default:
-        break;
-    }
-
-    if (native_x >= NATIVE_WIDTH || native_y >= NATIVE_HEIGHT) {
-        printf("exceed screen area x:%d y:%d\r\n", native_x, native_y);
+    const Gui_Native native = Gui_native_point(x, y);
+    if (native.x >= NATIVE_WIDTH || native.y >= NATIVE_HEIGHT) {
+        printf("exceed screen area x:%d y:%d\r\n", native.x, native.y);
         return;
     }
-    Image.buffer[uint32_t(native_y) * NATIVE_WIDTH + native_x] = Gui_buffer_entry(colour);
+    Image.buffer[uint32_t(native.y) * NATIVE_WIDTH + native.x] = Gui_buffer_entry(colour);
+}
+
+// Pixels x, x + 1, ... of canvas row y as the frame buffer holds them, by
+// the mapping of Gui_set_pix: the first `direct` of them are the entries
+// first, first + step, first + 2 step, ...; the rest up to `in_canvas`
+// map off the panel (an oversized registration) and go through
+// Gui_set_pix one by one, which reports them; pixels past the canvas's
+// right edge are dropped. A row off the canvas has in_canvas 0.
+struct Gui_Row_Span {
+    uint16_t *first;
+    int32_t step;
+    uint32_t direct;
+    uint32_t in_canvas;
+};
+Gui_Row_Span Gui_row_span(uint16_t x, uint16_t y, uint32_t count);
+
+// The row writer: colours[0 .. count - 1] (RGB565) at canvas (x, y),
+// (x + 1, y), ..., with exactly the stores and lines that Gui_set_pix would
+// make for each of them in turn, the rotation and the bounds worked out
+// once for the row.
+inline void Gui_write_row(uint16_t x, uint16_t y, const uint16_t *colours, uint32_t count)
+{
+    const Gui_Row_Span span = Gui_row_span(x, y, count);
+    uint16_t *entry = span.first;
+    for (uint32_t i = 0; i < span.direct; ++i, entry += span.step)
+        *entry = Gui_buffer_entry(colours[i]);
+    for (uint32_t i = span.direct; i < span.in_canvas; ++i)
+        Gui_set_pix(static_cast<uint16_t>(x + i), y, colours[i]);
 }
 
 // Fills width x height entries from the start of the buffer with `colour`.
