@@ -1,10 +1,10 @@
-// Drawing into the frame buffer: Gui_Clear beside std::fill over the same
-// 76,800 entries, and the demo scene's eight shapes (a point, three lines,
+// Drawing into the frame buffer: Gui_Clear beside memset over the same
+// 153,600 bytes, and the demo scene's eight shapes (a point, three lines,
 // two rectangles, two circles) on the white canvas beside one Gui_Clear,
 // all in one run.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "lcd_gui.h"
@@ -35,16 +35,18 @@ void BM_GuiClear(benchmark::State &state)
 }
 BENCHMARK(BM_GuiClear);
 
-void BM_StdFill(benchmark::State &state)
+// The library's own fastest store of the same bytes; a fill of whole
+// entries cannot beat it.
+void BM_Memset(benchmark::State &state)
 {
-    uint16_t colour = 0;
+    unsigned char value = 0;
     for (auto _ : state) {
-        std::fill(frame.begin(), frame.end(), colour++);
+        memset(frame.data(), value++, FRAME_BYTES);
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_StdFill);
+BENCHMARK(BM_Memset);
 
 // Every shape lies on the canvas, so nothing is printed; redrawing over
 // the last round stores the same pixels as drawing on white would.

@@ -46,6 +46,7 @@ cmake -S "$root" -B "$build" \
 cmake --build "$build" -j "$jobs"
 
 "$root/ci/check-contraction.sh" "$build"
+"$root/ci/check-clear.sh" "$build"
 
 if [ "$mode" = test ]; then
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 \

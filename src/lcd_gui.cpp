@@ -68,7 +68,7 @@ void Gui_Clear(uint16_t colour)
     // at a time, while a loop whose count is known only at run time stays
     // at one entry a store (ci/check-clear.sh looks at what each target
     // gets).
-    constexpr uint32_t BLOCK = 64;
+    constexpr uint32_t BLOCK = 32;  // 64 bytes, one cache line
     uint16_t *out = Image.buffer;
     for (uint32_t block = entries / BLOCK; block > 0; --block, out += BLOCK)
         for (uint32_t i = 0; i < BLOCK; ++i)
