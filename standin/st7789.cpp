@@ -457,7 +457,20 @@ std::size_t St7789::store_run(const uint8_t *bytes, std::size_t count)
         return 0;
     const std::size_t pixels = std::min(count / 2, std::size_t(w.xe - c_ + 1));
     uint16_t *to = &memory_[size_t(r_) * WIDTH + size_t(c_)];
-    for (std::size_t k = 0; k < pixels; ++k)
+    std::size_t k = 0;
+    // Whole blocks of a fixed length, which the compiler turns into vector
+    // loads, shifts and stores; the wire's pixels come high byte first.
+    constexpr std::size_t BLOCK = 16;
+    for (; k + BLOCK <= pixels; k += BLOCK) {
+        uint16_t block[BLOCK];
+        memcpy(block, bytes + 2 * k, sizeof block);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        for (uint16_t &pixel : block)
+            pixel = static_cast<uint16_t>(pixel << 8 | pixel >> 8);
+#endif
+        memcpy(to + k, block, sizeof block);
+    }
+    for (; k < pixels; ++k)
         to[k] = static_cast<uint16_t>(bytes[2 * k] << 8 | bytes[2 * k + 1]);
     pixels_stored_ += pixels;
     if (!glass_dark())
