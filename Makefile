@@ -20,7 +20,7 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	cd $(BUILD) && LCDSIM_WINDOW=auto ./lcd_demo
+	cd $(BUILD) && LCDSIM_WINDOW=auto LCDSIM_PACE=1 ./lcd_demo
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)

@@ -45,6 +45,8 @@ struct Board {
 
     Settings settings;
     uint64_t elapsed_ms = 0;
+    uint64_t wire_ns = 0;
+    std::chrono::steady_clock::time_point wire_free{};
 
     bool recording = false;
     std::size_t record_limit = 0;
@@ -122,6 +124,7 @@ struct Board {
         writer.finish();
     }
 
+    void pace(int bytes, int speed);
     void program_pauses(unsigned ms);
     void show_frame();
     void wait(unsigned ms);
@@ -236,6 +239,22 @@ void Board::wait(unsigned ms)
     elapsed_ms += ms;
 }
 
+// A transfer holds the caller until its last bit is out, as a real link
+// does. Transfers that follow one another closely go on from where the
+// last ended, so that late wake-ups do not add up over a frame.
+void Board::pace(int bytes, int speed)
+{
+    const uint64_t ns = uint64_t(bytes) * 8 * 1000000000ull / uint64_t(speed);
+    wire_ns += ns;
+    if (settings.virtual_time)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (wire_free < now - std::chrono::milliseconds(1))
+        wire_free = now;
+    wire_free += std::chrono::nanoseconds(ns);
+    std::this_thread::sleep_until(wire_free);
+}
+
 void Board::stop_program()
 {
     say("stopped after frame %llu, as LCDSIM_STOP_AFTER asks", static_cast<unsigned long long>(frames));
@@ -317,6 +336,10 @@ int spi_speed(int channel) { return channel >= 0 && channel < SPI_CHANNELS ? boa
 void set_virtual_time(bool on) { board().settings.virtual_time = on; }
 
 uint64_t elapsed_ms() { return board().elapsed_ms; }
+
+void set_paced_wire(bool on) { board().settings.paced_wire = on; }
+
+uint64_t wire_ns() { return board().wire_ns; }
 
 void fail_setup(bool on) { board().settings.fail_setup = on; }
 
@@ -444,6 +467,8 @@ int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
         b.panel->take(data, size_t(len), cs, dc, rst);
         // What came back on MISO: this panel never drives it.
         std::memset(data, 0x00, size_t(len));
+        if (b.settings.paced_wire)
+            b.pace(len, b.spi_speed[size_t(channel)]);
     }
     if (b.watching()) {
         e.channel = channel;

@@ -73,6 +73,12 @@ const Entry ENTRIES[] = {
          s.virtual_time = v == "1";
          return true;
      }},
+    {"PACE", [](const std::string &v, Settings &s) {
+         if (v != "0" && v != "1")
+             return false;
+         s.paced_wire = v == "1";
+         return true;
+     }},
     {"STOP_AFTER", [](const std::string &v, Settings &s) { return parse_count(v, s.stop_after); }},
     {"RECORD", [](const std::string &v, Settings &s) {
          if (v.empty())

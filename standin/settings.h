@@ -36,6 +36,7 @@ struct Settings {
     std::string frames;             // folder for every frame; empty: none
     View view = View::Canvas;
     bool virtual_time = false;
+    bool paced_wire = false;        // a transfer takes its time on the wire
     uint64_t stop_after = 0;        // frames; 0: never stop
     std::string record;             // the record file; empty: none
     std::size_t record_limit = 100000;

@@ -53,6 +53,11 @@ int pwm_value(int pin);
 
 void set_virtual_time(bool on);
 uint64_t elapsed_ms();    // time spent in delay
+// With the paced wire (LCDSIM_PACE=1): the time the transfers have kept
+// the link busy, each its bytes x 8 / the channel's clock; else 0. On
+// virtual time the clock moves by it, on real time the transfers take it.
+void set_paced_wire(bool on);
+uint64_t wire_ns();
 
 void fail_setup(bool on);      // wiringPiSetup returns -1
 void fail_transfers(bool on);  // transfers return -1 and send nothing

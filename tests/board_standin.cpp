@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board_io.h"
+#include "lcd_2inch.h"
 #include "standin/st7789.h"
 #include "standin/standin.h"
 #include "support/board_wiring.h"
@@ -168,6 +169,43 @@ TEST_F(Board, VirtualTimeAdvancesAtOnce)
     delay(100);
     delay(3000);
     EXPECT_EQ(standin::elapsed_ms(), 3100u);
+}
+
+// Off unless asked; on, each transfer that reaches the wire takes its bits
+// at its own channel's clock, on the virtual clock here.
+TEST_F(Board, APacedTransferTakesItsBitsAtItsChannelsClock)
+{
+    wire_up_board();  // channel 0 at 4 MHz
+    std::vector<uint8_t> row(480);
+    wiringPiSPIDataRW(0, row.data(), 480);
+    EXPECT_EQ(standin::wire_ns(), 0u);
+
+    standin::set_paced_wire(true);
+    wiringPiSPIDataRW(0, row.data(), 480);
+    EXPECT_EQ(standin::wire_ns(), 960000u);
+    wiringPiSPIDataRW(0, row.data(), 1);
+    EXPECT_EQ(standin::wire_ns(), 962000u);
+
+    wiringPiSPISetup(1, 62500000);
+    std::vector<uint8_t> block(4096);
+    wiringPiSPIDataRW(1, block.data(), 4096);
+    EXPECT_EQ(standin::wire_ns(), 962000u + 524288u);
+
+    standin::fail_transfers(true);
+    wiringPiSPIDataRW(0, row.data(), 480);
+    wiringPiSPIDataRW(2, row.data(), 480);
+    EXPECT_EQ(standin::wire_ns(), 962000u + 524288u);
+    EXPECT_EQ(standin::elapsed_ms(), 0u);
+}
+
+// A whole push at the driver's clock: the window's 11 bytes and 320 rows.
+TEST_F(Board, APacedPushTakesThreeHundredAndSevenMilliseconds)
+{
+    wire_up_board();
+    standin::set_paced_wire(true);
+    std::vector<uint16_t> frame(240 * 320);
+    Display(frame.data());
+    EXPECT_EQ(standin::wire_ns(), (11u + 153600u) * 2000u);
 }
 
 TEST_F(Board, TheRecordKeepsEveryCallInOrderAndIsBounded)

@@ -249,7 +249,7 @@ TEST(Settings, EachIsReadFromItsVariable)
     using S = standin::Settings;
     const SettingCase cases[] = {
         {{}, [](const S &s) { return s.png == "panel.png" && s.frames.empty() && s.view == View::Canvas &&
-                                     !s.virtual_time && s.stop_after == 0 && s.record.empty() &&
+                                     !s.virtual_time && !s.paced_wire && s.stop_after == 0 && s.record.empty() &&
                                      s.record_limit == 100000 && !s.fail_setup && !s.fail_transfers; }, 0},
         {{"LCDSIM_PNG=off"}, [](const S &s) { return s.png.empty(); }, 0},
         {{"LCDSIM_PNG=a/b.png", "LCDSIM_FRAMES=shots"}, [](const S &s) { return s.png == "a/b.png" && s.frames == "shots"; }, 0},
@@ -258,6 +258,8 @@ TEST(Settings, EachIsReadFromItsVariable)
         {{"LCDSIM_VIEW=sideways"}, [](const S &s) { return s.view == View::Canvas; }, 1},
         {{"LCDSIM_VIRTUAL_TIME=1"}, [](const S &s) { return s.virtual_time; }, 0},
         {{"LCDSIM_VIRTUAL_TIME=yes"}, [](const S &s) { return !s.virtual_time; }, 1},
+        {{"LCDSIM_PACE=1"}, [](const S &s) { return s.paced_wire; }, 0},
+        {{"LCDSIM_PACE=on"}, [](const S &s) { return !s.paced_wire; }, 1},
         {{"LCDSIM_STOP_AFTER=3"}, [](const S &s) { return s.stop_after == 3; }, 0},
         {{"LCDSIM_STOP_AFTER=-3"}, [](const S &s) { return s.stop_after == 0; }, 1},
         {{"LCDSIM_RECORD=calls.txt", "LCDSIM_RECORD_LIMIT=7"}, [](const S &s) { return s.record == "calls.txt" && s.record_limit == 7; }, 0},
