@@ -115,15 +115,18 @@ void Lcd_Reset(void)
 }
 
 // The bulk transfers go out in the selection that RAMWR left open. A
-// transfer is full duplex and overwrites what it sends, so each row leaves
-// from a scratch copy.
+// transfer is full duplex and overwrites what it sends, so rows leave from
+// a scratch copy, LCD_TRANSFER_ROWS of them at a time (the last transfer
+// takes what is left); row y is read from first_row + y * row_step.
 void send_rows(const unsigned char *first_row, int row_step)
 {
-    unsigned char row[ROW_BYTES];
+    unsigned char rows[LCD_TRANSFER_ROWS * ROW_BYTES];
     digitalWrite(LCD_DC, BOARD_HIGH);
-    for (int y = 0; y < PANEL_ROWS; ++y) {
-        memcpy(row, first_row + y * row_step, ROW_BYTES);
-        (void)wiringPiSPIDataRW(LCD_SPI_CHANNEL, row, ROW_BYTES);
+    for (int y = 0; y < PANEL_ROWS; y += LCD_TRANSFER_ROWS) {
+        const int count = PANEL_ROWS - y < LCD_TRANSFER_ROWS ? PANEL_ROWS - y : LCD_TRANSFER_ROWS;
+        for (int i = 0; i < count; ++i)
+            memcpy(rows + i * ROW_BYTES, first_row + (y + i) * row_step, ROW_BYTES);
+        (void)wiringPiSPIDataRW(LCD_SPI_CHANNEL, rows, count * ROW_BYTES);
     }
 }
 

@@ -14,8 +14,25 @@ constexpr int LCD_RST = 3;   // reset, low holds the panel in reset
 constexpr int LCD_DC = 6;    // data/command, low: command byte
 constexpr int LCD_BL = 5;    // backlight, software PWM
 
+// Opt-in build settings for frames faster than the demo's (CMake's
+// LCD_SPI_SPEED and LCD_ROWS_PER_TRANSFER): the SPI clock in Hz, and how
+// many native rows go out in one transfer. The defaults, 4 MHz and one row,
+// are the program's own wire.
+#ifndef LCD_SPI_SPEED_HZ
+#define LCD_SPI_SPEED_HZ 4000000
+#endif
+#ifndef LCD_ROWS_PER_TRANSFER
+#define LCD_ROWS_PER_TRANSFER 1
+#endif
+
 constexpr int LCD_SPI_CHANNEL = 0;
-constexpr int LCD_SPI_SPEED = 4000000;
+constexpr int LCD_SPI_SPEED = LCD_SPI_SPEED_HZ;
+constexpr int LCD_TRANSFER_ROWS = LCD_ROWS_PER_TRANSFER;
+// Linux's spidev takes at most 4,096 bytes a transfer unless told more.
+constexpr int LCD_MAX_TRANSFER_BYTES = 4096;
+static_assert(LCD_SPI_SPEED > 0, "the SPI clock is a positive number of Hz");
+static_assert(LCD_TRANSFER_ROWS >= 1 && LCD_TRANSFER_ROWS * 480 <= LCD_MAX_TRANSFER_BYTES,
+              "rows per transfer: 1 to 8, at most 4,096 bytes a transfer");
 
 // Sets up the board, pulses reset and sends the power-up sequence. Leaves
 // chip select and data/command low.
@@ -23,11 +40,12 @@ void Lcd_Init(void);
 
 // Prints "Init gpio for wiringpi\r", sets up wiringPi (on failure prints
 // "wiringPi lib init failed! \r" and goes on), the four pins, SPI channel 0
-// at 4 MHz and the backlight at 80 %.
+// at LCD_SPI_SPEED (4 MHz) and the backlight at 80 %.
 void Lcd_Gpio_Init(void);
 
 // Sends the whole frame buffer: the full window, then 320 rows of 480
-// bytes. The buffer is left as it was. Leaves chip select low and
+// bytes, one transfer a row (or LCD_TRANSFER_ROWS rows, the last transfer
+// taking what is left). The buffer is left as it was. Leaves chip select low and
 // data/command high.
 void Display(const uint16_t *frame);
 
