@@ -1,8 +1,10 @@
 #include "standin/picture.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "standin/st7789.h"
 
@@ -50,7 +52,53 @@ bool png_available() { return true; }
 
 namespace {
 
-bool write_png_file(FILE *file, const Picture &picture, std::string &error)
+// The picture as at most 256 colours and one index a pixel, when it has no
+// more (the demo's frames have a few dozen): rows a third as long for
+// zlib, and a file that decodes to the same RGB. Colours are found by their
+// RGB565 bits, which tell the glass's colours apart; two colours of a
+// picture that share them make it stay RGB.
+bool find_palette(const Picture &picture, std::vector<uint16_t> &slot, std::vector<png_color> &colours,
+                  std::vector<uint8_t> &indices)
+{
+    indices.resize(size_t(picture.width) * size_t(picture.height));
+    const uint8_t *rgb = picture.rgb.data();
+    uint32_t last = UINT32_MAX;
+    uint8_t last_index = 0;
+    for (size_t i = 0; i < indices.size(); ++i, rgb += 3) {
+        const uint32_t colour = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+        if (colour != last) {
+            uint16_t &s = slot[(rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3];
+            if (s == 0) {
+                if (colours.size() == 256)
+                    return false;
+                colours.push_back({rgb[0], rgb[1], rgb[2]});
+                s = static_cast<uint16_t>(colours.size());
+            }
+            const png_color &known = colours[s - 1u];
+            if (known.red != rgb[0] || known.green != rgb[1] || known.blue != rgb[2])
+                return false;
+            last = colour;
+            last_index = static_cast<uint8_t>(s - 1u);
+        }
+        indices[i] = last_index;
+    }
+    return true;
+}
+
+// The tables stay from one picture to the next: fresh ones this large
+// would come from mmap and cost their page faults every time.
+bool as_palette(const Picture &picture, std::vector<png_color> &colours, std::vector<uint8_t> &indices)
+{
+    thread_local std::vector<uint16_t> slot(1 << 16, 0);  // palette index + 1, by RGB565 bits
+    const bool found = find_palette(picture, slot, colours, indices);
+    for (const png_color &c : colours)
+        slot[(c.red >> 3) << 11 | (c.green >> 2) << 5 | c.blue >> 3] = 0;
+    return found;
+}
+
+// `palette` null: RGB rows of width x 3 bytes, else one index a pixel.
+bool encode_png(FILE *file, const Picture &picture, const std::vector<png_color> *palette, const uint8_t *rows,
+                std::string &error)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -65,16 +113,33 @@ bool write_png_file(FILE *file, const Picture &picture, std::string &error)
         return false;
     }
     png_init_io(png, file);
-    // Frames are written at every pause: speed over size.
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Frames are written at every pause: speed over size. Unfiltered rows
+    // in stored deflate blocks take a fraction of the time of level 1 with
+    // libpng's choice among its five row filters; with the palette a
+    // frame's file is its 76,800 indices and a little more.
+    png_set_compression_level(png, 0);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
+                 palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (palette)
+        png_set_PLTE(png, info, palette->data(), int(palette->size()));
     png_write_info(png, info);
+    const size_t row_bytes = size_t(picture.width) * (palette ? 1 : 3);
     for (int y = 0; y < picture.height; ++y)
-        png_write_row(png, picture.rgb.data() + size_t(y) * size_t(picture.width) * 3);
+        png_write_row(png, rows + size_t(y) * row_bytes);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool write_png_file(FILE *file, const Picture &picture, std::string &error)
+{
+    std::vector<png_color> colours;
+    thread_local std::vector<uint8_t> indices;
+    if (as_palette(picture, colours, indices))
+        return encode_png(file, picture, &colours, indices.data(), error);
+    return encode_png(file, picture, nullptr, picture.rgb.data(), error);
 }
 
 }  // namespace

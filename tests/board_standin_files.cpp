@@ -12,6 +12,7 @@
 
 #include "board_io.h"
 #include "standin/board.h"
+#include "standin/picture.h"
 #include "standin/record_file.h"
 #include "standin/settings.h"
 #include "standin/standin.h"
@@ -116,6 +117,52 @@ TEST_F(Files, ThePictureReadBackEqualsTheGlassInEitherView)
         EXPECT_EQ(rgb_at(image, canvas ? 319 : 239, canvas ? 239 : 0), (std::vector<uint8_t>{8, 8, 8}));
         EXPECT_EQ(rgb_at(image, 0, canvas ? 0 : 319), (std::vector<uint8_t>{0, 0, 255}));
         EXPECT_EQ(rgb_at(image, 5, 5), (std::vector<uint8_t>{0, 0, 0}));
+    }
+}
+
+// Colour number j of a picture's first 1024, apart in their RGB565 bits.
+uint8_t spread(size_t j, int channel)
+{
+    return uint8_t(channel == 0 ? (j & 31) << 3 : channel == 1 ? (j >> 5) << 2 : 0);
+}
+
+// Pictures of few colours are written with a palette, others as RGB; each
+// must read back byte for byte.
+TEST_F(Files, EveryPictureReadsBackExactlyWhateverItsColours)
+{
+    if (!png_available())
+        GTEST_SKIP() << "the stand-in writes pictures only with libpng (Debian package libpng-dev)";
+    const std::string folder = fresh_folder("any_colours");
+    struct Case {
+        const char *name;
+        uint8_t (*channel)(size_t pixel, int c);
+        bool paletted;  // the file then holds about one byte a pixel
+    };
+    const Case cases[] = {
+        {"two colours", [](size_t i, int c) { return uint8_t(i % 7 == 0 ? 0xFF : c * 40); }, true},
+        {"256 colours", [](size_t i, int c) { return spread(i % 256, c); }, true},
+        {"257 colours", [](size_t i, int c) { return spread(i % 257, c); }, false},
+        {"alike in RGB565", [](size_t i, int c) { return uint8_t(c == 0 ? i % 2 : 0); }, false},
+        {"every RGB565 colour", [](size_t i, int c) { return uint8_t(i * (c + 3) >> c); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::Picture picture;
+        picture.width = 320;
+        picture.height = 240;
+        picture.rgb.resize(320 * 240 * 3);
+        for (size_t i = 0; i < 320 * 240; ++i)
+            for (int k = 0; k < 3; ++k)
+                picture.rgb[3 * i + size_t(k)] = c.channel(i, k);
+        const std::string path = folder + "/picture.png";
+        std::string error;
+        ASSERT_TRUE(standin::write_png(path, picture, error)) << error;
+        RgbImage image;
+        ASSERT_TRUE(read_png(path, image, error)) << error;
+        EXPECT_EQ(image.width, 320);
+        EXPECT_EQ(image.height, 240);
+        EXPECT_TRUE(image.rgb == picture.rgb);
+        EXPECT_EQ(fs::file_size(path) < 320 * 240 * 2, c.paletted) << fs::file_size(path);
     }
 }
 
