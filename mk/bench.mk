@@ -1,0 +1,17 @@
+# The benchmarks side by side in one run: every bench_* program in turn,
+# pinned to one core, with the medians of several repetitions. Each
+# program measures its yardsticks in the same run, so its ratios hold on
+# a busy machine too; the times themselves do not.
+#   make bench [BENCH_CORE=10] [BENCH_REPETITIONS=5]
+# stb_image and gdk-pixbuf are the picture loader's yardsticks.
+CI_PACKAGES += libstb-dev libgdk-pixbuf-2.0-dev
+BENCH_CORE ?= 10
+BENCH_REPETITIONS ?= 5
+
+.PHONY: bench
+bench: build
+	@for program in $(BUILD)/bench/bench_*; do \
+	  echo "== $${program##*/}"; \
+	  taskset -c $(BENCH_CORE) $$program --benchmark_repetitions=$(BENCH_REPETITIONS) \
+	    --benchmark_report_aggregates_only=true || exit 1; \
+	done
