@@ -1,13 +1,13 @@
 // One cycle of the demo's own work, beside two yardsticks measured in the
-// same run: one std::fill of the frame buffer and one stb_image decode of
-// the picture. A cycle puts 2 x 153,600 pixel bytes on the 4 MHz wire,
-// 614.4 ms; its work is meant to stay within 0.2 % of that. Prints the
+// same run: one memset of the frame buffer and one stb_image decode of the
+// picture. A cycle puts 2 x 153,600 pixel bytes on the 4 MHz wire,
+// 614.4 ms; its work is meant to stay within 0.03 % of that. Prints the
 // three figures and their ratios at the end.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
@@ -27,7 +27,7 @@
 namespace {
 
 constexpr double CYCLE_WIRE_SECONDS = 2 * 153600.0 * 8 / 4e6;  // 614.4 ms
-constexpr double GOAL_SHARE = 0.002;
+constexpr double GOAL_SHARE = 0.0003;
 
 std::vector<uint16_t> frame(FRAME_ENTRIES);
 
@@ -62,15 +62,15 @@ void BM_DemoCycle(benchmark::State &state)
 }
 BENCHMARK(BM_DemoCycle)->Unit(benchmark::kMicrosecond);
 
-void BM_StdFillFrame(benchmark::State &state)
+void BM_MemsetFrame(benchmark::State &state)
 {
-    uint16_t colour = 0;
+    unsigned char value = 0;
     for (auto _ : state) {
-        std::fill(frame.begin(), frame.end(), colour++);
+        memset(frame.data(), value++, FRAME_BYTES);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_StdFillFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemsetFrame)->Unit(benchmark::kMicrosecond);
 
 #if LCD_HAVE_STB
 std::vector<unsigned char> picture_file()
@@ -133,10 +133,10 @@ int main(int argc, char **argv)
     if (s.count("BM_DemoCycle") == 0)
         return 0;
     const double cycle = s.at("BM_DemoCycle");
-    fprintf(stderr, "\none cycle's work: %.1f us, %.3f %% of the cycle's 614.4 ms on the wire (goal at most %.1f %%)\n",
+    fprintf(stderr, "\none cycle's work: %.1f us, %.3f %% of the cycle's 614.4 ms on the wire (goal at most %.2f %%)\n",
             cycle * 1e6, 100 * cycle / CYCLE_WIRE_SECONDS, 100 * GOAL_SHARE);
-    if (s.count("BM_StdFillFrame"))
-        fprintf(stderr, "one cycle / one std::fill of the buffer: %.1f\n", cycle / s.at("BM_StdFillFrame"));
+    if (s.count("BM_MemsetFrame"))
+        fprintf(stderr, "one cycle / one memset of the buffer: %.1f\n", cycle / s.at("BM_MemsetFrame"));
     if (s.count("BM_StbDecodePicture"))
         fprintf(stderr, "one cycle / one stb_image decode of the picture: %.2f\n", cycle / s.at("BM_StbDecodePicture"));
     return 0;
