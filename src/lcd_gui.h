@@ -129,18 +129,25 @@ struct Gui_Row_Span {
 };
 Gui_Row_Span Gui_row_span(uint16_t x, uint16_t y, uint32_t count);
 
-// The row writer: colours[0 .. count - 1] (RGB565) at canvas (x, y),
-// (x + 1, y), ..., with exactly the stores and lines that Gui_set_pix would
-// make for each of them in turn, the rotation and the bounds worked out
-// once for the row.
-inline void Gui_write_row(uint16_t x, uint16_t y, const uint16_t *colours, uint32_t count)
+// The row writer: `count` pixels at canvas (x, y), (x + 1, y), ..., pixel
+// i of colour colour_at(i) (RGB565), with exactly the stores and lines that
+// Gui_set_pix would make for each of them in turn, the rotation and the
+// bounds worked out once for the run.
+template <typename Colour_at>
+inline void Gui_write_run(uint16_t x, uint16_t y, uint32_t count, Colour_at colour_at)
 {
     const Gui_Row_Span span = Gui_row_span(x, y, count);
     uint16_t *entry = span.first;
     for (uint32_t i = 0; i < span.direct; ++i, entry += span.step)
-        *entry = Gui_buffer_entry(colours[i]);
+        *entry = Gui_buffer_entry(colour_at(i));
     for (uint32_t i = span.direct; i < span.in_canvas; ++i)
-        Gui_set_pix(static_cast<uint16_t>(x + i), y, colours[i]);
+        Gui_set_pix(static_cast<uint16_t>(x + i), y, colour_at(i));
+}
+
+// The same for colours[0 .. count - 1].
+inline void Gui_write_row(uint16_t x, uint16_t y, const uint16_t *colours, uint32_t count)
+{
+    Gui_write_run(x, y, count, [colours](uint32_t i) { return colours[i]; });
 }
 
 // Fills width x height entries from the start of the buffer with `colour`.
