@@ -1,0 +1,381 @@
+// The panel as a Linux display: firmware/lcd-2inch.bin, which the kernel's
+// panel-mipi-dbi driver sends to power the panel up. Checked as the kernel
+// checks it, played into the panel model as the kernel plays it, and
+// compared with the demo's own power-up and Display, byte for byte and
+// pixel for pixel; and the tool that writes it from the driver's table.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lcd_2inch.h"
+#include "standin/st7789.h"
+#include "standin/standin.h"
+#include "support/canvas.h"
+#include "support/program.h"
+
+namespace {
+
+using standin::St7789;
+using Bytes = std::vector<uint8_t>;
+
+const std::string COMMITTED_FIRMWARE = std::string(LCD_SOURCE_DIR) + "/firmware/lcd-2inch.bin";
+
+std::string hex(uint8_t byte)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
+Bytes committed_firmware()
+{
+    const std::string text = read_file(COMMITTED_FIRMWARE);
+    return Bytes(text.begin(), text.end());
+}
+
+// ---- The kernel's side, played without the kernel.
+
+struct FirmwareCommand {
+    uint8_t command;
+    Bytes parameters;
+};
+
+// A refusal in the kernel's terms, or the commands the kernel would send.
+struct Checked {
+    std::string refusal;
+    std::vector<FirmwareCommand> commands;
+};
+
+// The checks the kernel applies before it uses a firmware file, and only
+// those: at least the header and 2 bytes; the 15 magic bytes ("MIPI DBI"
+// and seven zero bytes); version 1; and no command whose count byte or
+// parameters run past the end.
+Checked check_like_the_kernel(const Bytes &file)
+{
+    static const uint8_t MAGIC[15] = {'M', 'I', 'P', 'I', ' ', 'D', 'B', 'I', 0, 0, 0, 0, 0, 0, 0};
+    const std::size_t HEADER = sizeof MAGIC + 1;
+    Checked out;
+    if (file.size() < HEADER + 2) {
+        out.refusal = "file too short";
+        return out;
+    }
+    if (!std::equal(MAGIC, MAGIC + sizeof MAGIC, file.begin())) {
+        out.refusal = "bad magic";
+        return out;
+    }
+    if (file[sizeof MAGIC] != 1) {
+        out.refusal = "version " + std::to_string(file[sizeof MAGIC]) + " not supported";
+        return out;
+    }
+    for (std::size_t at = HEADER; at < file.size();) {
+        if (at + 2 > file.size() || at + 2 + file[at + 1] > file.size()) {
+            out.refusal = "command 0x" + hex(file[at]) + " at byte " + std::to_string(at) +
+                          ": parameters run past the end";
+            out.commands.clear();
+            return out;
+        }
+        const auto first = file.begin() + static_cast<long>(at) + 2;
+        out.commands.push_back({file[at], Bytes(first, first + file[at + 1])});
+        at += 2 + file[at + 1];
+    }
+    return out;
+}
+
+bool is_wait(const FirmwareCommand &c) { return c.command == 0x00 && c.parameters.size() == 1; }
+
+// A panel of its own, driven as the kernel drives it: its reset pulse, the
+// file's commands (each command byte and its parameters a selection of
+// their own, data/command low for the command and high for the
+// parameters), the waits as pauses, then whole frames.
+struct KernelSide {
+    St7789 panel;
+    // The power-up as the panel took it: "C:36 D:00 ... C:11 wait5 C:29".
+    std::string wire;
+
+    KernelSide()
+    {
+        panel.set_lines(true, false, false);
+        panel.set_lines(true, false, true);
+    }
+
+    void send(uint8_t command, const Bytes &parameters)
+    {
+        panel.take(command, false, false, true);
+        if (!parameters.empty())
+            panel.take(parameters.data(), parameters.size(), false, true, true);
+        panel.set_lines(true, true, true);
+    }
+
+    void power_up(const std::vector<FirmwareCommand> &commands)
+    {
+        for (const FirmwareCommand &c : commands) {
+            if (is_wait(c)) {
+                wire += " wait" + std::to_string(c.parameters[0]);
+                continue;
+            }
+            send(c.command, c.parameters);
+            wire += " C:" + hex(c.command);
+            for (uint8_t p : c.parameters)
+                wire += " D:" + hex(p);
+        }
+        wire.erase(0, 1);
+    }
+
+    // The whole 240 x 320 window, then the pixels, RGB565 high byte first.
+    void push_frame(const std::vector<uint16_t> &colours)
+    {
+        send(0x2A, {0x00, 0x00, 0x00, 0xEF});
+        send(0x2B, {0x00, 0x00, 0x01, 0x3F});
+        Bytes pixels;
+        for (uint16_t c : colours) {
+            pixels.push_back(static_cast<uint8_t>(c >> 8));
+            pixels.push_back(static_cast<uint8_t>(c & 0xFF));
+        }
+        send(0x2C, pixels);
+    }
+};
+
+// ---- The demo's side: its own driver on the stand-in board.
+
+struct DemoSide {
+    std::string wire;  // the power-up's bytes: "C:36 D:00 ..."
+    standin::Picture glass;
+};
+
+DemoSide demo_power_up_and_display(const std::vector<uint16_t> &colours)
+{
+    DemoSide out;
+    standin::reset();
+    standin::record_on();
+    captured_stdout([] { Lcd_Init(); });
+    for (const standin::Event &e : standin::record())
+        if (e.call == standin::Call::Transfer)
+            for (uint8_t b : e.bytes)
+                out.wire += std::string(out.wire.empty() ? "" : " ") + (e.dc ? "D:" : "C:") + hex(b);
+    // The frame buffer holds each colour high byte first.
+    std::vector<uint16_t> frame(colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const uint8_t pair[2] = {static_cast<uint8_t>(colours[i] >> 8), static_cast<uint8_t>(colours[i] & 0xFF)};
+        std::memcpy(&frame[i], pair, 2);
+    }
+    Display(frame.data());
+    out.glass = standin::glass(standin::View::Native);
+    standin::reset();
+    return out;
+}
+
+// A frame in which every column, row and byte order shows: red grows to the
+// right, green downwards, blue along a diagonal.
+std::vector<uint16_t> known_frame()
+{
+    std::vector<uint16_t> colours;
+    for (int y = 0; y < St7789::HEIGHT; ++y)
+        for (int x = 0; x < St7789::WIDTH; ++x) {
+            const int red = x * 31 / (St7789::WIDTH - 1);
+            const int green = y * 63 / (St7789::HEIGHT - 1);
+            const int blue = ((x + 2 * y) / 8) & 31;
+            colours.push_back(static_cast<uint16_t>(red << 11 | green << 5 | blue));
+        }
+    return colours;
+}
+
+// "" when the two pictures are equal, else how many pixels differ and the
+// first of them.
+std::string difference(const standin::Picture &a, const standin::Picture &b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return "sizes differ";
+    std::size_t differing = 0, first = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+        if (!std::equal(&a.rgb[i], &a.rgb[i] + 3, &b.rgb[i]) && differing++ == 0)
+            first = i / 3;
+    if (differing == 0)
+        return "";
+    return std::to_string(differing) + " pixels differ, the first at native (" + std::to_string(first % a.width) +
+           ", " + std::to_string(first / a.width) + ")";
+}
+
+// ---- The committed file.
+
+TEST(MipiDbiFirmware, PassesTheKernelsChecks)
+{
+    const Bytes file = committed_firmware();
+    ASSERT_FALSE(file.empty()) << "cannot read " << COMMITTED_FIRMWARE;
+    const Checked checked = check_like_the_kernel(file);
+    EXPECT_EQ(checked.refusal, "");
+    EXPECT_EQ(file.size(), 109u);
+    EXPECT_EQ(checked.commands.size(), 20u);  // the 19 of the power-up and one wait
+}
+
+struct Broken {
+    const char *what;
+    std::function<void(Bytes &)> damage;
+    const char *refusal;  // "" when the kernel takes it
+};
+
+TEST(MipiDbiFirmware, TheKernelsChecksRefuseBrokenCopies)
+{
+    const Bytes file = committed_firmware();
+    ASSERT_EQ(file.size(), 109u);
+    // The last commands: ... SLPOUT at 102, the wait at 104, DISPON at 107.
+    ASSERT_EQ(file[107], 0x29);
+    const Broken cases[] = {
+        {"as it is", [](Bytes &) {}, ""},
+        {"empty", [](Bytes &f) { f.clear(); }, "file too short"},
+        {"the header and one byte", [](Bytes &f) { f.resize(17); }, "file too short"},
+        {"the header and a command without parameters",
+         [](Bytes &f) {
+             f.resize(16);
+             f.insert(f.end(), {0x29, 0x00});
+         },
+         ""},
+        {"a lower-case magic", [](Bytes &f) { f[0] = 'm'; }, "bad magic"},
+        {"the magic's last zero byte set", [](Bytes &f) { f[14] = 0x01; }, "bad magic"},
+        {"version 2", [](Bytes &f) { f[15] = 2; }, "version 2 not supported"},
+        {"version 0", [](Bytes &f) { f[15] = 0; }, "version 0 not supported"},
+        {"cut inside the last gamma list", [](Bytes &f) { f.resize(90); },
+         "command 0xE1 at byte 84: parameters run past the end"},
+        {"DISPON without its count", [](Bytes &f) { f.pop_back(); },
+         "command 0x29 at byte 107: parameters run past the end"},
+        {"DISPON counting one parameter", [](Bytes &f) { f.back() = 1; },
+         "command 0x29 at byte 107: parameters run past the end"},
+        {"a wait of 200 ms added at the end", [](Bytes &f) { f.insert(f.end(), {0x00, 0x01, 200}); }, ""},
+    };
+    for (const Broken &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes copy = file;
+        c.damage(copy);
+        EXPECT_EQ(check_like_the_kernel(copy).refusal, c.refusal);
+    }
+}
+
+TEST(MipiDbiFirmware, TheKernelSendsTheDemosPowerUpWithAWaitAfterSleepOut)
+{
+    const Checked checked = check_like_the_kernel(committed_firmware());
+    ASSERT_EQ(checked.refusal, "");
+    KernelSide kernel;
+    kernel.power_up(checked.commands);
+
+    std::string expected = demo_power_up_and_display(known_frame()).wire;
+    const std::string sleep_out = "C:11 ";
+    const std::size_t at = expected.find(sleep_out);
+    ASSERT_NE(at, std::string::npos);
+    expected.insert(at + sleep_out.size(), "wait5 ");
+    EXPECT_EQ(kernel.wire, expected);
+    EXPECT_EQ(kernel.panel.misuse_total(), 0u);
+}
+
+TEST(MipiDbiFirmware, TheKernelsFrameLightsTheGlassAsTheDemosDisplayDoes)
+{
+    const Checked checked = check_like_the_kernel(committed_firmware());
+    ASSERT_EQ(checked.refusal, "");
+    const std::vector<uint16_t> colours = known_frame();
+    KernelSide kernel;
+    kernel.power_up(checked.commands);
+    kernel.push_frame(colours);
+    EXPECT_EQ(kernel.panel.misuse_total(), 0u);
+
+    // The glass shows the frame's own colours, so the two sides do not
+    // merely agree on something else.
+    ASSERT_FALSE(kernel.panel.glass_dark());
+    int wrong = 0;
+    for (int y = 0; y < St7789::HEIGHT; ++y)
+        for (int x = 0; x < St7789::WIDTH; ++x)
+            wrong += kernel.panel.glass_pixel(x, y) != colours[std::size_t(y) * St7789::WIDTH + x];
+    EXPECT_EQ(wrong, 0) << "pixels of the kernel's frame not shown in their colour";
+
+    EXPECT_EQ(difference(standin::glass_of(kernel.panel, standin::View::Native),
+                         demo_power_up_and_display(colours).glass),
+              "");
+}
+
+// ---- The tool.
+
+#ifdef LCD_MIPI_DBI_PATH
+const std::string TOOL = LCD_MIPI_DBI_PATH;
+#define SKIP_WITHOUT_TOOL()
+#else
+const std::string TOOL;
+#define SKIP_WITHOUT_TOOL() GTEST_SKIP() << "tools/mipi_dbi is not built (LCD_TOOLS=OFF)"
+#endif
+
+std::vector<std::string> names_in(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(MipiDbiTool, WritesTheCommittedFileWholeAndLeavesNothingElse)
+{
+    SKIP_WITHOUT_TOOL();
+    const std::string dir = fresh_directory("mipi_dbi_writes");
+    const std::string out = dir + "/out";
+    std::filesystem::create_directories(out);
+    const std::string file = out + "/lcd-2inch.bin";
+    {
+        FILE *old = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(old, nullptr);
+        std::fputs("an older file, longer than the firmware: it must go whole. ....................................."
+                   "..........................................",
+                   old);
+        std::fclose(old);
+    }
+    for (const char *over : {"an older file", "its own"}) {
+        SCOPED_TRACE(std::string("over ") + over);
+        const ProgramRun run = run_program(TOOL, dir, {}, {file});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.out, file + ": 109 bytes\n");
+        EXPECT_EQ(read_file(file), read_file(COMMITTED_FIRMWARE))
+            << "firmware/lcd-2inch.bin is not what the tool writes from the driver's table: "
+               "run make mipi-dbi-firmware";
+        EXPECT_EQ(names_in(out), std::vector<std::string>{"lcd-2inch.bin"});
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IRUSR, 0u) << "the firmware must be readable";
+}
+
+TEST(MipiDbiTool, RefusesWithoutAnOutputOrWhereItCannotWrite)
+{
+    SKIP_WITHOUT_TOOL();
+    const std::string dir = fresh_directory("mipi_dbi_refuses");
+    const std::string out = dir + "/out";
+    std::filesystem::create_directories(out + "/a-folder");
+
+    const ProgramRun usage = run_program(TOOL, dir, {}, {});
+    EXPECT_EQ(usage.exit_status, 2);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_EQ(usage.err.rfind("usage: mipi_dbi OUTPUT\n", 0), 0u) << usage.err;
+
+    struct Case {
+        std::string output;
+        std::string error;
+    };
+    const Case cases[] = {
+        {out + "/no-such-folder/lcd-2inch.bin", "No such file or directory"},
+        // The rename fails: the temporary file must not stay behind.
+        {out + "/a-folder", "Is a directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output);
+        const ProgramRun run = run_program(TOOL, dir, {}, {c.output});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "mipi_dbi: cannot write " + c.output + ": " + c.error + "\n");
+        EXPECT_EQ(names_in(out), std::vector<std::string>{"a-folder"});
+        EXPECT_TRUE(std::filesystem::is_empty(out + "/a-folder"));
+    }
+}
+
+}  // namespace
