@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -82,7 +83,7 @@ Checked check_like_the_kernel(const Bytes &file)
             out.commands.clear();
             return out;
         }
-        const auto first = file.begin() + static_cast<long>(at) + 2;
+        const auto first = file.begin() + static_cast<std::ptrdiff_t>(at) + 2;
         out.commands.push_back({file[at], Bytes(first, first + file[at + 1])});
         at += 2 + file[at + 1];
     }
@@ -323,14 +324,17 @@ TEST(MipiDbiTool, WritesTheCommittedFileWholeAndLeavesNothingElse)
     const std::string out = dir + "/out";
     std::filesystem::create_directories(out);
     const std::string file = out + "/lcd-2inch.bin";
+    const std::string older = "an older file, longer than the firmware, which must go whole: " + std::string(100, '.');
     {
         FILE *old = std::fopen(file.c_str(), "wb");
         ASSERT_NE(old, nullptr);
-        std::fputs("an older file, longer than the firmware: it must go whole. ....................................."
-                   "..........................................",
-                   old);
+        std::fputs(older.c_str(), old);
         std::fclose(old);
     }
+    // A second name for the older file: a file written in place would
+    // change under it too, a new file renamed over the first leaves it be.
+    const std::string second_name = out + "/older-copy.bin";
+    std::filesystem::create_hard_link(file, second_name);
     for (const char *over : {"an older file", "its own"}) {
         SCOPED_TRACE(std::string("over ") + over);
         const ProgramRun run = run_program(TOOL, dir, {}, {file});
@@ -339,7 +343,8 @@ TEST(MipiDbiTool, WritesTheCommittedFileWholeAndLeavesNothingElse)
         EXPECT_EQ(read_file(file), read_file(COMMITTED_FIRMWARE))
             << "firmware/lcd-2inch.bin is not what the tool writes from the driver's table: "
                "run make mipi-dbi-firmware";
-        EXPECT_EQ(names_in(out), std::vector<std::string>{"lcd-2inch.bin"});
+        EXPECT_EQ(read_file(second_name), older);
+        EXPECT_EQ(names_in(out), (std::vector<std::string>{"lcd-2inch.bin", "older-copy.bin"}));
     }
     struct stat info {};
     ASSERT_EQ(stat(file.c_str(), &info), 0);

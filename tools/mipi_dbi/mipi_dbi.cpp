@@ -91,8 +91,11 @@ bool write_all(int fd, const std::vector<uint8_t> &bytes)
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
             return false;
+        }
         done += static_cast<size_t>(n);
     }
     return true;
@@ -108,24 +111,25 @@ bool write_whole(const std::string &path, const std::vector<uint8_t> &bytes, std
         error = std::strerror(errno);
         return false;
     }
-    // mkstemp makes the file private; firmware is read by everyone, as the
-    // user's umask allows.
+    // mkstemp makes the file private; firmware is for everyone to read, as
+    // far as the user's umask allows.
     const mode_t mask = umask(0);
     umask(mask);
-    const bool written = fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, bytes) && fsync(fd) == 0;
-    const int write_errno = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        error = std::strerror(written ? errno : write_errno);
-        unlink(temporary.c_str());
-        return false;
+    bool ok = fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, bytes) && fsync(fd) == 0;
+    int failure = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
     }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        unlink(temporary.c_str());
-        return false;
+    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        failure = errno;
     }
-    return true;
+    if (!ok) {
+        unlink(temporary.c_str());
+        error = std::strerror(failure);
+    }
+    return ok;
 }
 
 }  // namespace
