@@ -12,9 +12,11 @@
 // takes no parameters, so the two never meet.
 //
 // The kernel pulses the panel's reset line itself before it sends these
-// commands, and waits after it; the file carries no reset. Afterwards it
-// writes whole frames as the driver's Display does: column and row address
-// set, memory write, RGB565 high byte first.
+// commands and waits the 120 ms the ST7789 asks after a reset, so the file
+// carries neither. Afterwards it writes whole frames as the driver's Display
+// does: column and row address set, memory write, RGB565 high byte first.
+// The table's MADCTL 0x00 addresses the memory as the panel's own 240 x 320
+// portrait, the size to give the kernel.
 //
 // One wait is added to the driver's sequence. After SLPOUT the ST7789 asks
 // 5 ms before the next command; the demo sends DISPON at once, which real
