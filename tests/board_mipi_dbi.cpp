@@ -36,6 +36,15 @@ std::string hex(uint8_t byte)
     return text;
 }
 
+// "4D 49 50 ...": a file's bytes as a failure shows them.
+std::string hex_bytes(const std::string &text)
+{
+    std::string out;
+    for (unsigned char c : text)
+        out += (out.empty() ? "" : " ") + hex(c);
+    return out;
+}
+
 Bytes committed_firmware()
 {
     const std::string text = read_file(COMMITTED_FIRMWARE);
@@ -93,9 +102,9 @@ Checked check_like_the_kernel(const Bytes &file)
 bool is_wait(const FirmwareCommand &c) { return c.command == 0x00 && c.parameters.size() == 1; }
 
 // A panel of its own, driven as the kernel drives it: its reset pulse, the
-// file's commands (each command byte and its parameters a selection of
-// their own, data/command low for the command and high for the
-// parameters), the waits as pauses, then whole frames.
+// file's commands, the waits as pauses, then whole frames. Each command
+// byte goes in a selection of its own with data/command low, and its
+// parameters (or pixels) in the next one with data/command high.
 struct KernelSide {
     St7789 panel;
     // The power-up as the panel took it: "C:36 D:00 ... C:11 wait5 C:29".
@@ -110,8 +119,10 @@ struct KernelSide {
     void send(uint8_t command, const Bytes &parameters)
     {
         panel.take(command, false, false, true);
-        if (!parameters.empty())
-            panel.take(parameters.data(), parameters.size(), false, true, true);
+        panel.set_lines(true, false, true);
+        if (parameters.empty())
+            return;
+        panel.take(parameters.data(), parameters.size(), false, true, true);
         panel.set_lines(true, true, true);
     }
 
@@ -340,7 +351,7 @@ TEST(MipiDbiTool, WritesTheCommittedFileWholeAndLeavesNothingElse)
         const ProgramRun run = run_program(TOOL, dir, {}, {file});
         EXPECT_EQ(run.exit_status, 0) << run.err;
         EXPECT_EQ(run.out, file + ": 109 bytes\n");
-        EXPECT_EQ(read_file(file), read_file(COMMITTED_FIRMWARE))
+        EXPECT_EQ(hex_bytes(read_file(file)), hex_bytes(read_file(COMMITTED_FIRMWARE)))
             << "firmware/lcd-2inch.bin is not what the tool writes from the driver's table: "
                "run make mipi-dbi-firmware";
         EXPECT_EQ(read_file(second_name), older);
