@@ -14,13 +14,17 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lcd_2inch.h"
 #include "standin/st7789.h"
 #include "standin/standin.h"
 #include "support/canvas.h"
+#include "support/golden.h"
+#include "support/panel_wire.h"
 #include "support/program.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -107,8 +111,8 @@ bool is_wait(const FirmwareCommand &c) { return c.command == 0x00 && c.parameter
 // parameters (or pixels) in the next one with data/command high.
 struct KernelSide {
     St7789 panel;
-    // The power-up as the panel took it: "C:36 D:00 ... C:11 wait5 C:29".
-    std::string wire;
+    WireSteps sent;                  // the power-up's commands as the panel took them
+    std::vector<std::string> waits;  // "5 ms after 0x11"
 
     KernelSide()
     {
@@ -116,62 +120,55 @@ struct KernelSide {
         panel.set_lines(true, false, true);
     }
 
+    void send_data(const Bytes &bytes)
+    {
+        if (bytes.empty())
+            return;
+        panel.take(bytes.data(), bytes.size(), false, true, true);
+        panel.set_lines(true, true, true);
+    }
+
     void send(uint8_t command, const Bytes &parameters)
     {
         panel.take(command, false, false, true);
         panel.set_lines(true, false, true);
-        if (parameters.empty())
-            return;
-        panel.take(parameters.data(), parameters.size(), false, true, true);
-        panel.set_lines(true, true, true);
+        send_data(parameters);
     }
 
     void power_up(const std::vector<FirmwareCommand> &commands)
     {
         for (const FirmwareCommand &c : commands) {
             if (is_wait(c)) {
-                wire += " wait" + std::to_string(c.parameters[0]);
+                waits.push_back(std::to_string(c.parameters[0]) + " ms after " +
+                                (sent.empty() ? "the reset" : "0x" + hex(sent.back().command)));
                 continue;
             }
             send(c.command, c.parameters);
-            wire += " C:" + hex(c.command);
-            for (uint8_t p : c.parameters)
-                wire += " D:" + hex(p);
+            sent.push_back({c.command, c.parameters});
         }
-        wire.erase(0, 1);
     }
 
-    // The whole 240 x 320 window, then the pixels, RGB565 high byte first.
+    // The window over the whole panel and its memory write, then the
+    // pixels, RGB565 high byte first.
     void push_frame(const std::vector<uint16_t> &colours)
     {
-        send(0x2A, {0x00, 0x00, 0x00, 0xEF});
-        send(0x2B, {0x00, 0x00, 0x01, 0x3F});
+        for (const WireStep &step : PANEL_WHOLE_WINDOW)
+            send(step.command, step.parameters);
         Bytes pixels;
         for (uint16_t c : colours) {
             pixels.push_back(static_cast<uint8_t>(c >> 8));
             pixels.push_back(static_cast<uint8_t>(c & 0xFF));
         }
-        send(0x2C, pixels);
+        send_data(pixels);
     }
 };
 
-// ---- The demo's side: its own driver on the stand-in board.
-
-struct DemoSide {
-    std::string wire;  // the power-up's bytes: "C:36 D:00 ..."
-    standin::Picture glass;
-};
-
-DemoSide demo_power_up_and_display(const std::vector<uint16_t> &colours)
+// The demo's side: its own power-up and Display of the frame on the
+// stand-in board, and the glass they leave.
+RgbImage demo_glass(const std::vector<uint16_t> &colours)
 {
-    DemoSide out;
     standin::reset();
-    standin::record_on();
     captured_stdout([] { Lcd_Init(); });
-    for (const standin::Event &e : standin::record())
-        if (e.call == standin::Call::Transfer)
-            for (uint8_t b : e.bytes)
-                out.wire += std::string(out.wire.empty() ? "" : " ") + (e.dc ? "D:" : "C:") + hex(b);
     // The frame buffer holds each colour high byte first.
     std::vector<uint16_t> frame(colours.size());
     for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -179,9 +176,9 @@ DemoSide demo_power_up_and_display(const std::vector<uint16_t> &colours)
         std::memcpy(&frame[i], pair, 2);
     }
     Display(frame.data());
-    out.glass = standin::glass(standin::View::Native);
+    standin::Picture glass = standin::glass(standin::View::Native);
     standin::reset();
-    return out;
+    return {glass.width, glass.height, std::move(glass.rgb)};
 }
 
 // A frame in which every column, row and byte order shows: red grows to the
@@ -197,22 +194,6 @@ std::vector<uint16_t> known_frame()
             colours.push_back(static_cast<uint16_t>(red << 11 | green << 5 | blue));
         }
     return colours;
-}
-
-// "" when the two pictures are equal, else how many pixels differ and the
-// first of them.
-std::string difference(const standin::Picture &a, const standin::Picture &b)
-{
-    if (a.width != b.width || a.height != b.height)
-        return "sizes differ";
-    std::size_t differing = 0, first = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
-        if (!std::equal(&a.rgb[i], &a.rgb[i] + 3, &b.rgb[i]) && differing++ == 0)
-            first = i / 3;
-    if (differing == 0)
-        return "";
-    return std::to_string(differing) + " pixels differ, the first at native (" + std::to_string(first % a.width) +
-           ", " + std::to_string(first / a.width) + ")";
 }
 
 // ---- The committed file.
@@ -269,19 +250,14 @@ TEST(MipiDbiFirmware, TheKernelsChecksRefuseBrokenCopies)
     }
 }
 
-TEST(MipiDbiFirmware, TheKernelSendsTheDemosPowerUpWithAWaitAfterSleepOut)
+TEST(MipiDbiFirmware, TheKernelSendsThePowerUpWithAWaitAfterSleepOut)
 {
     const Checked checked = check_like_the_kernel(committed_firmware());
     ASSERT_EQ(checked.refusal, "");
     KernelSide kernel;
     kernel.power_up(checked.commands);
-
-    std::string expected = demo_power_up_and_display(known_frame()).wire;
-    const std::string sleep_out = "C:11 ";
-    const std::size_t at = expected.find(sleep_out);
-    ASSERT_NE(at, std::string::npos);
-    expected.insert(at + sleep_out.size(), "wait5 ");
-    EXPECT_EQ(kernel.wire, expected);
+    EXPECT_EQ(wire_text(kernel.sent), wire_text(PANEL_POWER_UP));
+    EXPECT_EQ(kernel.waits, std::vector<std::string>{"5 ms after 0x11"});
     EXPECT_EQ(kernel.panel.misuse_total(), 0u);
 }
 
@@ -304,8 +280,9 @@ TEST(MipiDbiFirmware, TheKernelsFrameLightsTheGlassAsTheDemosDisplayDoes)
             wrong += kernel.panel.glass_pixel(x, y) != colours[std::size_t(y) * St7789::WIDTH + x];
     EXPECT_EQ(wrong, 0) << "pixels of the kernel's frame not shown in their colour";
 
-    EXPECT_EQ(difference(standin::glass_of(kernel.panel, standin::View::Native),
-                         demo_power_up_and_display(colours).glass),
+    standin::Picture glass = standin::glass_of(kernel.panel, standin::View::Native);
+    EXPECT_EQ(picture_difference({glass.width, glass.height, std::move(glass.rgb)}, demo_glass(colours),
+                                 "the demo's glass", scratch_folder(), "kernel-glass"),
               "");
 }
 
