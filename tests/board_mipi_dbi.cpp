@@ -1,8 +1,9 @@
 // The panel as a Linux display: firmware/lcd-2inch.bin, which the kernel's
 // panel-mipi-dbi driver sends to power the panel up. Checked as the kernel
 // checks it, played into the panel model as the kernel plays it, and
-// compared with the demo's own power-up and Display, byte for byte and
-// pixel for pixel; and the tool that writes it from the driver's table.
+// compared with the panel's expected power-up byte for byte and with the
+// demo's own power-up and Display pixel for pixel; and the tool that writes
+// it from the driver's table.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
