@@ -12,9 +12,10 @@
 // takes no parameters, so the two never meet.
 //
 // The kernel pulses the panel's reset line itself before it sends these
-// commands and waits the 120 ms the ST7789 asks after a reset, so the file
-// carries neither. Afterwards it writes whole frames as the driver's Display
-// does: column and row address set, memory write, RGB565 high byte first.
+// commands; the 120 ms that the ST7789 asks after a reset belong with that
+// pulse, so the file carries neither. Afterwards the kernel writes whole
+// frames as the driver's Display does: column and row address set, memory
+// write, RGB565 high byte first.
 // The table's MADCTL 0x00 addresses the memory as the panel's own 240 x 320
 // portrait, the size to give the kernel.
 //
