@@ -60,11 +60,13 @@ namespace {
 bool find_palette(const Picture &picture, std::vector<uint16_t> &slot, std::vector<png_color> &colours,
                   std::vector<uint8_t> &indices)
 {
-    indices.resize(size_t(picture.width) * size_t(picture.height));
+    const size_t pixels = size_t(picture.width) * size_t(picture.height);
+    indices.resize(pixels);
+    uint8_t *index = indices.data();  // a local: byte stores could reach the vector's own
     const uint8_t *rgb = picture.rgb.data();
     uint32_t last = UINT32_MAX;
     uint8_t last_index = 0;
-    for (size_t i = 0; i < indices.size(); ++i, rgb += 3) {
+    for (size_t i = 0; i < pixels; ++i, rgb += 3) {
         const uint32_t colour = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
         if (colour != last) {
             uint16_t &s = slot[(rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3];
@@ -80,7 +82,7 @@ bool find_palette(const Picture &picture, std::vector<uint16_t> &slot, std::vect
             last = colour;
             last_index = static_cast<uint8_t>(s - 1u);
         }
-        indices[i] = last_index;
+        index[i] = last_index;
     }
     return true;
 }
@@ -116,8 +118,12 @@ bool encode_png(FILE *file, const Picture &picture, const std::vector<png_color>
     // Frames are written at every pause: speed over size. Unfiltered rows
     // in stored deflate blocks take a fraction of the time of level 1 with
     // libpng's choice among its five row filters; with the palette a
-    // frame's file is its 76,800 indices and a little more.
+    // frame's file is its 76,800 indices and a little more. Stored blocks
+    // search nothing, so zlib's window and tables are kept small: at full
+    // size they would be fresh memory, page faults and all, every picture.
     png_set_compression_level(png, 0);
+    png_set_compression_window_bits(png, 9);
+    png_set_compression_mem_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
                  palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
