@@ -1,10 +1,20 @@
-// BMP pictures: every pixel format, the row layout, where the parts of a
-// real file lie, and files that must be refused before anything is drawn.
+// BMP pictures: every pixel format, bottom-up and top-down, the row layout,
+// run-length streams, where the parts of a real file lie, and files that
+// must be refused before anything is drawn.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -132,8 +142,23 @@ const std::vector<uint32_t> MASKS_565 = {0xF800, 0x07E0, 0x001F};
 const std::vector<uint32_t> MASKS_555 = {0x7C00, 0x03E0, 0x001F};
 const std::vector<uint32_t> MASKS_888 = {0x00FF0000, 0x0000FF00, 0x000000FF};
 
+const std::vector<uint32_t> MASKS_444 = {0x0F00, 0x00F0, 0x000F};
+const std::vector<uint32_t> MASKS_RGB32 = {0x000000FF, 0x0000FF00, 0x00FF0000};
+
+// 4-4-4 widens each channel by repeating its bits: 0x0F00 is red 0xFF.
+const std::vector<Sample> RGB444_SAMPLES = {
+    {{0x00, 0x0F}, 0xF800}, {{0xF0, 0x00}, 0x07E0}, {{0x0F, 0x00}, 0x001F},
+    {{0xFF, 0xFF}, 0xFFFF}, {{0x00, 0xF0}, 0x0000}, {{0x84, 0x02}, 0x2448},
+};
+// Red in the first byte, blue in the third.
+const std::vector<Sample> RGB32_SAMPLES = {
+    {{0xFF, 0x00, 0x00, 0x77}, 0xF800}, {{0x00, 0xFF, 0x00, 0x77}, 0x07E0},
+    {{0x00, 0x00, 0xFF, 0x77}, 0x001F}, {{0x30, 0x20, 0x10, 0x77}, 0x3102},
+};
+
 const Format FORMATS[] = {
     {"palette1", 1, 40, 0, {}, {BGR_SAMPLES[0], BGR_SAMPLES[2]}},
+    {"palette2", 2, 40, 0, {}, {BGR_SAMPLES[0], BGR_SAMPLES[1], BGR_SAMPLES[2], BGR_SAMPLES[5]}},
     {"palette4", 4, 40, 0, {}, BGR_SAMPLES},
     {"palette8", 8, 40, 0, {}, BGR_SAMPLES},
     {"palette8_v5", 8, 124, 0, {}, BGR_SAMPLES},
@@ -153,17 +178,26 @@ const Format FORMATS[] = {
     {"bgr32_masks", 32, 40, 3, MASKS_888, with_fourth_byte(BGR_SAMPLES)},
     {"bgr32_masks_v4", 32, 108, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
      with_fourth_byte(BGR_SAMPLES)},
+    {"masks444", 16, 40, 3, MASKS_444, RGB444_SAMPLES},
+    {"masks_rgb32", 32, 40, 3, MASKS_RGB32, RGB32_SAMPLES},
+    {"masks_rgb32_alpha", 32, 124, 6, {0xFF, 0xFF00, 0xFF0000, 0xFFFFFFFF}, RGB32_SAMPLES},
+    {"core1", 1, 12, 0, {}, {BGR_SAMPLES[1], BGR_SAMPLES[5]}},
+    {"core4", 4, 12, 0, {}, BGR_SAMPLES},
+    {"core8", 8, 12, 0, {}, BGR_SAMPLES},
+    {"core24", 24, 12, 0, {}, BGR_SAMPLES},
 };
 
 size_t sample_of(int w, int j, int k, size_t count) { return (size_t(j) * w + k * 3) % count; }
 
 // A picture w x h whose pixels cycle through the format's samples; palette
-// formats keep the samples in a full palette.
+// formats keep the samples in a full palette. A negative h makes it
+// top-down.
 Bmp_spec picture(const Format &format, int w, int h)
 {
     Bmp_spec spec;
     spec.width = w;
     spec.height = h;
+    h = std::abs(h);
     spec.bits = format.bits;
     spec.header_size = format.header_size;
     spec.compression = format.compression;
@@ -192,26 +226,35 @@ Bmp_spec picture(const Format &format, int w, int h)
     return spec;
 }
 
-TEST_F(BmpTest, DrawsEveryFormatBottomUpWithEveryRowPadding)
+// The file's first row is the bottom row, or in a top-down picture the top
+// one.
+TEST_F(BmpTest, DrawsEveryFormatBothWaysUpWithEveryRowPadding)
 {
     const int h = 3;
     for (const Format &format : FORMATS) {
-        // Widths 1 to 33 give rows of every length modulo 4 in every format.
-        for (int w = 1; w <= 33; ++w) {
-            SCOPED_TRACE(std::string(format.name) + " width " + std::to_string(w));
-            Gui_Clear(YELLOW);
-            const std::string name = std::string(format.name) + "_" + std::to_string(w);
-            ASSERT_EQ(show(name, picture(format, w, h)), 0);
-            std::string expected = opened(path_of(name)) + size_line(w, h, format.bits);
-            if (format.bits <= 8)
-                expected += palette_line(format.bits, w, h);
-            EXPECT_EQ(out, expected);
-            for (int j = 0; j < h; ++j)
-                for (int k = 0; k < w; ++k)
-                    ASSERT_EQ(colour(k, h - 1 - j),
-                              format.samples[sample_of(w, j, k, format.samples.size())].colour)
-                        << "file row " << j << " pixel " << k;
-            expect_only_picture_painted(w, h);
+        for (const bool top_down : {false, true}) {
+            if (top_down && format.header_size == 12)
+                continue;  // the OS/2 1.x sizes are unsigned
+            // Widths 1 to 33 give rows of every length modulo 4 in every
+            // format.
+            for (int w = 1; w <= 33; ++w) {
+                SCOPED_TRACE(std::string(format.name) + (top_down ? " top-down" : "") +
+                             " width " + std::to_string(w));
+                Gui_Clear(YELLOW);
+                const std::string name = std::string(format.name) + "_" + std::to_string(w);
+                const int signed_h = top_down ? -h : h;
+                ASSERT_EQ(show(name, picture(format, w, signed_h)), 0);
+                std::string expected = opened(path_of(name)) + size_line(w, signed_h, format.bits);
+                if (format.bits <= 8)
+                    expected += palette_line(format.bits, w, h);
+                EXPECT_EQ(out, expected);
+                for (int j = 0; j < h; ++j)
+                    for (int k = 0; k < w; ++k)
+                        ASSERT_EQ(colour(k, top_down ? j : h - 1 - j),
+                                  format.samples[sample_of(w, j, k, format.samples.size())].colour)
+                            << "file row " << j << " pixel " << k;
+                expect_only_picture_painted(w, h);
+            }
         }
     }
 }
@@ -303,10 +346,11 @@ TEST_F(BmpTest, OddBitCountsReadAndDrawNothing)
     }
 }
 
-// Bit counts between the palette formats take no index from the data.
+// Bit counts between the palette formats, which no writer produces, take
+// no index from the data.
 TEST_F(BmpTest, OtherPaletteBitCountsPaintEntryZero)
 {
-    for (uint16_t bits : {2, 3, 5, 6, 7}) {
+    for (uint16_t bits : {3, 5, 6, 7}) {
         SCOPED_TRACE(bits);
         Gui_Clear(YELLOW);
         Bmp_spec spec;
@@ -407,21 +451,88 @@ TEST_F(BmpTest, RefusesBeforeDrawingAnything)
          "bmp w*h: 321 x 2 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
         {"too_high", with(tiny(24), [](Bmp_spec &s) { s.height = 241; }),
          "bmp w*h: 2 x 241 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
-        {"top_down", with(tiny(24), [](Bmp_spec &s) { s.height = -2; }),
-         "bmp w*h: 2 x -2 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"top_down_too_high", with(tiny(24), [](Bmp_spec &s) { s.height = -241; }),
+         "bmp w*h: 2 x -241 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"top_down_lowest", with(tiny(24), [](Bmp_spec &s) { s.height = INT32_MIN; }),
+         "bmp w*h: 2 x -2147483648 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        // Their low 16 bits are 320 and 240, and 2 for the negative ones.
+        {"wide_past_16_bits", with(tiny(24), [](Bmp_spec &s) { s.width = 65856; }),
+         "bmp w*h: 65856 x 2 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"high_past_16_bits", with(tiny(24), [](Bmp_spec &s) { s.height = 65776; }),
+         "bmp w*h: 2 x 65776 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"top_down_past_16_bits", with(tiny(24), [](Bmp_spec &s) { s.height = -65534; }),
+         "bmp w*h: 2 x -65534 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"negative_width", with(tiny(24), [](Bmp_spec &s) { s.width = -65534; }),
+         "bmp w*h: -65534 x 2 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"core_too_wide", with(tiny(24, 0, 12), [](Bmp_spec &s) { s.width = 321; }),
+         "bmp w*h: 321 x 2 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
         {"no_bits", tiny(0), "bmp w*h: 2 x 2 bit_coun:0\r\nbmp bit count not supported!\r\n"},
         {"forty_bits", tiny(40), "bmp w*h: 2 x 2 bit_coun:40\r\nbmp bit count not supported!\r\n"},
-        {"os2_header", tiny(24, 0, 12), "bmp info header not supported!\r\n"},
+        {"header_11", tiny(24, 0, 11), "bmp info header not supported!\r\n"},
+        {"header_16", tiny(24, 0, 16), "bmp info header not supported!\r\n"},
         {"header_39", tiny(24, 0, 39), "bmp info header not supported!\r\n"},
-        {"rle8", tiny(8, 1), "bmp w*h: 2 x 2 bit_coun:8\r\nbmp compression not supported!\r\n"},
-        {"rle4", tiny(4, 2), "bmp w*h: 2 x 2 bit_coun:4\r\nbmp compression not supported!\r\n"},
+        {"core_16_bits", tiny(16, 0, 12), "bmp w*h: 2 x 2 bit_coun:16\r\nbmp bit count not supported!\r\n"},
+        {"core_32_bits", tiny(32, 0, 12), "bmp w*h: 2 x 2 bit_coun:32\r\nbmp bit count not supported!\r\n"},
+        {"core_2_bits", tiny(2, 0, 12), "bmp w*h: 2 x 2 bit_coun:2\r\nbmp bit count not supported!\r\n"},
+        {"core_cut_in_header", with(tiny(24, 0, 12), [](Bmp_spec &s) { s.rows.clear(); s.cut = 1; }),
+         "bmp file truncated!\r\n"},
+        {"core_cut_in_palette",
+         with(tiny(4, 0, 12), [](Bmp_spec &s) { s.palette.assign(15, Bgr{}); s.rows.clear(); }),
+         "bmp w*h: 2 x 2 bit_coun:4\r\nbmp file truncated!\r\n"},
+        {"core_cut_in_pixels", with(tiny(24, 0, 12), [](Bmp_spec &s) { s.cut = 3; }),
+         "bmp w*h: 2 x 2 bit_coun:24\r\nbmp file truncated!\r\n"},
+        {"rle8_on_4_bits", with(tiny(4, 1), [](Bmp_spec &s) { s.palette.assign(16, Bgr{}); }),
+         "bmp w*h: 2 x 2 bit_coun:4\r\nbmp compression not supported!\r\n"},
+        {"rle4_on_8_bits", with(tiny(8, 2), [](Bmp_spec &s) { s.palette.assign(256, Bgr{}); }),
+         "bmp w*h: 2 x 2 bit_coun:8\r\nbmp compression not supported!\r\n"},
+        {"rle8_on_24_bits", tiny(24, 1), "bmp w*h: 2 x 2 bit_coun:24\r\nbmp compression not supported!\r\n"},
+        {"rle8_top_down", rle_picture(2, -2, 8, {}, Rle_stream(8).run(2, 0).end_of_picture().bytes()),
+         "bmp w*h: 2 x -2 bit_coun:8\r\nbmp compression not supported!\r\n"},
+        {"rle4_top_down", rle_picture(2, -2, 4, {}, Rle_stream(4).run(2, 0).end_of_picture().bytes()),
+         "bmp w*h: 2 x -2 bit_coun:4\r\nbmp compression not supported!\r\n"},
+        {"rle8_cut_in_palette", rle_picture(2, 2, 8, std::vector<Bgr>(255), {}),
+         "bmp w*h: 2 x 2 bit_coun:8\r\nbmp file truncated!\r\n"},
+        {"rle8_empty_stream", rle_picture(2, 2, 8, std::vector<Bgr>(256), {}),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle8_no_end_of_picture",
+         rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).run(2, 1).end_of_line().run(2, 1).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle4_no_end_of_picture",
+         rle_picture(2, 2, 4, std::vector<Bgr>(16), Rle_stream(4).run(2, 0x11).end_of_line().bytes()),
+         "bmp w*h: 2 x 2 bit_coun:4\r\npalette:64 buf_size:2 \r\nbmp file truncated!\r\n"},
+        {"rle8_cut_in_code",
+         rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).run(2, 1).raw({0}).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle8_cut_in_delta",
+         rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).run(2, 1).raw({0, 2, 1}).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        // Three indices and their padding byte are announced, two follow.
+        {"rle8_cut_in_absolute",
+         rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).raw({0, 3, 1, 2}).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle8_absolute_without_padding",
+         rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).raw({0, 3, 1, 2, 3}).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle4_cut_in_absolute",
+         rle_picture(2, 2, 4, std::vector<Bgr>(16), Rle_stream(4).raw({0, 5, 0x12, 0x34}).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:4\r\npalette:64 buf_size:2 \r\nbmp file truncated!\r\n"},
         {"jpeg", tiny(24, 4), "bmp w*h: 2 x 2 bit_coun:24\r\nbmp compression not supported!\r\n"},
         {"png", tiny(24, 5), "bmp w*h: 2 x 2 bit_coun:24\r\nbmp compression not supported!\r\n"},
         {"os2_huffman", tiny(1, 3, 64), "bmp w*h: 2 x 2 bit_coun:1\r\nbmp compression not supported!\r\n"},
-        {"masks_444", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0x0F00, 0x00F0, 0x000F}; }),
+        {"masks_no_red", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0, 0x07E0, 0x001F}; }),
          "bmp w*h: 2 x 2 bit_coun:16\r\nbmp compression not supported!\r\n"},
-        {"masks_rgb32", with(tiny(32, 3), [](Bmp_spec &s) { s.masks = {0xFF, 0xFF00, 0xFF0000}; }),
+        {"masks_no_blue", with(tiny(32, 6), [](Bmp_spec &s) { s.masks = {0xFF0000, 0xFF00, 0, 0}; }),
          "bmp w*h: 2 x 2 bit_coun:32\r\nbmp compression not supported!\r\n"},
+        {"masks_broken_green", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0xF800, 0x06E0, 0x001F}; }),
+         "bmp w*h: 2 x 2 bit_coun:16\r\nbmp compression not supported!\r\n"},
+        {"masks_overlap", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0xFC00, 0x07E0, 0x001F}; }),
+         "bmp w*h: 2 x 2 bit_coun:16\r\nbmp compression not supported!\r\n"},
+        {"masks_same", with(tiny(32, 3), [](Bmp_spec &s) { s.masks = {0xFF, 0xFF00, 0xFF}; }),
+         "bmp w*h: 2 x 2 bit_coun:32\r\nbmp compression not supported!\r\n"},
+        {"masks_past_pixel", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0x1F0000, 0x07E0, 0x001F}; }),
+         "bmp w*h: 2 x 2 bit_coun:16\r\nbmp compression not supported!\r\n"},
+        {"masks_across_pixel_end", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0x1F800, 0x07E0, 0x001F}; }),
+         "bmp w*h: 2 x 2 bit_coun:16\r\nbmp compression not supported!\r\n"},
         {"masks_on_24", with(tiny(24, 3), [](Bmp_spec &s) { s.masks = MASKS_888; }),
          "bmp w*h: 2 x 2 bit_coun:24\r\nbmp compression not supported!\r\n"},
         {"plain16_v3", tiny(16, 0, 52),
