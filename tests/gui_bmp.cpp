@@ -314,6 +314,43 @@ TEST_F(BmpTest, DrawsTheDemoPicture)
     EXPECT_GT(painted().size(), 76000u) << "the picture should cover the canvas";
 }
 
+// The demo's picture run-length encoded, and stored top-down, draws the
+// very same canvas.
+TEST_F(BmpTest, RunLengthAndTopDownCopiesOfTheDemoPictureDrawTheSame)
+{
+    FILE *file = fopen((std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    Bytes eight(1078 + 320 * 240);
+    ASSERT_EQ(fread(eight.data(), 1, eight.size(), file), eight.size());
+    fclose(file);
+    std::vector<Bgr> palette;
+    for (size_t i = 0; i < 256; ++i)
+        palette.push_back({eight[54 + 4 * i], eight[55 + 4 * i], eight[56 + 4 * i]});
+    std::vector<std::vector<uint8_t>> rows;
+    for (size_t j = 0; j < 240; ++j)
+        rows.emplace_back(eight.begin() + 1078 + 320 * j, eight.begin() + 1078 + 320 * (j + 1));
+
+    Bmp_spec top_down;
+    top_down.width = 320;
+    top_down.height = -240;
+    top_down.bits = 8;
+    top_down.palette = palette;
+    top_down.rows.assign(rows.rbegin(), rows.rend());
+    const Bmp_spec rle8 = rle_picture(320, 240, 8, palette, rle_encode(rows, 8));
+    ASSERT_LT(rle8.rows[0].size(), 320u * 240) << "the picture should compress";
+
+    ASSERT_TRUE(write_file(path_of("fruits8"), eight));
+    ASSERT_EQ(show_path(path_of("fruits8")), 0);
+    const std::vector<uint16_t> picture = frame;
+    for (const auto &[name, spec] : {std::pair{"fruits8_rle", rle8}, std::pair{"fruits8_top_down", top_down}}) {
+        SCOPED_TRACE(name);
+        Gui_Clear(WHITE);
+        ASSERT_EQ(show(name, spec), 0);
+        EXPECT_EQ(out, opened(path_of(name)) + size_line(320, spec.height, 8) + palette_line(8, 320, 240));
+        EXPECT_TRUE(frame == picture);
+    }
+}
+
 TEST_F(BmpTest, SmallPictureLeavesTheRestOfTheCanvas)
 {
     Gui_Clear(YELLOW);
