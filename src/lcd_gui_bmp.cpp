@@ -84,6 +84,7 @@ struct Bmp_header {
     int32_t height;  // negative: the rows are stored top row first
     uint16_t bits;
     uint32_t compression;
+    uint32_t image_size;  // biSizeImage: the length of a run-length stream
     uint32_t colours_used;
 };
 
@@ -110,7 +111,7 @@ struct Bmp_layout {
     long data_offset;
     long row_bytes;  // without the padding
     long padding;
-    long stream_bytes;  // of a run-length stream: the rest of the file
+    long stream_bytes;  // of a run-length stream
 };
 
 uint16_t le16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
@@ -131,6 +132,7 @@ Bmp_header decode_header(const uint8_t *bytes)
         header.height = le16(bytes + 20);
         header.bits = le16(bytes + 24);
         header.compression = BI_RGB;
+        header.image_size = 0;
         header.colours_used = 0;
         return header;
     }
@@ -138,6 +140,7 @@ Bmp_header decode_header(const uint8_t *bytes)
     header.height = static_cast<int32_t>(le32(bytes + 22));
     header.bits = le16(bytes + 28);
     header.compression = le32(bytes + 30);
+    header.image_size = le32(bytes + 34);
     header.colours_used = le32(bytes + 46);
     return header;
 }
@@ -355,7 +358,11 @@ bool lay_out(const Bmp_header &header, long file_size, Bmp_layout *layout)
         return false;
     layout->palette_offset = static_cast<long>(palette_offset);
     layout->data_offset = static_cast<long>(data_offset);
-    layout->stream_bytes = static_cast<long>(file_size - data_offset);
+    // A stream is as long as the header says, where the file holds that
+    // much; many writers leave the length 0, and then it runs to the end.
+    const long long rest = file_size - data_offset;
+    layout->stream_bytes = static_cast<long>(
+        header.image_size > 0 && header.image_size < rest ? header.image_size : rest);
     return true;
 }
 

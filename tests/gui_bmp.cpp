@@ -551,6 +551,10 @@ TEST_F(BmpTest, RefusesBeforeDrawingAnything)
         {"rle8_absolute_without_padding",
          rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).raw({0, 3, 1, 2, 3}).bytes()),
          "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle8_longer_than_its_length",
+         with(rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).run(2, 1).end_of_picture().bytes()),
+              [](Bmp_spec &s) { s.image_size = 3; }),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
         {"rle4_cut_in_absolute",
          rle_picture(2, 2, 4, std::vector<Bgr>(16), Rle_stream(4).raw({0, 5, 0x12, 0x34}).bytes()),
          "bmp w*h: 2 x 2 bit_coun:4\r\npalette:64 buf_size:2 \r\nbmp file truncated!\r\n"},
@@ -861,6 +865,23 @@ TEST_F(BmpTest, FindsTheRunLengthStreamInRealFiles)
     EXPECT_EQ(out, opened(path_of("rle_v5")) + size_line(3, 1, 8) + palette_line(8, 3, 1));
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(colour(k, 0), index_colour(4));
+}
+
+// biSizeImage gives the stream's length; past the end of the file, or 0,
+// the stream runs to the end of the file.
+TEST_F(BmpTest, TheRunLengthStreamIsAsLongAsTheHeaderSays)
+{
+    const Bytes stream = Rle_stream(8).run(2, 1).end_of_picture().bytes();
+    for (const uint32_t length : {0u, 4u, 5u, 1000000u}) {
+        SCOPED_TRACE(length);
+        Gui_Clear(YELLOW);
+        Bmp_spec spec = rle_picture(2, 1, 8, index_palette(256), stream);
+        spec.image_size = length;
+        spec.rows[0].insert(spec.rows[0].end(), {2, 2});  // behind the end of picture
+        EXPECT_EQ(show("rle_length", spec), 0);
+        EXPECT_EQ(colour(0, 0), index_colour(1));
+        EXPECT_EQ(colour(1, 0), index_colour(1));
+    }
 }
 
 // Bit masks, modelled bit by bit: a channel's bits read as a string from

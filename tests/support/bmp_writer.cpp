@@ -53,7 +53,7 @@ static Bytes headers(const Bmp_spec &spec)
     append_le16(bytes, 1);
     append_le16(bytes, spec.bits);
     append_le32(bytes, spec.compression);
-    append_le32(bytes, 0);     // image size
+    append_le32(bytes, spec.image_size);
     append_le32(bytes, 2835);  // 72 dots an inch
     append_le32(bytes, 2835);
     append_le32(bytes, spec.colours_used);

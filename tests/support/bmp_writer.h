@@ -22,6 +22,7 @@ struct Bmp_spec {
     // and height, no compression, palette entries of 3 bytes.
     uint32_t header_size = 40;
     uint32_t compression = 0;
+    uint32_t image_size = 0;    // biSizeImage
     uint32_t colours_used = 0;  // biClrUsed
     // Written from file offset 54: inside a long header, or right behind a
     // short one.
