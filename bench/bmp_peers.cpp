@@ -132,19 +132,41 @@ Bytes rows(const Source &s, int width, int height, const std::function<void(Byte
     return data;
 }
 
-// Run-length 8 bits: runs of one index, then end of line, end of picture.
+// Run-length 8 bits as writers make it: repeats as runs, other stretches
+// of 3 or more indices in absolute mode, then end of line, end of picture.
 Bytes rle8(const Source &s)
 {
     Bytes data;
     for (int j = 0; j < s.height; ++j) {
         const uint8_t *row = s.indices.data() + size_t(j) * size_t(s.width);
-        for (int k = 0; k < s.width;) {
+        auto repeat = [&](int k) {
             int run = 1;
             while (k + run < s.width && run < 255 && row[k + run] == row[k])
                 ++run;
-            data.push_back(static_cast<uint8_t>(run));
-            data.push_back(row[k]);
-            k += run;
+            return run;
+        };
+        for (int k = 0; k < s.width;) {
+            if (repeat(k) >= 2) {
+                data.push_back(static_cast<uint8_t>(repeat(k)));
+                data.push_back(row[k]);
+                k += repeat(k);
+                continue;
+            }
+            const int start = k;
+            while (k < s.width && k - start < 255 && repeat(k) < 2)
+                ++k;
+            if (k - start < 3) {
+                for (int i = start; i < k; ++i) {
+                    data.push_back(1);
+                    data.push_back(row[i]);
+                }
+                continue;
+            }
+            data.push_back(0);
+            data.push_back(static_cast<uint8_t>(k - start));
+            data.insert(data.end(), row + start, row + k);
+            if ((k - start) % 2)
+                data.push_back(0);
         }
         data.push_back(0);
         data.push_back(0);

@@ -9,7 +9,8 @@
 // the file (Bmp_layout), the pixel data is read whole into memory (rows
 // without their padding, or a run-length stream decoded into one palette
 // index a pixel), and then each file row is handed, as a row of pixels, to
-// the conversion of its format, which feeds the canvas through Gui_set_pix.
+// the conversion of its format, which feeds the canvas through the row
+// writer: every pixel lands where Gui_set_pix would put it.
 #include "lcd_gui.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -384,7 +386,11 @@ bool read_palette(FILE *file, const Bmp_layout &layout, uint16_t colours[256])
 }
 
 // The rows without their padding, one behind the other: in one read when
-// there is no padding, else one read and one seek a row.
+// there is no padding, else one read a row. A row's padding is read with
+// it, into the start of the next row's place, which that row's own read
+// then covers, so the file is where a seek over the padding would have
+// left it; the last row's padding is not read, as it was never skipped.
+// The buffer's 4 bytes a pixel always leave room for the 3 padding bytes.
 bool read_pixels(FILE *file, const Bmp_layout &layout, uint8_t *pixels)
 {
     if (fseek(file, layout.data_offset, SEEK_SET) != 0)
@@ -393,17 +399,17 @@ bool read_pixels(FILE *file, const Bmp_layout &layout, uint8_t *pixels)
     if (layout.padding == 0)
         return fread(pixels, 1, row * layout.height, file) == row * layout.height;
     for (uint16_t j = 0; j < layout.height; ++j) {
-        if (fread(pixels + row * j, 1, row, file) != row)
-            return false;
-        if (j + 1 < layout.height && fseek(file, layout.padding, SEEK_CUR) != 0)
+        const size_t take = j + 1 < layout.height ? row + size_t(layout.padding) : row;
+        if (fread(pixels + row * j, 1, take, file) != take)
             return false;
     }
     return true;
 }
 
 // A decoded run-length picture holds, for each pixel, its palette index or
-// SKIPPED where the stream left the pixel alone.
-constexpr uint16_t SKIPPED = 0x100;
+// SKIPPED where the stream left the pixel alone: all ones, so that a
+// memset marks the whole picture skipped at once.
+constexpr uint16_t SKIPPED = 0xFFFF;
 
 // Where a run-length stream is read and where its pixels go.
 struct Rle_state {
@@ -414,6 +420,8 @@ struct Rle_state {
     uint32_t w, h;
     uint32_t x, y;  // y counts file rows, the bottom row 0
     uint16_t *indices;
+    size_t stored;  // indices stored; the position never comes back, so
+                    // w x h of them means no pixel was skipped
 };
 
 // Past the row's end or the top, the position stops at the edge: what
@@ -424,18 +432,31 @@ void rle_move(Rle_state &rle, unsigned right, unsigned up)
     rle.y = rle.y + up < rle.h ? rle.y + up : rle.h;
 }
 
-void rle_put(Rle_state &rle, unsigned index)
-{
-    if (rle.x < rle.w && rle.y < rle.h)
-        rle.indices[size_t(rle.y) * rle.w + rle.x] = static_cast<uint16_t>(index);
-    rle_move(rle, 1, 0);
-}
+constexpr unsigned SHORT_RUN = 8;
 
 // A run of `count` pixels; at 4 bits its two nibbles alternate, high first.
+// What falls past the row's end is dropped.
 void rle_run(Rle_state &rle, unsigned count, uint8_t value)
 {
-    for (unsigned i = 0; i < count; ++i)
-        rle_put(rle, rle.four_bits ? (i % 2 ? value & 0x0F : value >> 4) : value);
+    if (rle.y < rle.h) {
+        const unsigned kept = count < rle.w - rle.x ? count : rle.w - rle.x;
+        uint16_t *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
+        rle.stored += kept;
+        if (rle.four_bits) {
+            for (unsigned i = 0; i < kept; ++i)
+                out[i] = i % 2 ? value & 0x0F : value >> 4;
+        } else if (kept <= SHORT_RUN && rle.w - rle.x >= SHORT_RUN) {
+            // Short runs, most of a photograph's, as one block of fixed
+            // length without a branch: the places past the run are not
+            // reached yet and stay skipped.
+            for (unsigned i = 0; i < SHORT_RUN; ++i)
+                out[i] = i < kept ? value : SKIPPED;
+        } else {
+            for (unsigned i = 0; i < kept; ++i)
+                out[i] = value;
+        }
+    }
+    rle_move(rle, count, 0);
 }
 
 // `count` indices given one by one, padded to an even number of bytes;
@@ -447,8 +468,20 @@ bool rle_absolute(Rle_state &rle, unsigned count)
     if (rle.at + padded > rle.size)
         return false;
     const uint8_t *data = rle.stream + rle.at;
-    for (unsigned i = 0; i < count; ++i)
-        rle_put(rle, rle.four_bits ? (i % 2 ? data[i / 2] & 0x0F : data[i / 2] >> 4) : data[i]);
+    if (rle.y < rle.h) {
+        // What falls past the row's end is dropped.
+        const unsigned kept = count < rle.w - rle.x ? count : rle.w - rle.x;
+        uint16_t *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
+        rle.stored += kept;
+        if (rle.four_bits) {
+            for (unsigned i = 0; i < kept; ++i)
+                out[i] = i % 2 ? data[i / 2] & 0x0F : data[i / 2] >> 4;
+        } else {
+            for (unsigned i = 0; i < kept; ++i)
+                out[i] = data[i];
+        }
+    }
+    rle_move(rle, count, 0);
     rle.at += padded;
     return true;
 }
@@ -476,18 +509,12 @@ Rle_step rle_escape(Rle_state &rle, uint8_t code)
     }
 }
 
-// Decodes a run-length stream into w x h indices, file row 0 (the bottom)
-// first. Runs past the end of a row and rows past the top are dropped.
-// False when the stream ends before its end-of-picture code.
-bool decode_rle(const uint8_t *stream, size_t size, bool four_bits, uint16_t w, uint16_t h,
-                uint16_t *indices)
+// The stream's codes up to its end-of-picture code, or to where it is cut.
+Rle_step decode_steps(Rle_state &rle)
 {
-    for (size_t i = 0; i < size_t(w) * h; ++i)
-        indices[i] = SKIPPED;
-    Rle_state rle = {stream, size, 0, four_bits, w, h, 0, 0, indices};
     while (rle.at + 2 <= rle.size) {
-        const uint8_t count = stream[rle.at];
-        const uint8_t value = stream[rle.at + 1];
+        const uint8_t count = rle.stream[rle.at];
+        const uint8_t value = rle.stream[rle.at + 1];
         rle.at += 2;
         if (count > 0) {
             rle_run(rle, count, value);
@@ -495,9 +522,23 @@ bool decode_rle(const uint8_t *stream, size_t size, bool four_bits, uint16_t w, 
         }
         const Rle_step step = rle_escape(rle, value);
         if (step != Rle_step::more)
-            return step == Rle_step::end_of_picture;
+            return step;
     }
-    return false;
+    return Rle_step::cut;
+}
+
+// Decodes a run-length stream into w x h indices, file row 0 (the bottom)
+// first. Runs past the end of a row and rows past the top are dropped.
+// False when the stream ends before its end-of-picture code; `whole` says
+// whether it left no pixel skipped.
+bool decode_rle(const uint8_t *stream, size_t size, bool four_bits, uint16_t w, uint16_t h,
+                uint16_t *indices, bool *whole)
+{
+    memset(indices, 0xFF, size_t(w) * h * sizeof *indices);
+    Rle_state rle = {stream, size, 0, four_bits, w, h, 0, 0, indices, 0};
+    const Rle_step step = decode_steps(rle);
+    *whole = rle.stored == size_t(w) * h;
+    return step == Rle_step::end_of_picture;
 }
 
 // The canvas row of file row j.
@@ -506,15 +547,15 @@ uint16_t canvas_row(const Bmp_layout &layout, uint16_t j)
     return layout.top_down ? j : static_cast<uint16_t>(layout.height - 1 - j);
 }
 
-// Each file row, left to right, onto its canvas row.
+// Each file row, left to right, onto its canvas row: one run of the row
+// writer, which stores each pixel where Gui_set_pix would.
 template <typename Colour_at>
 void draw_rows(const Bmp_layout &layout, const uint8_t *pixels, Colour_at colour_at)
 {
     for (uint16_t j = 0; j < layout.height; ++j) {
         const uint8_t *row = pixels + size_t(layout.row_bytes) * j;
-        const uint16_t y = canvas_row(layout, j);
-        for (uint16_t k = 0; k < layout.width; ++k)
-            Gui_set_pix(k, y, colour_at(row, k));
+        Gui_write_run(0, canvas_row(layout, j), layout.width,
+                      [&](uint32_t k) { return colour_at(row, k); });
     }
 }
 
@@ -522,51 +563,71 @@ void draw_palette(const Bmp_layout &layout, const uint8_t *pixels, const uint16_
 {
     switch (layout.bits) {
     case 8:
-        draw_rows(layout, pixels, [&](const uint8_t *row, uint16_t k) { return colours[row[k]]; });
+        draw_rows(layout, pixels, [&](const uint8_t *row, uint32_t k) { return colours[row[k]]; });
         break;
     case 4:
-        draw_rows(layout, pixels, [&](const uint8_t *row, uint16_t k) {
+        draw_rows(layout, pixels, [&](const uint8_t *row, uint32_t k) {
             return colours[(k % 2 ? row[k / 2] : row[k / 2] >> 4) & 0x0F];
         });
         break;
     case 2:
-        draw_rows(layout, pixels, [&](const uint8_t *row, uint16_t k) {
+        draw_rows(layout, pixels, [&](const uint8_t *row, uint32_t k) {
             return colours[(row[k / 4] >> (6 - 2 * (k % 4))) & 3];
         });
         break;
     case 1:
-        draw_rows(layout, pixels, [&](const uint8_t *row, uint16_t k) {
+        draw_rows(layout, pixels, [&](const uint8_t *row, uint32_t k) {
             return colours[(row[k / 8] >> (7 - k % 8)) & 1];
         });
         break;
     default:
         // 3, 5, 6 and 7 bits, which no writer produces: no index is taken
         // from the data.
-        draw_rows(layout, pixels, [&](const uint8_t *, uint16_t) { return colours[0]; });
+        draw_rows(layout, pixels, [&](const uint8_t *, uint32_t) { return colours[0]; });
         break;
     }
 }
 
 // The indices of a decoded run-length picture; skipped pixels keep what
-// the canvas holds.
-void draw_decoded(const Bmp_layout &layout, const uint16_t *indices, const uint16_t colours[256])
+// the canvas holds. Each stretch of drawn pixels is one run of the row
+// writer; with none skipped (`whole`), each row is one.
+void draw_decoded(const Bmp_layout &layout, const uint16_t *indices, const uint16_t colours[256],
+                  bool whole)
 {
     for (uint16_t j = 0; j < layout.height; ++j) {
         const uint16_t *row = indices + size_t(layout.width) * j;
         const uint16_t y = canvas_row(layout, j);
-        for (uint16_t k = 0; k < layout.width; ++k)
-            if (row[k] != SKIPPED)
-                Gui_set_pix(k, y, colours[row[k]]);
+        for (uint32_t k = 0; k < layout.width;) {
+            if (row[k] == SKIPPED) {
+                ++k;
+                continue;
+            }
+            uint32_t end = whole ? layout.width : k + 1;
+            while (end < layout.width && row[end] != SKIPPED)
+                ++end;
+            const uint16_t *run = row + k;
+            Gui_write_run(static_cast<uint16_t>(k), y, end - k, [&](uint32_t i) { return colours[run[i]]; });
+            k = end;
+        }
     }
 }
 
-// 5-5-5 keeps its five green bits in 10 to 6 and leaves bit 5 clear.
-uint16_t rgb555(uint8_t lo, uint8_t hi)
+// 5-5-5 keeps its five green bits in 10 to 6 and leaves bit 5 clear, so
+// one shift moves red and green together; the top bit drops out.
+uint16_t rgb555(uint16_t pixel)
 {
-    const unsigned red = (hi >> 2) & 0x1F;
-    const unsigned green = (hi & 0x03) << 3 | lo >> 5;
-    const unsigned blue = lo & 0x1F;
-    return static_cast<uint16_t>(red << 11 | green << 6 | blue);
+    return static_cast<uint16_t>(((pixel << 1) & 0xFFC0) | (pixel & 0x1F));
+}
+
+// Blue, green and red in a pixel's first three bytes; the rest, if any, is
+// ignored. The step is the compiler's to know.
+template <unsigned BYTES>
+void draw_bgr(const Bmp_layout &layout, const uint8_t *pixels)
+{
+    draw_rows(layout, pixels, [](const uint8_t *row, uint32_t k) {
+        const uint8_t *pixel = row + BYTES * k;
+        return static_cast<uint16_t>((pixel[2] & 0xF8) << 8 | (pixel[1] & 0xFC) << 3 | pixel[0] >> 3);
+    });
 }
 
 // A channel's value as 8 bits: its top 8 bits when it is wider, its bits
@@ -590,33 +651,41 @@ uint16_t by_masks(uint32_t pixel, const Channel channels[3])
                   channel_8(pixel, channels[2]));
 }
 
+bool channels_are(const Channel channels[3], uint32_t red, uint32_t green, uint32_t blue)
+{
+    return channels[0].mask == red && channels[1].mask == green && channels[2].mask == blue;
+}
+
 void draw_masks(const Bmp_layout &layout, const uint8_t *pixels)
 {
     const Channel *channels = layout.channels;
-    if (layout.bits == 16)
-        draw_rows(layout, pixels, [channels](const uint8_t *row, uint16_t k) {
+    // The two layouts writers use most come out of by_masks as the pixel
+    // itself (5-6-5) and as blue, green, red bytes (8-8-8).
+    if (layout.bits == 16 && channels_are(channels, 0xF800, 0x07E0, 0x001F))
+        draw_rows(layout, pixels, [](const uint8_t *row, uint32_t k) { return le16(row + 2 * k); });
+    else if (layout.bits == 32 && channels_are(channels, 0x00FF0000, 0x0000FF00, 0x000000FF))
+        draw_bgr<4>(layout, pixels);
+    else if (layout.bits == 16)
+        draw_rows(layout, pixels, [channels](const uint8_t *row, uint32_t k) {
             return by_masks(le16(row + 2 * k), channels);
         });
     else
-        draw_rows(layout, pixels, [channels](const uint8_t *row, uint16_t k) {
+        draw_rows(layout, pixels, [channels](const uint8_t *row, uint32_t k) {
             return by_masks(le32(row + 4 * k), channels);
         });
 }
 
 void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t colours[256])
 {
-    const unsigned step = layout.bits / 8;
     switch (layout.format) {
     case Pixel_format::palette:
         draw_palette(layout, pixels, colours);
         break;
     case Pixel_format::rgb555:
-        draw_rows(layout, pixels, [](const uint8_t *row, uint16_t k) {
-            return rgb555(row[2 * k], row[2 * k + 1]);
-        });
+        draw_rows(layout, pixels, [](const uint8_t *row, uint32_t k) { return rgb555(le16(row + 2 * k)); });
         break;
     case Pixel_format::high_first:
-        draw_rows(layout, pixels, [](const uint8_t *row, uint16_t k) {
+        draw_rows(layout, pixels, [](const uint8_t *row, uint32_t k) {
             return static_cast<uint16_t>(row[2 * k] << 8 | row[2 * k + 1]);
         });
         break;
@@ -624,10 +693,11 @@ void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t
         draw_masks(layout, pixels);
         break;
     case Pixel_format::bgr:
-        draw_rows(layout, pixels, [step](const uint8_t *row, uint16_t k) {
-            const uint8_t *pixel = row + size_t(step) * k;
-            return rgb565(pixel[2], pixel[1], pixel[0]);
-        });
+        // 24 to 31 bits take 3 bytes a pixel, 32 to 39 bits 4.
+        if (layout.bits / 8 == 3)
+            draw_bgr<3>(layout, pixels);
+        else
+            draw_bgr<4>(layout, pixels);
         break;
     case Pixel_format::none:
         break;
@@ -681,10 +751,11 @@ int show_rle(FILE *file, const Bmp_layout &layout)
     if (!read_palette(file, layout, colours) ||
         !read_at(file, layout.data_offset, stream.get(), stream_bytes))
         return refuse(TRUNCATED);
+    bool whole = false;
     if (!decode_rle(stream.get(), stream_bytes, layout.encoding == Encoding::rle4, layout.width,
-                    layout.height, indices.get()))
+                    layout.height, indices.get(), &whole))
         return refuse(TRUNCATED);
-    draw_decoded(layout, indices.get(), colours);
+    draw_decoded(layout, indices.get(), colours, whole);
     return 0;
 }
 
