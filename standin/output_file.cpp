@@ -177,39 +177,30 @@ bool WholeFile::commit(std::string &error)
         error = path_ + ": not open";
         return false;
     }
-    if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
-        error = reason(path_);
-        discard();
-        return false;
-    }
-    if (named_.empty()) {
-        named_ = name_unnamed(fileno(stream_), path_);
-        if (named_.empty()) {
-            error = reason(path_);
-            discard();
-            return false;
-        }
-    }
-    FILE *file = stream_;
-    stream_ = nullptr;
-    if (std::fclose(file) != 0) {
-        error = reason(path_);
-        discard();
-        return false;
-    }
+    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
     // Looked at again: something else may have been put there meanwhile.
-    const std::string kind = other_kind_of_file(path_);
-    if (!kind.empty()) {
-        error = path_ + " is " + kind + ", not a file";
+    const std::string kind = written ? other_kind_of_file(path_) : "";
+    if (!written || !kind.empty()) {
+        error = written ? path_ + " is " + kind + ", not a file" : reason(path_);
         discard();
         return false;
     }
-    if (std::rename(named_.c_str(), path_.c_str()) != 0) {
+    // An unnamed file is named only now, and renamed at once: a run killed
+    // in between is all that can leave a temporary behind.
+    if (named_.empty())
+        named_ = name_unnamed(fileno(stream_), path_);
+    if (named_.empty() || std::rename(named_.c_str(), path_.c_str()) != 0) {
         error = reason(path_);
         discard();
         return false;
     }
     named_.clear();
+    FILE *file = stream_;
+    stream_ = nullptr;
+    if (std::fclose(file) != 0) {
+        error = reason(path_);  // the data were flushed: only a late report
+        return false;
+    }
     return true;
 }
 

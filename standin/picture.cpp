@@ -122,6 +122,9 @@ bool write_png(const std::string &path, const Picture &picture, std::string &err
     WholeFile file;
     if (!file.create(path, error))
         return false;
+    // libpng buffers its own chunks: its writes go straight to the file, so
+    // that a failing one is met, with its cause, where libpng can stop.
+    std::setvbuf(file.stream(), nullptr, _IONBF, 0);
     if (!write_png_file(file.stream(), picture, error)) {
         error = path + ": " + error;
         return false;  // the unfinished file goes with `file`

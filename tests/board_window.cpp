@@ -123,4 +123,28 @@ TEST(Window, AutoWithoutADisplayStaysOffQuietly)
         setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
 }
 
+// SDL's offscreen and dummy drivers show nothing: asked for a window, the
+// stand-in says there is no display instead of opening an invisible one.
+TEST(Window, OnWithOnlyAnInvisibleDriverSaysThereIsNoDisplay)
+{
+    const char *saved = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved_driver = saved ? saved : "";
+    for (const std::string driver : {"offscreen", "dummy"}) {
+        setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+        Settings s;
+        s.window = WindowMode::On;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(standin::make_window(s), nullptr) << driver;
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string said = "lcdsim: no window on the glass: no display, only SDL's " + driver +
+                                 " video driver, which shows nothing\n";
+        const std::string without = "lcdsim: built without SDL2 (Debian package libsdl2-dev): no window on the glass\n";
+        EXPECT_TRUE(err == said || err == without) << err;
+    }
+    if (saved)
+        setenv("SDL_VIDEODRIVER", saved_driver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+}
+
 }  // namespace

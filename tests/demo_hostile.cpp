@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <random>
@@ -97,21 +98,38 @@ std::vector<std::string> temporaries_in(const std::string &dir)
     return found;
 }
 
-// A disk that is full after 4 KiB: a tmpfs of one page when the test may
-// mount one (root), else a file size limit of 4 KiB on the runs, with
-// SIGXFSZ ignored so that writes fail with EFBIG instead of killing them.
-class SmallDisk {
+// A tmpfs on `folder` while the object lives, when the test may mount one
+// (root); else the folder stays as it is.
+class Tmpfs {
 public:
-    explicit SmallDisk(const std::string &folder) : folder_(folder)
+    Tmpfs(const std::string &folder, const std::string &size) : folder_(folder)
     {
         fs::create_directories(folder);
-        mounted_ = is_root() && mount("lcdsim-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") == 0;
-        cause_ = mounted_ ? std::strerror(ENOSPC) : std::strerror(EFBIG);
+        mounted_ = is_root() &&
+                   mount("lcdsim-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
     }
-    ~SmallDisk()
+    ~Tmpfs()
     {
         if (mounted_)
             umount2(folder_.c_str(), MNT_DETACH);
+    }
+    Tmpfs(const Tmpfs &) = delete;
+    Tmpfs &operator=(const Tmpfs &) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// A disk that is full after 4 KiB: a tmpfs of one page when the test may
+// mount one, else a file size limit of 4 KiB on the runs, with SIGXFSZ
+// ignored so that writes fail with EFBIG instead of killing them.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string &folder)
+        : tmpfs_(folder, "4k"), cause_(std::strerror(tmpfs_.mounted() ? ENOSPC : EFBIG))
+    {
     }
     const std::string &cause() const { return cause_; }
 
@@ -119,7 +137,7 @@ public:
     template <typename Run>
     auto limited(Run run)
     {
-        if (mounted_)
+        if (tmpfs_.mounted())
             return run();
         rlimit saved {};
         getrlimit(RLIMIT_FSIZE, &saved);
@@ -134,8 +152,7 @@ public:
     }
 
 private:
-    std::string folder_;
-    bool mounted_ = false;
+    Tmpfs tmpfs_;
     std::string cause_;
 };
 
@@ -165,6 +182,8 @@ struct Hostile {
 constexpr int FULL_DISK = 1;  // "full" is a disk with no room
 constexpr int ROOT = 2;       // makes a device node
 constexpr int PNG = 4;        // writes pictures (libpng)
+
+void PrintTo(const Hostile &c, std::ostream *os) { *os << c.name; }
 
 const char *const REFUSED_PICTURE = "lcdsim: ends with status 3: LCDSIM_PNG failed or refused";
 const char *const STOPPED = "lcdsim: stopped after frame 2, as LCDSIM_STOP_AFTER asks";
@@ -320,6 +339,8 @@ TEST_P(HostileRun, EndsWithItsLineAndStatusAndTouchesNothingElse)
 
     EXPECT_EQ(run.exit_status, c.status) << run.err;
     const std::vector<std::string> said = lines_of(run.err);
+    for (const std::string &line : said)
+        EXPECT_EQ(line.compare(0, 8, "lcdsim: "), 0) << "a line not the stand-in's own: " << line;
     for (const std::string &line : c.lines) {
         const std::string expected = with_cause(line, disk ? disk->cause() : "");
         EXPECT_NE(std::find(said.begin(), said.end(), expected), said.end())
@@ -431,12 +452,32 @@ protected:
     RgbImage scene_, picture_;
 };
 
+bool has_unnamed_files(const std::string &dir)
+{
+    const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
+}
+
 // Killed at any moment, a run leaves the picture whole (the last one, or
 // none yet), and temporaries only from the instant between naming a
-// finished picture and renaming it, not one a killed run.
+// finished picture and renaming it, not one a killed run. (Where the file
+// system has no unnamed files, as overlayfs before Linux 6.6, a named
+// temporary is all there is: the runs then go to a tmpfs when root may
+// mount one, else only the pictures are checked.)
 TEST_F(PictureUnderStress, KilledRunsLeaveWholePicturesAndNoPileOfTemporaries)
 {
-    const std::string dir = fresh("killed");
+    std::string dir = fresh("killed");
+    std::unique_ptr<Tmpfs> tmpfs;
+    if (!has_unnamed_files(dir)) {
+        tmpfs = std::make_unique<Tmpfs>(dir + "/tmpfs", "16m");
+        if (tmpfs->mounted()) {
+            fs::copy_file(dir + "/fruits8.bmp", dir + "/tmpfs/fruits8.bmp");
+            dir += "/tmpfs";
+        }
+    }
+    const bool unnamed = has_unnamed_files(dir);
     std::mt19937 random(14);
     const int runs = 200;
     for (int i = 0; i < runs; ++i) {
@@ -449,7 +490,10 @@ TEST_F(PictureUnderStress, KilledRunsLeaveWholePicturesAndNoPileOfTemporaries)
         }
     }
     EXPECT_TRUE(fs::exists(dir + "/panel.png")) << "no run got as far as a picture";
-    EXPECT_LT(temporaries_in(dir).size(), size_t(runs / 20));
+    if (unnamed)
+        EXPECT_LT(temporaries_in(dir).size(), size_t(runs / 20));
+    else
+        std::cout << "no unnamed files in " << dir << ": killed runs may leave a temporary each, not counted\n";
 }
 
 // Two runs on one picture, and a reader looking at it all the while: every
