@@ -158,14 +158,20 @@ private:
 
 void make_fifo(const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; }
 
+// Bound by its name in its folder: a socket's whole path may be longer
+// than an address holds.
 void make_socket(const std::string &path)
 {
+    const fs::path here = fs::current_path();
+    fs::current_path(fs::path(path).parent_path());
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0) << path;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", fs::path(path).filename().c_str());
+    const int bound = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
     close(fd);  // the socket file stays
+    fs::current_path(here);
+    ASSERT_EQ(bound, 0) << path;
 }
 
 struct Hostile {

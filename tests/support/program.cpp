@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -30,20 +29,25 @@ bool on_path(const std::string &tool)
     return false;
 }
 
-std::string fresh_directory(const std::string &name)
-{
-    std::filesystem::path dir = std::filesystem::current_path() / "scratch" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
 ProgramRun run_program(const std::string &path, const std::string &directory,
-                       const std::vector<std::pair<std::string, std::string>> &env)
+                       const std::vector<std::pair<std::string, std::string>> &env,
+                       const std::vector<std::string> &arguments)
 {
     const std::string out_path = directory + "/.stdout";
     const std::string err_path = directory + "/.stderr";
     ProgramRun run;
+
+    // A cross-built suite runs the program under the same emulator as
+    // itself. The argument list is made before the fork.
+    const char *emulator = getenv("LCD_TEST_EMULATOR");
+    const bool emulated = emulator != nullptr && *emulator != '\0';
+    std::vector<char *> argv;
+    if (emulated)
+        argv.push_back(const_cast<char *>(emulator));
+    argv.push_back(const_cast<char *>(path.c_str()));
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
 
     pid_t child = fork();
     if (child == 0) {
@@ -59,12 +63,10 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        // A cross-built suite runs the demo under the same emulator as itself.
-        const char *emulator = getenv("LCD_TEST_EMULATOR");
-        if (emulator != nullptr && *emulator != '\0')
-            execlp(emulator, emulator, path.c_str(), static_cast<char *>(nullptr));
+        if (emulated)
+            execvp(emulator, argv.data());
         else
-            execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+            execv(path.c_str(), argv.data());
         _exit(127);
     }
     if (child < 0)

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch.h"  // fresh_directory, where programs are run
+
 struct ProgramRun {
     int exit_status = -1;   // the exit code, or -1 when it did not exit
     int signal = 0;         // the signal that ended it, or 0
@@ -14,19 +16,17 @@ struct ProgramRun {
     std::string err;        // standard error
 };
 
-// Runs `path` in `directory` with the current environment plus `env`.
-// When LCD_TEST_EMULATOR names a program (qemu-user for a cross-built
-// suite), the demo runs under it.
+// Runs `path` with `arguments` in `directory`, with the current environment
+// plus `env`. When LCD_TEST_EMULATOR names a program (qemu-user for a
+// cross-built suite), the program runs under it.
 ProgramRun run_program(const std::string &path, const std::string &directory,
-                       const std::vector<std::pair<std::string, std::string>> &env);
+                       const std::vector<std::pair<std::string, std::string>> &env,
+                       const std::vector<std::string> &arguments = {});
 
 // Whether an executable of that name is on PATH.
 bool on_path(const std::string &tool);
 
 // A file's whole content, or "" when it cannot be read.
 std::string read_file(const std::string &path);
-
-// A fresh empty directory under the test's working directory.
-std::string fresh_directory(const std::string &name);
 
 #endif
