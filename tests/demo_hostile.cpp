@@ -484,18 +484,23 @@ TEST_F(PictureUnderStress, KilledRunsLeaveWholePicturesAndNoPileOfTemporaries)
         }
     }
     const bool unnamed = has_unnamed_files(dir);
+    // A whole run of a few frames first: the picture is there from then on,
+    // and the kills fall anywhere within such a run, however fast it goes.
+    const Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"}};
+    Env bounded = env;
+    bounded.push_back({"LCDSIM_STOP_AFTER", "8"});
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(Running(dir, bounded).wait(), 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+    ASSERT_EQ(whole_golden_picture(dir + "/panel.png", scene_, picture_), "");
     std::mt19937 random(14);
     const int runs = 200;
     for (int i = 0; i < runs; ++i) {
-        Running demo(dir, {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"}});
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        Running demo(dir, env);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (span.count() + 1)));
         demo.kill_now();
-        if (fs::exists(dir + "/panel.png")) {
-            const std::string wrong = whole_golden_picture(dir + "/panel.png", scene_, picture_);
-            ASSERT_EQ(wrong, "") << "after killed run " << i;
-        }
+        ASSERT_EQ(whole_golden_picture(dir + "/panel.png", scene_, picture_), "") << "after killed run " << i;
     }
-    EXPECT_TRUE(fs::exists(dir + "/panel.png")) << "no run got as far as a picture";
     if (unnamed)
         EXPECT_LT(temporaries_in(dir).size(), size_t(runs / 20));
     else
