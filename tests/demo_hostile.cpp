@@ -534,6 +534,8 @@ TEST_F(PictureUnderStress, TwoRunsOnOnePictureNeverMixTheirs)
 // and leaves no temporary.
 TEST(Generators, AFullDiskKeepsTheOldOutputAndSaysWhy)
 {
+    if (std::string(LCD_PICTURE_TOOL).empty())
+        GTEST_SKIP() << "the generators are not built here (LCD_TOOLS off)";
     const std::string dir = fresh_directory("generator-full");
     SmallDisk disk(dir + "/full");
     write_text(dir + "/full/fruits8.bmp", "old");
