@@ -298,6 +298,8 @@ TEST_F(LiveWindow, ShowsEachFrameAsItsPicture)
     expect_window_shows_next_frame(none, scene, 2);
     EXPECT_EQ(scene.width, 320);
     EXPECT_EQ(screen.title(window), "lcdsim: backlight 80 %, awake, display on, inversion on");
+    EXPECT_NE(read_file(dir + "/.stderr").find("lcdsim: the panel's glass is shown in a window of 640 x 480 pixels\n"),
+              std::string::npos);
     EXPECT_TRUE(matches_golden(scene, "scene.png", "window-scene"));
 
     expect_window_shows_next_frame(scene, picture, 2);
@@ -311,6 +313,8 @@ TEST_F(LiveWindow, TurnsAndScalesLikeItsSettings)
     RgbImage none, scene;
     expect_window_shows_next_frame(none, scene, 3);
     EXPECT_EQ(scene.width, 240);
+    EXPECT_NE(read_file(dir + "/.stderr").find("lcdsim: the panel's glass is shown in a window of 720 x 960 pixels\n"),
+              std::string::npos);
 }
 
 TEST_F(LiveWindow, ClosingItEndsTheProgramCleanly)
