@@ -6,13 +6,15 @@
 # must equal the golden picture frame pixel for pixel; the tests that
 # skipped are listed, and each must name the Debian package of the
 # optional tool it lacks. Needs root (debootstrap, chroot, mount).
-#   ci/fresh-root.sh ROOT_DIR
+#   ci/fresh-root.sh WORK_DIR
+# WORK_DIR/root is the fresh root, made anew each time; the logs of each
+# step are kept beside it (debootstrap.log, apt.log, test.log, run.log).
 # FRESH_MIRROR the Debian mirror (default deb.debian.org), FRESH_SUITE the
 # release (bookworm).
 set -euo pipefail
 
 checkout=$(cd "$(dirname "$0")/.." && pwd)
-target=$1
+work_dir=$1
 mirror=${FRESH_MIRROR:-http://deb.debian.org/debian}
 suite=${FRESH_SUITE:-bookworm}
 golden=$checkout/tests/golden/picture.png
@@ -22,9 +24,9 @@ fail() { echo "fresh-root: $*" >&2; exit 1; }
 for tool in debootstrap chroot compare; do
   command -v "$tool" > /dev/null || fail "$tool is missing (Debian packages debootstrap, coreutils, imagemagick)"
 done
-mkdir -p "$target"
-root=$(cd "$target" && pwd)
-[ "$root" != / ] || fail "will not use / as the fresh root"
+mkdir -p "$work_dir/root"
+logs=$(cd "$work_dir" && pwd)
+root=$logs/root
 
 # Everything mounted under the root, deepest first.
 mounts_under_root() {
@@ -54,8 +56,8 @@ step() {
   step_start=$now
 }
 
-debootstrap --variant=minbase "$suite" "$root" "$mirror" > "$root.debootstrap.log" 2>&1 ||
-  { tail -n 30 "$root.debootstrap.log" >&2; fail "debootstrap failed (log: $root.debootstrap.log)"; }
+debootstrap --variant=minbase "$suite" "$root" "$mirror" > "$logs/debootstrap.log" 2>&1 ||
+  { tail -n 30 "$logs/debootstrap.log" >&2; fail "debootstrap failed (log: $logs/debootstrap.log)"; }
 step "debootstrap --variant=minbase $suite"
 
 cp /etc/resolv.conf "$root/etc/resolv.conf"
@@ -68,19 +70,25 @@ in_root() {
 }
 
 in_root 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q cmake g++ make git googletest' \
-  > "$root.apt.log" 2>&1 || { tail -n 30 "$root.apt.log" >&2; fail "apt-get install failed"; }
+  > "$logs/apt.log" 2>&1 || { tail -n 30 "$logs/apt.log" >&2; fail "apt-get install failed"; }
 step "apt-get install cmake g++ make git googletest"
 
 git clone --quiet "$checkout" "$root/root/lcd-2inch-demo"
 step "cloned $(git -C "$checkout" rev-parse --short HEAD)"
 
-in_root 'cd /root/lcd-2inch-demo && make test' 2>&1 | tee "$root.test.log" | tail -n 25
-[ "${PIPESTATUS[0]}" = 0 ] || fail "make test failed (log: $root.test.log)"
+if ! in_root 'cd /root/lcd-2inch-demo && make test' > "$logs/test.log" 2>&1; then
+  tail -n 100 "$logs/test.log" >&2
+  fail "make test failed (log: $logs/test.log)"
+fi
+grep -E '^(installing|missing)|tests passed|Total Test time' "$logs/test.log"
 step "make test"
 
-in_root 'cd /root/lcd-2inch-demo && LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 timeout 300 make run' 2>&1 |
-  tee "$root.run.log"
-[ "${PIPESTATUS[0]}" = 0 ] || fail "make run failed (log: $root.run.log)"
+if ! in_root 'cd /root/lcd-2inch-demo && LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 timeout 300 make run' \
+  > "$logs/run.log" 2>&1; then
+  tail -n 50 "$logs/run.log" >&2
+  fail "make run failed (log: $logs/run.log)"
+fi
+grep -v '^\[' "$logs/run.log" | tail -n 12
 step "make run"
 
 # Every skipped test and its reason, from the tests' own output.
@@ -91,7 +99,7 @@ skips=$(awk '
   reason { print test ": " $0; reason = 0 }' "$work/build/Testing/Temporary/LastTest.log")
 echo "fresh-root: tests skipped for want of optional tools:"
 echo "${skips:-  none}" | sed 's/^/  /'
-skipped=$(grep -c '(Skipped)' "$root.test.log" || true)
+skipped=$(grep -c '(Skipped)' "$logs/test.log" || true)
 explained=$(printf '%s\n' "$skips" | grep -c '(Debian package [^)]*)' || true)
 [ "$skipped" = "$explained" ] ||
   fail "$skipped tests skipped, but only $explained name the Debian package they lack"
