@@ -80,7 +80,7 @@ if ! in_root 'cd /root/lcd-2inch-demo && make test' > "$logs/test.log" 2>&1; the
   tail -n 100 "$logs/test.log" >&2
   fail "make test failed (log: $logs/test.log)"
 fi
-grep -E '^(installing|missing)|tests passed|Total Test time' "$logs/test.log"
+grep -aE '^(installing|missing)|newly installed|Need to get|tests passed|Total Test time' "$logs/test.log"
 step "make test"
 
 if ! in_root 'cd /root/lcd-2inch-demo && LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 timeout 300 make run' \
@@ -88,7 +88,8 @@ if ! in_root 'cd /root/lcd-2inch-demo && LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER
   tail -n 50 "$logs/run.log" >&2
   fail "make run failed (log: $logs/run.log)"
 fi
-grep -v '^\[' "$logs/run.log" | tail -n 12
+# What the demo and the stand-in said, after the build's own lines.
+sed -n '/\.\/lcd_demo$/,$p' "$logs/run.log"
 step "make run"
 
 # Every skipped test and its reason, from the tests' own output.
