@@ -9,13 +9,21 @@
 #   ci/fresh-root.sh WORK_DIR
 # WORK_DIR/root is the fresh root, made anew each time; the logs of each
 # step are kept beside it (debootstrap.log, apt.log, test.log, run.log).
-# FRESH_MIRROR the Debian mirror (default deb.debian.org), FRESH_SUITE the
-# release (bookworm).
+# FRESH_MIRROR is the Debian mirror (by default the one this machine's apt
+# uses, else deb.debian.org), FRESH_SUITE the release (bookworm).
 set -euo pipefail
 
 checkout=$(cd "$(dirname "$0")/.." && pwd)
 work_dir=$1
-mirror=${FRESH_MIRROR:-http://deb.debian.org/debian}
+# The first archive (not security) in apt's sources, either format.
+host_mirror() {
+  {
+    awk '$1 == "URIs:" { for (i = 2; i <= NF; ++i) print $i }' /etc/apt/sources.list.d/*.sources 2> /dev/null
+    awk '$1 == "deb" { print ($2 ~ /^\[/ ? $3 : $2) }' /etc/apt/sources.list 2> /dev/null
+  } | grep -v -e security -e '^cdrom:' | head -n 1 || true
+}
+mirror=${FRESH_MIRROR:-$(host_mirror)}
+mirror=${mirror:-http://deb.debian.org/debian}
 suite=${FRESH_SUITE:-bookworm}
 golden=$checkout/tests/golden/picture.png
 fail() { echo "fresh-root: $*" >&2; exit 1; }
