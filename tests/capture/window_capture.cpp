@@ -273,7 +273,9 @@ protected:
                              milliseconds(8000)))
             << "no new picture; the demo said: " << read_file(dir + "/.stderr");
         const std::string shot_path = dir + "/window.png";
-        const std::string import = "import -display " + screen.name() + " -window " + std::to_string(window) +
+        // import now and then never returns on a busy machine; a capture
+        // later than the frame's 3 s hold could not show the frame anyway.
+        const std::string import = "timeout 3 import -display " + screen.name() + " -window " + std::to_string(window) +
                                    " '" + shot_path + "' 2>/dev/null";
         std::string difference = "no capture";
         wait_for([&] {
