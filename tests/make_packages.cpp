@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -74,7 +75,14 @@ protected:
     {
         std::vector<std::string> args = {SCRIPT};
         args.insert(args.end(), NEEDED.begin(), NEEDED.end());
-        return run_program("/bin/sh", dir, {{"PATH", tools}, {"LCD_TEST_EMULATOR", ""}}, args);
+        // A host shell script: never under a cross-built suite's emulator.
+        const char *emulator = getenv("LCD_TEST_EMULATOR");
+        const std::string kept = emulator != nullptr ? emulator : "";
+        unsetenv("LCD_TEST_EMULATOR");
+        ProgramRun run = run_program("/bin/sh", dir, {{"PATH", tools}}, args);
+        if (emulator != nullptr)
+            setenv("LCD_TEST_EMULATOR", kept.c_str(), 1);
+        return run;
     }
 
     std::string calls() const { return read_file(log); }
