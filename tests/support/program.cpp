@@ -41,9 +41,35 @@ std::string fresh_directory(const std::string &name)
 ProgramRun run_program(const std::string &path, const std::string &directory,
                        const std::vector<std::pair<std::string, std::string>> &env)
 {
+    return run_program(path, directory, {}, env, "");
+}
+
+ProgramRun run_program(const std::string &path, const std::string &directory,
+                       const std::vector<std::string> &args,
+                       const std::vector<std::pair<std::string, std::string>> &env,
+                       const std::string &preload)
+{
     const std::string out_path = directory + "/.stdout";
     const std::string err_path = directory + "/.stderr";
     ProgramRun run;
+
+    // A cross-built suite runs the program under the same emulator as itself.
+    const char *emulator = getenv("LCD_TEST_EMULATOR");
+    const bool emulated = emulator != nullptr && *emulator != '\0';
+    std::vector<std::string> command;
+    if (emulated) {
+        command.push_back(emulator);
+        if (!preload.empty())
+            command.push_back("-E");
+        if (!preload.empty())
+            command.push_back("LD_PRELOAD=" + preload);
+    }
+    command.push_back(path);
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
 
     pid_t child = fork();
     if (child == 0) {
@@ -51,6 +77,8 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
             _exit(126);
         for (const auto &[name, value] : env)
             setenv(name.c_str(), value.c_str(), 1);
+        if (!preload.empty() && !emulated)
+            setenv("LD_PRELOAD", preload.c_str(), 1);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
@@ -59,12 +87,10 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        // A cross-built suite runs the demo under the same emulator as itself.
-        const char *emulator = getenv("LCD_TEST_EMULATOR");
-        if (emulator != nullptr && *emulator != '\0')
-            execlp(emulator, emulator, path.c_str(), static_cast<char *>(nullptr));
+        if (emulated)
+            execvp(argv[0], argv.data());
         else
-            execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+            execv(argv[0], argv.data());
         _exit(127);
     }
     if (child < 0)
