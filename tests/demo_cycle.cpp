@@ -47,19 +47,25 @@ DemoRun run_demo(const std::string &name, bool with_picture)
     return demo;
 }
 
+// Frame n of a run against its golden frame. Without libpng the stand-in
+// writes no pictures; the record and the output are still checked.
+void expect_frame(const DemoRun &demo, int n, const std::string &golden)
+{
+    if (!png_available())
+        return;
+    EXPECT_TRUE(png_matches_golden(demo.frame(n), golden,
+                                   fs::path(demo.dir).filename().string() + "-frame-" + std::to_string(n)));
+}
+
 TEST(Demo, ShowsTheSceneThenThePictureEveryCycle)
 {
     DemoRun demo = run_demo("with-picture", true);
     EXPECT_EQ(demo.run.exit_status, 0) << demo.run.err;
     EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_PICTURE, 2));
-    for (int n : {1, 3}) {
-        SCOPED_TRACE(n);
-        expect_frame(demo.frame(n), GOLDEN_SCENE);
-    }
-    for (int n : {2, 4}) {
-        SCOPED_TRACE(n);
-        expect_frame(demo.frame(n), GOLDEN_PICTURE);
-    }
+    for (int n : {1, 3})
+        expect_frame(demo, n, "scene.png");
+    for (int n : {2, 4})
+        expect_frame(demo, n, "picture.png");
     EXPECT_EQ(pauses_of(demo.record.events), DEMO_TWO_CYCLE_PAUSES);
 }
 
@@ -68,10 +74,8 @@ TEST(Demo, WithoutThePictureKeepsItsRhythmAndShowsTheSceneAgain)
     DemoRun demo = run_demo("without-picture", false);
     EXPECT_EQ(demo.run.exit_status, 0) << demo.run.err;
     EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_NO_PICTURE, 2));
-    for (int n = 1; n <= 4; ++n) {
-        SCOPED_TRACE(n);
-        expect_frame(demo.frame(n), GOLDEN_SCENE);
-    }
+    for (int n = 1; n <= 4; ++n)
+        expect_frame(demo, n, "scene.png");
     EXPECT_EQ(pauses_of(demo.record.events), DEMO_TWO_CYCLE_PAUSES);
 }
 

@@ -49,6 +49,16 @@ LinuxDemo run_linux_demo(const std::string &name, bool with_picture, int frames)
     return demo;
 }
 
+// Frame n against its golden frame (without libpng no pictures are
+// written; the output and the wire are still checked).
+void expect_frame(const LinuxDemo &demo, int n, const std::string &golden)
+{
+    if (!png_available())
+        return;
+    EXPECT_TRUE(png_matches_golden(demo.frame(n), golden,
+                                   fs::path(demo.dir).filename().string() + "-frame-" + std::to_string(n)));
+}
+
 // SPI messages between one pause of the program and the next.
 std::vector<int> messages_between_pauses(const KernelLog &log)
 {
@@ -68,14 +78,8 @@ TEST(LinuxDemo, ShowsTheGoldenScreensAndPrintsItsLines)
     EXPECT_EQ(demo.run.exit_status, 0) << demo.run.err;
     EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_PICTURE, 2));
     EXPECT_EQ(demo.run.err.find("linuxboard:"), std::string::npos) << demo.run.err;
-    for (int n : {1, 3}) {
-        SCOPED_TRACE(n);
-        expect_frame(demo.frame(n), GOLDEN_SCENE);
-    }
-    for (int n : {2, 4}) {
-        SCOPED_TRACE(n);
-        expect_frame(demo.frame(n), GOLDEN_PICTURE);
-    }
+    for (int n = 1; n <= 4; ++n)
+        expect_frame(demo, n, n % 2 ? "scene.png" : "picture.png");
     EXPECT_EQ(pauses_of(demo.record.events), (std::vector<int>{100, 100, 100, 3000, 3000, 3000, 3000}));
 }
 
@@ -84,10 +88,8 @@ TEST(LinuxDemo, WithoutThePictureShowsTheSceneEveryTime)
     const LinuxDemo demo = run_linux_demo("without-picture", false, 4);
     EXPECT_EQ(demo.run.exit_status, 0) << demo.run.err;
     EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_NO_PICTURE, 2));
-    for (int n = 1; n <= 4; ++n) {
-        SCOPED_TRACE(n);
-        expect_frame(demo.frame(n), GOLDEN_SCENE);
-    }
+    for (int n = 1; n <= 4; ++n)
+        expect_frame(demo, n, "scene.png");
 }
 
 // A frame is 331 messages: the window's 3 commands and 8 parameters, then

@@ -1,41 +1,99 @@
 #include "support/golden.h"
 
-#include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <filesystem>
+#include <cstdint>
 
-#include "support/png_io.h"
+#include "support/scratch.h"
 
-namespace fs = std::filesystem;
+std::string golden_path(const std::string &name) { return std::string(LCD_SOURCE_DIR) + "/tests/golden/" + name; }
 
-void expect_frame(const std::string &frame, const std::string &golden)
+bool read_golden(const std::string &name, RgbImage &golden, std::string &error)
 {
-    if (!png_available())
-        return;  // no pictures without libpng; the record and the output are still checked
-    RgbImage actual, expected;
-    std::string error;
-    ASSERT_TRUE(read_png(golden, expected, error)) << error;
-    ASSERT_TRUE(read_png(frame, actual, error)) << error;
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
+    const std::string path = golden_path(name);
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        error = "the golden frame " + path + " is missing (make golden takes it from the built demo)";
+        return false;
+    }
+    return read_png(path, golden, error);
+}
 
+namespace {
+
+// Differing pixels full red, the others a dimmed copy of the expected ones.
+RgbImage difference_picture(const RgbImage &actual, const RgbImage &expected, size_t &differing,
+                            std::string &first)
+{
     RgbImage diff = expected;
-    size_t wrong = 0;
+    differing = 0;
     for (size_t i = 0; i < diff.rgb.size(); i += 3) {
         const bool same = actual.rgb[i] == expected.rgb[i] && actual.rgb[i + 1] == expected.rgb[i + 1] &&
                           actual.rgb[i + 2] == expected.rgb[i + 2];
-        wrong += same ? 0 : 1;
-        for (int c = 0; c < 3; ++c)
+        if (!same && differing++ == 0) {
+            const size_t pixel = i / 3;
+            first = "(" + std::to_string(pixel % size_t(expected.width)) + ", " +
+                    std::to_string(pixel / size_t(expected.width)) + ")";
+        }
+        for (size_t c = 0; c < 3; ++c)
             diff.rgb[i + c] = same ? uint8_t(expected.rgb[i + c] / 4 + 96) : uint8_t(c == 0 ? 255 : 0);
     }
-    if (wrong == 0)
-        return;
-    const std::string stem = fs::path(frame).parent_path().parent_path().filename().string() + "-" +
-                             fs::path(frame).stem().string();
-    const std::string kept = (fs::current_path() / (stem + "-actual.png")).string();
-    const std::string marked = (fs::current_path() / (stem + "-diff.png")).string();
-    fs::copy_file(frame, kept, fs::copy_options::overwrite_existing);
-    write_png(marked, diff, error);
-    ADD_FAILURE() << wrong << " pixels differ from " << golden << "; see " << kept << " and " << marked;
+    return diff;
 }
 
+std::string size_of(const RgbImage &image)
+{
+    return std::to_string(image.width) + " x " + std::to_string(image.height);
+}
+
+}  // namespace
+
+std::string picture_difference(const RgbImage &actual, const RgbImage &expected,
+                               const std::string &expected_path, const std::string &folder,
+                               const std::string &label)
+{
+    if (actual.width == expected.width && actual.height == expected.height && actual.rgb == expected.rgb)
+        return "";
+    std::string error;
+    const std::string actual_path = folder + "/" + label + "-actual.png";
+    const std::string kept = write_png(actual_path, actual, error) ? actual_path : "(not written: " + error + ")";
+    if (actual.width != expected.width || actual.height != expected.height || actual.rgb.size() != expected.rgb.size())
+        return "the picture is " + size_of(actual) + ", " + expected_path + " is " + size_of(expected) +
+               "; the picture is " + kept;
+
+    size_t differing = 0;
+    std::string first;
+    const RgbImage diff = difference_picture(actual, expected, differing, first);
+    const std::string diff_path = folder + "/" + label + "-diff.png";
+    const std::string marked = write_png(diff_path, diff, error) ? diff_path : "(not written: " + error + ")";
+    return std::to_string(differing) + " pixels differ from " + expected_path + ", the first at " + first +
+           "; the picture is " + kept + ", the difference " + marked;
+}
+
+testing::AssertionResult matches_golden(const RgbImage &actual, const std::string &golden,
+                                        const std::string &label)
+{
+    RgbImage expected;
+    std::string error;
+    if (!read_golden(golden, expected, error))
+        return testing::AssertionFailure() << error;
+    const std::string difference = picture_difference(actual, expected, golden_path(golden), scratch_folder(), label);
+    if (!difference.empty())
+        return testing::AssertionFailure() << difference;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult png_matches_golden(const std::string &actual_path, const std::string &golden,
+                                            const std::string &label)
+{
+    RgbImage expected, actual;
+    std::string error;
+    if (!read_golden(golden, expected, error))
+        return testing::AssertionFailure() << error;
+    if (!read_png(actual_path, actual, error))
+        return testing::AssertionFailure() << "no picture to compare with " << golden_path(golden) << ": " << error;
+    const std::string difference = picture_difference(actual, expected, golden_path(golden), scratch_folder(), label);
+    if (!difference.empty())
+        return testing::AssertionFailure() << difference;
+    return testing::AssertionSuccess();
+}
