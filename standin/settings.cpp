@@ -120,6 +120,12 @@ const Entry ENTRIES[] = {
          s.vcd_limit = n;
          return true;
      }},
+    {"CHIP_SELECT", [](const std::string &v, Settings &s) {
+         if (v != "program" && v != "transfer")
+             return false;
+         s.cs_follows_transfer = v == "transfer";
+         return true;
+     }},
     {"FAIL", [](const std::string &v, Settings &s) {
          std::istringstream items(v);
          std::string item;
@@ -129,6 +135,10 @@ const Entry ENTRIES[] = {
                  s.fail_setup = true;
              else if (item == "transfer")
                  s.fail_transfers = true;
+             else if (item == "setup-exit")
+                 s.fail_setup_exit = true;
+             else if (item == "spi-open")
+                 s.fail_spi_open = true;
              else if (!item.empty())
                  ok = false;
          }
