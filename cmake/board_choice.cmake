@@ -2,8 +2,9 @@
 # Sets LCD_BOARD_USED (WIRINGPI, LINUX or STANDIN) and WIRINGPI_LIBRARY.
 #
 # wiringPi's `make install` is known to leave libwiringPi.so as a link into
-# its own build tree: when that link is missing or dangling, the versioned
-# library (libwiringPi.so.3.x) beside it is taken instead.
+# its own build tree: when that link is missing or dangling (find_library
+# passes over a dangling one), the versioned library (libwiringPi.so.3.x)
+# beside it is taken instead.
 
 find_library(WIRINGPI_LIBRARY NAMES wiringPi)
 set(_wiringpi_why "")
@@ -19,6 +20,10 @@ if(NOT WIRINGPI_LIBRARY)
     list(APPEND _dirs /usr/local/lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
   endif()
   foreach(_dir ${_dirs})
+    set(_link "${CMAKE_SYSROOT}${_dir}/libwiringPi.so")
+    if(IS_SYMLINK "${_link}" AND NOT EXISTS "${_link}" AND NOT _wiringpi_why)
+      set(_wiringpi_why "${_link} is a broken link; ")
+    endif()
     file(GLOB _found "${CMAKE_SYSROOT}${_dir}/libwiringPi.so.3*")
     foreach(_file ${_found})
       if(EXISTS "${_file}")
@@ -30,7 +35,7 @@ if(NOT WIRINGPI_LIBRARY)
     list(SORT _versioned COMPARE NATURAL)
     list(GET _versioned -1 _newest)
     set(WIRINGPI_LIBRARY "${_newest}")
-    string(APPEND _wiringpi_why "no working libwiringPi.so, so the versioned ${_newest} is used")
+    string(APPEND _wiringpi_why "the versioned ${_newest} is used")
   endif()
 endif()
 
@@ -57,12 +62,20 @@ if(LCD_BOARD STREQUAL "AUTO")
       set(_wiringpi_why "found ${WIRINGPI_LIBRARY}")
     endif()
     set(_why "AUTO: ${_wiringpi_why}")
-  elseif(_linux_why)
-    set(LCD_BOARD_USED LINUX)
-    set(_why "AUTO: no libwiringPi, and ${_linux_why}")
   else()
-    set(LCD_BOARD_USED STANDIN)
-    set(_why "AUTO: no libwiringPi, no Raspberry Pi, no /dev/spidev*: the emulated panel")
+    # Says which link is broken, when one is.
+    set(_no_wiringpi "no libwiringPi")
+    if(_wiringpi_why)
+      string(REGEX REPLACE "; $" "" _broken "${_wiringpi_why}")
+      set(_no_wiringpi "no libwiringPi (${_broken})")
+    endif()
+    if(_linux_why)
+      set(LCD_BOARD_USED LINUX)
+      set(_why "AUTO: ${_no_wiringpi}, and ${_linux_why}")
+    else()
+      set(LCD_BOARD_USED STANDIN)
+      set(_why "AUTO: ${_no_wiringpi}, no Raspberry Pi, no /dev/spidev*: the emulated panel")
+    endif()
   endif()
 else()
   set(LCD_BOARD_USED ${LCD_BOARD})

@@ -21,13 +21,14 @@ struct Calls {
     std::vector<standin::Event> transfers;  // what reached the panel
 };
 
-Calls make_calls(const std::string &name, const std::vector<std::string> &args, Env env = {})
+Calls make_calls(const std::string &name, const std::vector<std::string> &args, Env env = {},
+                 const char *program = LCD_LINUX_CALLS_PATH)
 {
     Calls c;
     c.dir = fresh_directory("linux-" + name);
     env.emplace_back("LCDSIM_PNG", "off");
     env.emplace_back("LCDSIM_RECORD", "record.txt");
-    c.run = run_on_fake_kernel(LCD_LINUX_CALLS_PATH, c.dir, args, env, LCD_FAKE_KERNEL_PATH, LCD_PRELOAD_FIRST);
+    c.run = run_on_fake_kernel(program, c.dir, args, env, LCD_FAKE_KERNEL_PATH, LCD_PRELOAD_FIRST);
     c.log = read_kernel_log(c.dir + "/kernel.log");
     if (!read_file(c.dir + "/record.txt").empty())
         for (const standin::Event &e : standin::read_record_file(c.dir + "/record.txt").events)
@@ -195,6 +196,27 @@ TEST(LinuxBoard, DelaySleepsTheWholeTime)
     const Calls c = make_calls("delay", {"delay", "3000", "delay", "1"});
     EXPECT_EQ(c.log.starting("sleep"), (std::vector<std::string>{"sleep main 3000000000", "sleep main 1000000"}));
 }
+
+#ifdef LCD_LINUX_CALLS_TIME64_PATH
+// Built with 64-bit time on a 32-bit target, the board's calls go through
+// __ioctl_time64, __clock_nanosleep_time64 and open64: the fake kernel
+// takes them all the same.
+TEST(LinuxBoard, WorksTheSameBuiltWith64BitTime)
+{
+    const Calls c = make_calls("time64", {"setup", "mode", "6", "1", "write", "6", "1", "spi", "0", "4000000", "rw",
+                                          "0", "5000", "pwm", "5", "0", "100", "pwmw", "5", "80", "wait", "30",
+                                          "delay", "3000"},
+                               {}, LCD_LINUX_CALLS_TIME64_PATH);
+    EXPECT_EQ(c.run.exit_status, 0);
+    EXPECT_EQ(c.run.out, "wiringPiSetup 0\nwiringPiSPISetup fd\nwiringPiSPIDataRW 5000 rx zeros\nsoftPwmCreate 0\n");
+    EXPECT_EQ(c.run.err, "");
+    EXPECT_EQ(c.log.starting("spi0 message"),
+              (std::vector<std::string>{"spi0 message 4096 dc 1 rst 0", "spi0 message 904 dc 1 rst 0"}));
+    EXPECT_EQ(c.log.count("line 25 1 main"), 1);
+    EXPECT_EQ(c.log.count("sleep main 3000000000"), 1);
+    EXPECT_GE(c.log.count("sleep thread 8000000"), 1);
+}
+#endif
 
 // The backlight's soft PWM, measured from the line's values and the
 // thread's sleeps on its own clock.
