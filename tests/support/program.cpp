@@ -30,9 +30,10 @@ bool on_path(const std::string &tool)
 }
 
 ProgramRun run_program(const std::string &path, const std::string &directory,
-                       const std::vector<std::pair<std::string, std::string>> &env)
+                       const std::vector<std::pair<std::string, std::string>> &env,
+                       const std::vector<std::string> &arguments)
 {
-    return run_program(path, directory, {}, env, "");
+    return run_program(path, directory, arguments, env, "");
 }
 
 ProgramRun run_program(const std::string &path, const std::string &directory,

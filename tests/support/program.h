@@ -16,13 +16,14 @@ struct ProgramRun {
     std::string err;        // standard error
 };
 
-// Runs `path` in `directory` with the current environment plus `env`.
-// When LCD_TEST_EMULATOR names a program (qemu-user for a cross-built
-// suite), the demo runs under it.
+// Runs `path` with `arguments` in `directory`, with the current environment
+// plus `env`. When LCD_TEST_EMULATOR names a program (qemu-user for a
+// cross-built suite), the program runs under it.
 ProgramRun run_program(const std::string &path, const std::string &directory,
-                       const std::vector<std::pair<std::string, std::string>> &env);
+                       const std::vector<std::pair<std::string, std::string>> &env,
+                       const std::vector<std::string> &arguments = {});
 
-// The same with arguments, and with `preload` (a list of libraries, ':'
+// The same with `preload` (a list of libraries, ':'
 // between) loaded into the program alone: under an emulator it goes to
 // the guest program (qemu's -E), never to the emulator itself.
 ProgramRun run_program(const std::string &path, const std::string &directory,
