@@ -35,10 +35,12 @@ void say(const char *format, ...)
 
 void say_once(const char *kind, const char *format, ...)
 {
-    static std::set<std::string> said;  // kinds already said; never freed
+    // Kinds already said; never destroyed, since the PWM thread may still
+    // say something while the process exits.
+    static auto *said = new std::set<std::string>;
     {
         std::lock_guard<std::mutex> lock(said_mutex);
-        if (!said.insert(kind).second)
+        if (!said->insert(kind).second)
             return;
     }
     va_list args;

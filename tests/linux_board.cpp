@@ -136,14 +136,16 @@ TEST(LinuxBoard, LeavesChipSelectToTheKernel)
     EXPECT_EQ(refused.run.out, "request 8 Device or resource busy\nrequest 17 ok\n");
 
     const std::vector<std::string> calls = {"setup", "mode", "10", "1", "write", "10", "0", "spi", "0", "4000000",
-                                            "rw", "0", "3", "write", "10", "1"};
+                                            "rw", "0", "3", "write", "10", "1", "spi", "1", "4000000", "rw", "1", "2"};
     const Calls c = make_calls("ce0", calls);
-    EXPECT_EQ(c.run.out, "wiringPiSetup 0\nwiringPiSPISetup fd\nwiringPiSPIDataRW 3 rx zeros\n");
+    EXPECT_EQ(c.run.out, "wiringPiSetup 0\nwiringPiSPISetup fd\nwiringPiSPIDataRW 3 rx zeros\n"
+                         "wiringPiSPISetup fd\nwiringPiSPIDataRW 2 rx zeros\n");
     EXPECT_EQ(c.run.err, "");
     EXPECT_EQ(c.log.count("line-request"), 0);
-    ASSERT_EQ(c.transfers.size(), 1u);
-    EXPECT_FALSE(c.transfers[0].cs);  // selected for the message
+    ASSERT_EQ(c.transfers.size(), 2u);
+    EXPECT_FALSE(c.transfers[0].cs);  // CE0 lowered for the message
     EXPECT_EQ(c.transfers[0].bytes, (std::vector<uint8_t>{0, 7, 14}));
+    EXPECT_TRUE(c.transfers[1].cs);  // spidev0.1 lowers CE1: the panel is not selected
 }
 
 // A transfer longer than spidev's buffer goes out as consecutive messages,

@@ -164,7 +164,9 @@ struct Backlight {
 };
 
 struct Kernel {
-    std::mutex mutex;
+    // Recursive: what the panel does inside a call (a window's own reads)
+    // may come back through the intercepted calls on the same thread.
+    std::recursive_mutex mutex;
     Config config = read_config();
     int log_fd = -1;
     std::map<int, Device> devices;
@@ -255,7 +257,6 @@ void panel_ready(Kernel &k)
     standin::apply_settings(s);
     pinMode(standin::CS_PIN, BOARD_OUTPUT);
     digitalWrite(standin::CS_PIN, 1);
-    wiringPiSPISetup(PANEL_CHANNEL, int(DEFAULT_SPEED));
     softPwmCreate(standin::BL_PIN, 0, 100);
 }
 
@@ -276,11 +277,8 @@ void line_set(Kernel &k, unsigned line, int v)
         return;
     }
     const int pin = panel_pin(line);
-    if (pin >= 0) {
-        panel_ready(k);
-        pinMode(pin, BOARD_OUTPUT);
+    if (pin >= 0)
         digitalWrite(pin, v);
-    }
 }
 
 int new_descriptor(Kind kind)
@@ -319,8 +317,10 @@ int open_spidev(Kernel &k, const char *path, int channel)
     if (k.config.spidev == "denied")
         return fail(EACCES);
     const int fd = add_device(k, Device{Kind::Spi, path, channel, {}, false});
-    if (fd >= 0 && channel == PANEL_CHANNEL)
+    if (fd >= 0) {
         panel_ready(k);
+        wiringPiSPISetup(channel, int(k.spi[channel].speed));
+    }
     return fd;
 }
 
@@ -418,8 +418,7 @@ int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
         if (hz == 0)
             return fail(EINVAL);
         s.speed = hz;
-        if (d.index == PANEL_CHANNEL)
-            wiringPiSPISetup(d.index, int(std::min<uint32_t>(hz, 0x7fffffff)));
+        wiringPiSPISetup(d.index, int(std::min<uint32_t>(hz, 0x7fffffff)));
         return 0;
     }
     case SPI_IOC_RD_MODE: *static_cast<uint8_t *>(arg) = s.mode; return 0;
@@ -487,6 +486,11 @@ int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
              output ? "out" : "in", consumer.c_str());
     for (unsigned i = 0; i < r->num_lines; ++i) {
         held.insert(r->offsets[i]);
+        const int pin = panel_pin(r->offsets[i]);
+        if (pin >= 0 && output) {
+            panel_ready(k);
+            pinMode(pin, BOARD_OUTPUT);
+        }
         int v = 0;
         for (unsigned a = 0; a < c.num_attrs; ++a)
             if (c.attrs[a].attr.id == GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES && (c.attrs[a].mask >> i & 1))
@@ -557,7 +561,7 @@ void program_pauses(uint64_t ns)
     Kernel &k = kernel();
     unsigned ms = 0;
     {
-        std::lock_guard<std::mutex> lock(k.mutex);
+        std::lock_guard<std::recursive_mutex> lock(k.mutex);
         k.pending_ns += ns;
         ms = unsigned(k.pending_ns / 1000000);
         k.pending_ns %= 1000000;
@@ -589,7 +593,7 @@ int open_device(const char *path, int flags)
 {
     (void)flags;
     Kernel &k = kernel();
-    std::lock_guard<std::mutex> lock(k.mutex);
+    std::lock_guard<std::recursive_mutex> lock(k.mutex);
     int fd = -1;
     if (std::strcmp(path, "/sys/module/spidev/parameters/bufsiz") == 0)
         fd = open_bufsiz(k, path);
@@ -613,14 +617,14 @@ bool handles_fd(int fd)
     if (fd < 0)
         return false;
     Kernel &k = kernel();
-    std::lock_guard<std::mutex> lock(k.mutex);
+    std::lock_guard<std::recursive_mutex> lock(k.mutex);
     return k.devices.count(fd) != 0;
 }
 
 int device_ioctl(int fd, unsigned long request, void *arg)
 {
     Kernel &k = kernel();
-    std::lock_guard<std::mutex> lock(k.mutex);
+    std::lock_guard<std::recursive_mutex> lock(k.mutex);
     auto found = k.devices.find(fd);
     if (found == k.devices.end())
         return fail(EBADF);
@@ -638,7 +642,7 @@ long device_read(int fd, void *buffer, unsigned long count)
     Kernel &k = kernel();
     bool file = false;
     {
-        std::lock_guard<std::mutex> lock(k.mutex);
+        std::lock_guard<std::recursive_mutex> lock(k.mutex);
         auto found = k.devices.find(fd);
         file = found != k.devices.end() && found->second.kind == Kind::Bufsiz;
         if (!file)
@@ -654,7 +658,7 @@ long device_read(int fd, void *buffer, unsigned long count)
 void device_closed(int fd)
 {
     Kernel &k = kernel();
-    std::lock_guard<std::mutex> lock(k.mutex);
+    std::lock_guard<std::recursive_mutex> lock(k.mutex);
     auto found = k.devices.find(fd);
     if (found == k.devices.end())
         return;
@@ -673,7 +677,7 @@ void sleep_ns(uint64_t ns)
     if (on_main_thread()) {
         {
             Kernel &k = kernel();
-            std::lock_guard<std::mutex> lock(k.mutex);
+            std::lock_guard<std::recursive_mutex> lock(k.mutex);
             log_line(k, "sleep main %llu", static_cast<unsigned long long>(ns));
         }
         if (!in_panel)
@@ -682,7 +686,7 @@ void sleep_ns(uint64_t ns)
     }
     {
         Kernel &k = kernel();
-        std::lock_guard<std::mutex> lock(k.mutex);
+        std::lock_guard<std::recursive_mutex> lock(k.mutex);
         log_line(k, "sleep thread %llu", static_cast<unsigned long long>(ns));
     }
     // Another thread's sleep takes its real time as well, so that it does
