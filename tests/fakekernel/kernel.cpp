@@ -1,9 +1,10 @@
-// The fake kernel's devices, played as the kernel plays them: what the
-// ioctls take and check, real descriptors for every open device and line
-// request (memfd or eventfd, so that descriptor counts stay true), and the
-// panel wired to the header, which gets each SPI message with the levels of
-// its data/command and reset lines and chip select asserted for the
-// message's bytes: the stand-in's ST7789 model and picture writer.
+// The fake kernel (its devices in spidev.cpp and gpiochip.cpp), played as
+// the kernel plays them: what the ioctls take and check, real descriptors
+// for every open device and line request (memfd or eventfd, so that
+// descriptor counts stay true), and the panel wired to the header, which
+// gets each SPI message with the levels of its data/command and reset
+// lines and chip select asserted for the message's bytes: the stand-in's
+// ST7789 model and picture writer.
 //
 // Set up by environment variables, read once:
 //   FAKEKERNEL_LOG     a file that gets one line per event (see log_line)
@@ -15,12 +16,11 @@
 //   FAKEKERNEL_BUFSIZ  spidev's buffer size (default 4096), or missing
 //   FAKEKERNEL_FAIL    transfer: every SPI message fails with EIO
 #include "fakekernel/kernel.h"
+#include "fakekernel/state.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <linux/gpio.h>
-#include <linux/spi/spidev.h>
 #include <malloc.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
@@ -46,32 +46,8 @@
 #include "standin/board.h"
 
 namespace fakekernel {
-namespace {
 
-// The panel's wiring, by BCM line and by the stand-in's wiringPi pins.
-constexpr unsigned DC_LINE = 25, RST_LINE = 22, BL_LINE = 24;
-constexpr unsigned CE0_LINE = 8, CE1_LINE = 7;
-constexpr int PANEL_CHANNEL = 0;  // the panel's chip select is CE0
-constexpr uint32_t DEFAULT_SPEED = 125000000;
-// What the BCM283x SPI controller can do.
-constexpr unsigned SPI_MODES_SUPPORTED = SPI_CPHA | SPI_CPOL | SPI_CS_HIGH | SPI_NO_CS;
-
-struct Chip {
-    std::string label;
-    unsigned lines = 0;
-    bool present = false;
-    bool denied = false;
-};
-
-struct Config {
-    std::string log;
-    std::string spidev = "present";
-    std::vector<Chip> chips;
-    std::string bufsiz = "4096";
-    bool fail_transfers = false;
-};
-
-unsigned lines_of(const std::string &label)
+static unsigned lines_of(const std::string &label)
 {
     if (label == "pinctrl-bcm2711")
         return 58;
@@ -80,7 +56,7 @@ unsigned lines_of(const std::string &label)
     return 32;
 }
 
-std::string env(const char *name, const char *otherwise)
+static std::string env(const char *name, const char *otherwise)
 {
     const char *value = std::getenv(name);
     return value ? value : otherwise;
@@ -106,99 +82,24 @@ Config read_config()
     return c;
 }
 
-enum class Kind { Spi, Chip, Line, Bufsiz };
-
-struct Device {
-    Kind kind;
-    std::string path;
-    int index = 0;                  // Spi: the channel; Chip, Line: the chip
-    std::vector<unsigned> offsets;  // Line: the lines it holds
-    bool output = false;            // Line
-};
-
-struct Spi {
-    uint8_t mode = 0;
-    uint8_t bits = 8;
-    uint32_t speed = DEFAULT_SPEED;
-};
-
-// The backlight line as the panel sees it: the share of the soft PWM's
-// last whole period that the line was high, timed on the clock of the
-// thread that drives it; before a whole period, lit when it has been high
-// since the program last set it.
-struct Backlight {
-    int level = 0;
-    bool high_since_set = false;
-    bool rose = false, fell = false;
-    uint64_t rise_ns = 0, fall_ns = 0;
-    double duty = -1;
-
-    void set_by_program(int value)
-    {
-        level = value;
-        high_since_set = value != 0;
-        rose = fell = false;
-        duty = -1;
-    }
-    void set_by_thread(int value, uint64_t now)
-    {
-        if (value && (!level || !rose)) {
-            if (rose && fell && fall_ns > rise_ns && now > rise_ns)
-                duty = double(fall_ns - rise_ns) / double(now - rise_ns);
-            rose = true;
-            fell = false;
-            rise_ns = now;
-        } else if (!value && level) {
-            fell = true;
-            fall_ns = now;
-        }
-        level = value;
-        high_since_set = high_since_set || value;
-    }
-    int percent() const
-    {
-        if (duty >= 0)
-            return int(std::lround(duty * 100));
-        return level || high_since_set ? 100 : 0;
-    }
-};
-
-struct Kernel {
-    // Recursive: what the panel does inside a call (a window's own reads)
-    // may come back through the intercepted calls on the same thread.
-    std::recursive_mutex mutex;
-    Config config = read_config();
-    int log_fd = -1;
-    std::map<int, Device> devices;
-    Spi spi[2];
-    // Requested lines of each chip, and their values.
-    std::map<int, std::set<unsigned>> requested;
-    std::map<unsigned, int> value;
-    Backlight backlight;
-    int backlight_shown = -1;
-    bool panel_ready = false;
-    uint64_t pending_ns = 0;  // the main thread's sleep not yet a whole ms
-};
-
 Kernel &kernel()
 {
     static Kernel *k = new Kernel;  // never destroyed: calls come during exit
     return *k;
 }
 
-thread_local uint64_t clock_ns = 0;
-thread_local bool in_panel = false;
+static thread_local uint64_t clock_ns = 0;
+static thread_local bool in_panel = false;
 
 bool on_main_thread() { return pid_t(syscall(SYS_gettid)) == getpid(); }
 
 template <typename F>
-F next(const char *name)
+static F next(const char *name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
 // One line of the log, written whole with one write().
-void log_line(Kernel &k, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void log_line(Kernel &k, const char *format, ...)
 {
     if (k.config.log.empty())
@@ -227,7 +128,7 @@ int fail(int error)
     return -1;
 }
 
-const char *errno_name(int error)
+static const char *errno_name(int error)
 {
     switch (error) {
     case ENOENT: return "ENOENT";
@@ -281,7 +182,7 @@ void line_set(Kernel &k, unsigned line, int v)
         digitalWrite(pin, v);
 }
 
-int new_descriptor(Kind kind)
+static int new_descriptor(Kind kind)
 {
     if (kind == Kind::Line)
         return eventfd(0, EFD_CLOEXEC);
@@ -297,7 +198,7 @@ int add_device(Kernel &k, Device d)
     return fd;
 }
 
-int open_bufsiz(Kernel &k, const char *path)
+static int open_bufsiz(Kernel &k, const char *path)
 {
     if (k.config.bufsiz == "missing")
         return fail(ENOENT);
@@ -310,31 +211,8 @@ int open_bufsiz(Kernel &k, const char *path)
     return fd;
 }
 
-int open_spidev(Kernel &k, const char *path, int channel)
-{
-    if (k.config.spidev == "missing" || channel > 1)
-        return fail(ENOENT);
-    if (k.config.spidev == "denied")
-        return fail(EACCES);
-    const int fd = add_device(k, Device{Kind::Spi, path, channel, {}, false});
-    if (fd >= 0) {
-        panel_ready(k);
-        wiringPiSPISetup(channel, int(k.spi[channel].speed));
-    }
-    return fd;
-}
-
-int open_chip(Kernel &k, const char *path, int number)
-{
-    if (number < 0 || size_t(number) >= k.config.chips.size() || !k.config.chips[size_t(number)].present)
-        return fail(ENOENT);
-    if (k.config.chips[size_t(number)].denied)
-        return fail(EACCES);
-    return add_device(k, Device{Kind::Chip, path, number, {}, false});
-}
-
 // A whole number after `prefix`, or -1.
-int number_after(const char *path, const char *prefix)
+static int number_after(const char *path, const char *prefix)
 {
     const size_t n = std::strlen(prefix);
     if (std::strncmp(path, prefix, n) != 0 || !path[n])
@@ -344,206 +222,7 @@ int number_after(const char *path, const char *prefix)
     return *end || v < 0 || v > 1000 ? -1 : int(v);
 }
 
-int spi_message(Kernel &k, Device &d, unsigned size, spi_ioc_transfer *transfers)
-{
-    if (size % sizeof(spi_ioc_transfer) != 0 || !transfers)
-        return fail(EINVAL);
-    const unsigned count = size / unsigned(sizeof(spi_ioc_transfer));
-    const unsigned long bufsiz = std::strtoul(k.config.bufsiz.c_str(), nullptr, 10);
-    unsigned long total = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        const spi_ioc_transfer &t = transfers[i];
-        if (t.bits_per_word != 0 && t.bits_per_word != 8)
-            return fail(EINVAL);
-        total += t.len;
-    }
-    if (k.config.bufsiz != "missing" && total > bufsiz) {
-        log_line(k, "spi%d message %lu EMSGSIZE", d.index, total);
-        return fail(EMSGSIZE);
-    }
-    if (k.config.fail_transfers) {
-        log_line(k, "spi%d message %lu EIO", d.index, total);
-        return fail(EIO);
-    }
-    log_line(k, "spi%d message %lu dc %d rst %d", d.index, total, k.value[DC_LINE], k.value[RST_LINE]);
-    std::vector<unsigned char> bytes;
-    for (unsigned i = 0; i < count; ++i) {
-        const spi_ioc_transfer &t = transfers[i];
-        bytes.assign(t.len, 0);
-        if (t.tx_buf)
-            std::memcpy(bytes.data(), reinterpret_cast<const void *>(uintptr_t(t.tx_buf)), t.len);
-        // Chip select asserted for the message's bytes, released after.
-        const bool selects_panel = d.index == PANEL_CHANNEL && !(k.spi[d.index].mode & SPI_NO_CS);
-        if (selects_panel)
-            digitalWrite(standin::CS_PIN, 0);
-        if (t.len)
-            wiringPiSPIDataRW(d.index, bytes.data(), int(t.len));
-        if (selects_panel)
-            digitalWrite(standin::CS_PIN, 1);
-        if (t.rx_buf)
-            std::memcpy(reinterpret_cast<void *>(uintptr_t(t.rx_buf)), bytes.data(), t.len);
-    }
-    return int(total);
-}
-
-int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
-{
-    Spi &s = k.spi[d.index];
-    if (!arg)
-        return fail(EFAULT);
-    if (_IOC_TYPE(request) == SPI_IOC_MAGIC && _IOC_NR(request) == 0 && _IOC_DIR(request) == _IOC_WRITE)
-        return spi_message(k, d, _IOC_SIZE(request), static_cast<spi_ioc_transfer *>(arg));
-    switch (request) {
-    case SPI_IOC_WR_MODE: {
-        const uint8_t mode = *static_cast<uint8_t *>(arg);
-        const bool ok = (mode & ~SPI_MODES_SUPPORTED) == 0;
-        log_line(k, "spi%d mode %u%s", d.index, mode, ok ? "" : " EINVAL");
-        if (!ok)
-            return fail(EINVAL);
-        s.mode = mode;
-        return 0;
-    }
-    case SPI_IOC_WR_BITS_PER_WORD: {
-        const uint8_t bits = *static_cast<uint8_t *>(arg);
-        const bool ok = bits == 0 || bits == 8;
-        log_line(k, "spi%d bits %u%s", d.index, bits, ok ? "" : " EINVAL");
-        if (!ok)
-            return fail(EINVAL);
-        s.bits = 8;
-        return 0;
-    }
-    case SPI_IOC_WR_MAX_SPEED_HZ: {
-        const uint32_t hz = *static_cast<uint32_t *>(arg);
-        log_line(k, "spi%d speed %u%s", d.index, hz, hz ? "" : " EINVAL");
-        if (hz == 0)
-            return fail(EINVAL);
-        s.speed = hz;
-        wiringPiSPISetup(d.index, int(std::min<uint32_t>(hz, 0x7fffffff)));
-        return 0;
-    }
-    case SPI_IOC_RD_MODE: *static_cast<uint8_t *>(arg) = s.mode; return 0;
-    case SPI_IOC_RD_BITS_PER_WORD: *static_cast<uint8_t *>(arg) = s.bits; return 0;
-    case SPI_IOC_RD_MAX_SPEED_HZ: *static_cast<uint32_t *>(arg) = s.speed; return 0;
-    default: return fail(ENOTTY);
-    }
-}
-
-bool all_zero(const uint32_t *words, size_t n)
-{
-    return std::all_of(words, words + n, [](uint32_t w) { return w == 0; });
-}
-
-constexpr uint64_t KNOWN_FLAGS = (GPIO_V2_LINE_FLAG_EVENT_CLOCK_HTE << 1) - 1 - GPIO_V2_LINE_FLAG_USED;
-
-// What the kernel refuses in a line request's flags.
-bool flags_valid(uint64_t flags)
-{
-    const bool in = flags & GPIO_V2_LINE_FLAG_INPUT, out = flags & GPIO_V2_LINE_FLAG_OUTPUT;
-    const uint64_t edges = GPIO_V2_LINE_FLAG_EDGE_RISING | GPIO_V2_LINE_FLAG_EDGE_FALLING;
-    const uint64_t drives = GPIO_V2_LINE_FLAG_OPEN_DRAIN | GPIO_V2_LINE_FLAG_OPEN_SOURCE;
-    const uint64_t bias = flags & (GPIO_V2_LINE_FLAG_BIAS_PULL_UP | GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN |
-                                   GPIO_V2_LINE_FLAG_BIAS_DISABLED);
-    if (flags & ~KNOWN_FLAGS)
-        return false;
-    if ((in && out) || ((flags & edges) && !in) || ((flags & drives) && !out))
-        return false;
-    if ((flags & drives) == drives || (bias & (bias - 1)))
-        return false;
-    return true;
-}
-
-int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
-{
-    const Chip &chip = k.config.chips[size_t(chip_device.index)];
-    const gpio_v2_line_config &c = r->config;
-    if (r->num_lines == 0 || r->num_lines > GPIO_V2_LINES_MAX || c.num_attrs > GPIO_V2_LINE_NUM_ATTRS_MAX ||
-        !all_zero(r->padding, 5) || !all_zero(c.padding, 5) || !flags_valid(c.flags))
-        return fail(EINVAL);
-    std::ostringstream offsets;
-    for (unsigned i = 0; i < r->num_lines; ++i) {
-        if (r->offsets[i] >= chip.lines)
-            return fail(EINVAL);
-        offsets << (i ? "," : "") << r->offsets[i];
-    }
-    const std::string consumer(r->consumer, strnlen(r->consumer, sizeof r->consumer));
-    const bool spidev_on = k.config.spidev != "missing";
-    std::set<unsigned> &held = k.requested[chip_device.index];
-    for (unsigned i = 0; i < r->num_lines; ++i) {
-        const unsigned line = r->offsets[i];
-        // The SPI controller holds its chip selects while spidev is bound.
-        if ((spidev_on && (line == CE0_LINE || line == CE1_LINE)) || held.count(line)) {
-            log_line(k, "line-request chip%d %s EBUSY", chip_device.index, offsets.str().c_str());
-            return fail(EBUSY);
-        }
-    }
-    const bool output = c.flags & GPIO_V2_LINE_FLAG_OUTPUT;
-    Device line{Kind::Line, chip_device.path, chip_device.index, {r->offsets, r->offsets + r->num_lines}, output};
-    const int fd = add_device(k, line);
-    if (fd < 0)
-        return -1;
-    r->fd = fd;
-    log_line(k, "line-request chip%d %s %s consumer %s", chip_device.index, offsets.str().c_str(),
-             output ? "out" : "in", consumer.c_str());
-    for (unsigned i = 0; i < r->num_lines; ++i) {
-        held.insert(r->offsets[i]);
-        const int pin = panel_pin(r->offsets[i]);
-        if (pin >= 0 && output) {
-            panel_ready(k);
-            pinMode(pin, BOARD_OUTPUT);
-        }
-        int v = 0;
-        for (unsigned a = 0; a < c.num_attrs; ++a)
-            if (c.attrs[a].attr.id == GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES && (c.attrs[a].mask >> i & 1))
-                v = int(c.attrs[a].attr.values >> i & 1);
-        if (output)
-            line_set(k, r->offsets[i], v);
-    }
-    return 0;
-}
-
-int chip_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
-{
-    if (!arg)
-        return fail(EFAULT);
-    if (request == GPIO_GET_CHIPINFO_IOCTL) {
-        gpiochip_info info{};
-        std::snprintf(info.name, sizeof info.name, "gpiochip%d", d.index);
-        std::snprintf(info.label, sizeof info.label, "%s", k.config.chips[size_t(d.index)].label.c_str());
-        info.lines = k.config.chips[size_t(d.index)].lines;
-        std::memcpy(arg, &info, sizeof info);
-        return 0;
-    }
-    if (request == GPIO_V2_GET_LINE_IOCTL)
-        return line_request(k, d, static_cast<gpio_v2_line_request *>(arg));
-    return fail(ENOTTY);
-}
-
-int line_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
-{
-    if (!arg)
-        return fail(EFAULT);
-    auto *values = static_cast<gpio_v2_line_values *>(arg);
-    const uint64_t all = d.offsets.size() >= 64 ? ~0ull : (1ull << d.offsets.size()) - 1;
-    if (request == GPIO_V2_LINE_GET_VALUES_IOCTL) {
-        values->bits = 0;
-        for (size_t i = 0; i < d.offsets.size(); ++i)
-            if (values->mask >> i & 1)
-                values->bits |= uint64_t(k.value[d.offsets[i]] & 1) << i;
-        return 0;
-    }
-    if (request != GPIO_V2_LINE_SET_VALUES_IOCTL)
-        return fail(ENOTTY);
-    if (values->mask == 0 || (values->mask & ~all))
-        return fail(EINVAL);
-    if (!d.output)
-        return fail(EPERM);
-    for (size_t i = 0; i < d.offsets.size(); ++i)
-        if (values->mask >> i & 1)
-            line_set(k, d.offsets[i], int(values->bits >> i & 1));
-    return 0;
-}
-
-int descriptors_open()
+static int descriptors_open()
 {
     int n = 0;
     if (DIR *dir = opendir("/proc/self/fd")) {
@@ -556,7 +235,7 @@ int descriptors_open()
 
 // The program pauses: the panel shows the backlight's level by then and
 // makes its frame (and may end the program, as LCDSIM_STOP_AFTER asks).
-void program_pauses(uint64_t ns)
+static void program_pauses(uint64_t ns)
 {
     Kernel &k = kernel();
     unsigned ms = 0;
@@ -580,8 +259,6 @@ void program_pauses(uint64_t ns)
     delay(ms);
     in_panel = false;
 }
-
-}  // namespace
 
 bool handles_path(const char *path)
 {
