@@ -193,10 +193,16 @@ TEST(LinuxBoard, AFailingOrUnsetChannelReturnsMinusOneAndSaysSoOnce)
     EXPECT_EQ(unset.log.count("spi"), 0);
 }
 
-TEST(LinuxBoard, DelaySleepsTheWholeTime)
+TEST(LinuxBoard, DelaySleepsTheWholeTimeResumingAfterSignals)
 {
     const Calls c = make_calls("delay", {"delay", "3000", "delay", "1"});
     EXPECT_EQ(c.log.starting("sleep"), (std::vector<std::string>{"sleep main 3000000000", "sleep main 1000000"}));
+
+    const Calls interrupted = make_calls("delay-interrupted", {"delay", "3000", "delay", "1"},
+                                         {{"FAKEKERNEL_FAIL", "interrupt"}});
+    EXPECT_EQ(interrupted.log.starting("sleep"),
+              (std::vector<std::string>{"sleep main 1500000000", "sleep main 1500000000", "sleep main 500000",
+                                        "sleep main 500000"}));
 }
 
 #ifdef LCD_LINUX_CALLS_TIME64_PATH

@@ -90,8 +90,10 @@ uint64_t virtual_now(clockid_t clock) { return start_of(clock) + fakekernel::thr
 
 // A sleep of `ns` nanoseconds of the thread's clock, or until `ns` when
 // absolute. Returns 0 or an error number, as clock_nanosleep does.
-int sleep_on(clockid_t clock, bool absolute, int64_t sec, long nsec)
+// When a signal interrupts a relative sleep, `left` is what remains.
+int sleep_on(clockid_t clock, bool absolute, int64_t sec, long nsec, uint64_t &left)
 {
+    left = 0;
     if (nsec < 0 || nsec >= long(NS) || sec < 0)
         return EINVAL;
     const uint64_t t = uint64_t(sec) * NS + uint64_t(nsec);
@@ -99,6 +101,10 @@ int sleep_on(clockid_t clock, bool absolute, int64_t sec, long nsec)
     if (absolute) {
         const uint64_t now = virtual_now(clock);
         ns = t > now ? t - now : 0;
+    } else if (ns >= 2 && fakekernel::interrupts_sleep()) {
+        fakekernel::sleep_ns(ns / 2);
+        left = ns - ns / 2;
+        return EINTR;
     }
     fakekernel::sleep_ns(ns);
     return 0;
@@ -205,9 +211,10 @@ int clock_nanosleep(clockid_t clock, int flags, const timespec *request, timespe
         return EFAULT;
     if (!virtual_clock(clock))
         return EINVAL;
-    const int error = sleep_on(clock, flags & TIMER_ABSTIME, request->tv_sec, request->tv_nsec);
-    if (error == 0 && remain && !(flags & TIMER_ABSTIME))
-        *remain = timespec{};  // (may be the request itself)
+    uint64_t left = 0;
+    const int error = sleep_on(clock, flags & TIMER_ABSTIME, request->tv_sec, request->tv_nsec, left);
+    if (remain && !(flags & TIMER_ABSTIME))  // (may be the request itself)
+        *remain = timespec{time_t(left / NS), long(left % NS)};
     return error;
 }
 
@@ -246,9 +253,10 @@ int __clock_nanosleep_time64(clockid_t clock, int flags, const timespec64 *reque
         return EFAULT;
     if (!virtual_clock(clock))
         return EINVAL;
-    const int error = sleep_on(clock, flags & TIMER_ABSTIME, request->tv_sec, request->tv_nsec);
-    if (error == 0 && remain && !(flags & TIMER_ABSTIME))
-        *remain = timespec64{};
+    uint64_t left = 0;
+    const int error = sleep_on(clock, flags & TIMER_ABSTIME, request->tv_sec, request->tv_nsec, left);
+    if (remain && !(flags & TIMER_ABSTIME))
+        *remain = timespec64{int64_t(left / NS), int32_t(left % NS), 0};
     return error;
 }
 

@@ -14,7 +14,9 @@
 //                      number with no device, "!label" for a chip that
 //                      cannot be opened (permission)
 //   FAKEKERNEL_BUFSIZ  spidev's buffer size (default 4096), or missing
-//   FAKEKERNEL_FAIL    transfer: every SPI message fails with EIO
+//   FAKEKERNEL_FAIL    transfer: every SPI message fails with EIO;
+//                      interrupt: a signal cuts every other relative sleep
+//                      of the main thread short, half-way (EINTR)
 #include "fakekernel/kernel.h"
 #include "fakekernel/state.h"
 
@@ -68,7 +70,9 @@ Config read_config()
     c.log = env("FAKEKERNEL_LOG", "");
     c.spidev = env("FAKEKERNEL_SPIDEV", "present");
     c.bufsiz = env("FAKEKERNEL_BUFSIZ", "4096");
-    c.fail_transfers = env("FAKEKERNEL_FAIL", "") == "transfer";
+    const std::string faults = env("FAKEKERNEL_FAIL", "");
+    c.fail_transfers = faults == "transfer";
+    c.interrupt_sleeps = faults == "interrupt";
     std::istringstream labels(env("FAKEKERNEL_CHIPS", "pinctrl-bcm2711"));
     std::string label;
     while (std::getline(labels, label, ',')) {
@@ -347,6 +351,15 @@ void device_closed(int fd)
 }
 
 uint64_t thread_clock_ns() { return clock_ns; }
+
+bool interrupts_sleep()
+{
+    static thread_local bool interrupted_last = false;
+    if (!on_main_thread() || !kernel().config.interrupt_sleeps)
+        return false;
+    interrupted_last = !interrupted_last;
+    return interrupted_last;
+}
 
 void sleep_ns(uint64_t ns)
 {

@@ -22,6 +22,9 @@ void device_closed(int fd);
 // pauses: the panel shows its frame there.
 uint64_t thread_clock_ns();
 void sleep_ns(uint64_t ns);
+// Whether a signal is to interrupt this relative sleep half-way
+// (FAKEKERNEL_FAIL=interrupt: every other one of the main thread's).
+bool interrupts_sleep();
 
 }  // namespace fakekernel
 

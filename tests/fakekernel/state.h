@@ -32,6 +32,7 @@ struct Config {
     std::vector<Chip> chips;
     std::string bufsiz = "4096";
     bool fail_transfers = false;
+    bool interrupt_sleeps = false;
 };
 
 enum class Kind { Spi, Chip, Line, Bufsiz };
