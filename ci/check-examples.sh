@@ -29,6 +29,19 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/lcd2inch-prefix.XXXXXX")
 outside=$(mktemp -d "${TMPDIR:-/tmp}/lcd2inch-user.XXXXXX")
 trap 'rm -rf "$prefix" "$outside"' EXIT
 
+# The README's "Your own program" shows hello.cpp and its CMakeLists.txt
+# whole: the first block of each language in that section.
+readme_block() {
+  awk -v fence="\`\`\`$1" '/^## / { inside = ($0 == "## Your own program") }
+    inside && $0 == fence { copying = 1; next }
+    copying && $0 == "```" { exit }
+    copying' "$root/README.md"
+}
+readme_block cpp | cmp - "$root/examples/hello/hello.cpp" ||
+  fail "README's program is not examples/hello/hello.cpp"
+readme_block cmake | cmp - "$root/examples/hello/CMakeLists.txt" ||
+  fail "README's CMakeLists.txt is not examples/hello/CMakeLists.txt"
+
 # The library, the stand-in and the demo, installed.
 cmake -S "$root" -B "$library" -DLCD_BOARD=STANDIN -DLCD_WERROR=ON \
   -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF
@@ -55,6 +68,7 @@ cp -r "$root/examples" "$outside/src"
 mkdir -p "$outside/demo"
 cp "$root/src/main.cpp" "$root/src/main.h" "$outside/demo/"
 warnings="-Wall -Wextra -Werror"
+EXAMPLES="hello clock slideshow"
 
 cmake -S "$outside/src" -B "$outside/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
@@ -68,7 +82,7 @@ export PKG_CONFIG_PATH
 PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name lcd2inch.pc)")
 pc_flags=$(pkg-config --static --cflags --libs lcd2inch lcd2inch-standin)
 mkdir -p "$outside/pc-build"
-for example in clock slideshow; do
+for example in $EXAMPLES; do
   # shellcheck disable=SC2086  # the flags are words
   g++ -std=c++17 $warnings -o "$outside/pc-build/$example" \
     "$outside/src/$example/$example.cpp" $pc_flags
@@ -125,19 +139,27 @@ pictures() {
 nothing() { :; }
 demo_picture() { cp "$root/pictures/fruits8.bmp" .; }
 
-CLOCK_START=2026-12-31T23:59:59
-for build in cmake-build pc-build; do
-  bin=$outside/$build
+# Each example's run: its frames, what it needs in its folder, its arguments.
+run_example() {
+  local build=$1 example=$2 program
   case $build in
-    cmake-build) clock=$bin/clock/clock slideshow=$bin/slideshow/slideshow ;;
-    pc-build) clock=$bin/clock slideshow=$bin/slideshow ;;
+    cmake-build) program=$outside/$build/$example/$example ;;
+    pc-build) program=$outside/$build/$example ;;
   esac
-  run "$build-clock" 3 nothing "$clock" "$CLOCK_START"
-  run "$build-slideshow" 3 pictures "$slideshow" pictures
+  case $example in
+    hello) run "$build-$example" 1 nothing "$program" ;;
+    clock) run "$build-$example" 3 nothing "$program" 2026-12-31T23:59:59 ;;
+    slideshow) run "$build-$example" 3 pictures "$program" pictures ;;
+  esac
+}
+for build in cmake-build pc-build; do
+  for example in $EXAMPLES; do
+    run_example "$build" "$example"
+  done
 done
 
 if [ "$mode" = golden ]; then
-  for example in clock slideshow; do
+  for example in $EXAMPLES; do
     golden=$root/examples/$example/golden
     rm -rf "$golden" && mkdir -p "$golden"
     cp "$runs/cmake-build-$example"/frames/frame-*.png "$runs/cmake-build-$example/out.txt" "$golden/"
@@ -148,7 +170,7 @@ if [ "$mode" = golden ]; then
 fi
 
 for build in cmake-build pc-build; do
-  for example in clock slideshow; do
+  for example in $EXAMPLES; do
     expect_golden "$build-$example" "$root/examples/$example/golden"
   done
 done
@@ -166,4 +188,4 @@ done
 grep -q 'open file ./fruits8.bmp sucess' "$runs/installed-demo/out.txt" ||
   fail "the installed demo did not find its picture"
 
-echo "check-examples: installed into a fresh prefix; clock and slideshow built with the CMake package and with pkg-config show their golden frames; the demo built outside and the installed one show the tree's"
+echo "check-examples: installed into a fresh prefix; the examples built with the CMake package and with pkg-config show their golden frames; the demo built outside and the installed one show the tree's"
