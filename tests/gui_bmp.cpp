@@ -52,8 +52,9 @@ protected:
         if (HasFailure())
             return;
         std::error_code ignored;
+        // The shared folder above stays: tests run as parallel processes,
+        // and removing it would pull it from under another's SetUp.
         std::filesystem::remove_all(folder, ignored);
-        std::filesystem::remove(FOLDER, ignored);  // only once it is empty
     }
 
     std::string path_of(const std::string &name) const { return folder + "/" + name + ".bmp"; }
