@@ -158,6 +158,25 @@ for build in cmake-build pc-build; do
   done
 done
 
+# What the examples refuse, with their status and their line.
+refuses() {
+  local status=$1 line=$2 name=$3
+  shift 3
+  local folder=$runs/$name
+  mkdir -p "$folder/empty"
+  local got=0
+  (cd "$folder" && LCDSIM_VIRTUAL_TIME=1 LCDSIM_PNG=off "$@" > out.txt 2> err.txt) || got=$?
+  [ "$got" -eq "$status" ] || fail "$name ended with status $got, not $status"
+  grep -qF "$line" "$folder/err.txt" || fail "$name did not say \"$line\": $(cat "$folder/err.txt")"
+}
+bin=$outside/cmake-build
+refuses 2 "usage: clock [YYYY-MM-DDTHH:MM:SS]" clock-no-such-day "$bin/clock/clock" 2026-02-29T12:00:00
+refuses 2 "usage: clock [YYYY-MM-DDTHH:MM:SS]" clock-no-such-time "$bin/clock/clock" 2026-12-31T24:00:00
+refuses 2 "usage: slideshow FOLDER [SECONDS]" slideshow-no-seconds "$bin/slideshow/slideshow" empty 0
+refuses 1 "slideshow: no picture in empty that the loader shows" slideshow-empty \
+  "$bin/slideshow/slideshow" empty
+refuses 1 "slideshow: cannot read missing:" slideshow-missing "$bin/slideshow/slideshow" missing
+
 if [ "$mode" = golden ]; then
   for example in $EXAMPLES; do
     golden=$root/examples/$example/golden
