@@ -158,6 +158,27 @@ for build in cmake-build pc-build; do
   done
 done
 
+# The same package on a Pi: the examples linked with lcd2inch::wiringpi, and
+# hello through pkg-config with -lwiringPi, against a libwiringPi of
+# wiringPi's own calls (built from the stand-in's sources, as the
+# real-board check does); they must need it and hold no stand-in.
+cmake -S "$root/ci/wiringpi" -B "$work/wiringpi" > /dev/null
+cmake --build "$work/wiringpi" -j "$jobs" > /dev/null
+cmake -S "$outside/src" -B "$outside/wiringpi-build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_LIBRARY_PATH="$work/wiringpi" -DLCD2INCH_BOARD=wiringpi -DCMAKE_CXX_FLAGS="$warnings" \
+  > /dev/null
+cmake --build "$outside/wiringpi-build" -j "$jobs" --target clock slideshow > /dev/null
+# shellcheck disable=SC2086
+g++ -std=c++17 $warnings -o "$outside/wiringpi-build/hello/hello-pc" "$outside/src/hello/hello.cpp" \
+  $(pkg-config --cflags --libs lcd2inch) -L"$work/wiringpi" -lwiringPi
+for program in clock/clock slideshow/slideshow hello/hello-pc; do
+  needed=$(readelf -d "$outside/wiringpi-build/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  echo "$needed" | grep -qx 'libwiringPi\.so.*' || fail "$program with the real board does not need libwiringPi.so"
+  if nm -C "$outside/wiringpi-build/$program" | grep -q 'standin::'; then
+    fail "$program with the real board holds stand-in code"
+  fi
+done
+
 # What the examples refuse, with their status and their line.
 refuses() {
   local status=$1 line=$2 name=$3
@@ -207,4 +228,4 @@ done
 grep -q 'open file ./fruits8.bmp sucess' "$runs/installed-demo/out.txt" ||
   fail "the installed demo did not find its picture"
 
-echo "check-examples: installed into a fresh prefix; the examples built with the CMake package and with pkg-config show their golden frames; the demo built outside and the installed one show the tree's"
+echo "check-examples: installed into a fresh prefix; the examples built with the CMake package and with pkg-config show their golden frames; the demo built outside and the installed one show the tree's; the examples link the real board's libwiringPi"
