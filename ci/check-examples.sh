@@ -227,5 +227,12 @@ for demo in outside-demo installed-demo; do
 done
 grep -q 'open file ./fruits8.bmp sucess' "$runs/installed-demo/out.txt" ||
   fail "the installed demo did not find its picture"
+# Started through a link from elsewhere, with the stand-in's default picture
+# file, which lands in the folder it was started from.
+mkdir -p "$outside/bin" "$runs/linked-demo"
+ln -s "$prefix/bin/lcd2inch-demo" "$outside/bin/lcd2inch-demo"
+(cd "$runs/linked-demo" && LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 "$outside/bin/lcd2inch-demo" \
+  > out.txt 2> err.txt) || fail "the linked launcher did not end with status 0"
+same_picture "$runs/linked-demo/panel.png" "$root/tests/golden/picture.png"
 
 echo "check-examples: installed into a fresh prefix; the examples built with the CMake package and with pkg-config show their golden frames; the demo built outside and the installed one show the tree's; the examples link the real board's libwiringPi"
