@@ -67,6 +67,7 @@ function(lcd_board_dependencies target config_var requires_var libs_var)
       string(APPEND config "find_dependency(PNG)\n")
       list(APPEND requires libpng)
     elseif(link STREQUAL "SDL2::SDL2" OR link STREQUAL "PkgConfig::SDL2_PC")
+      # The export may name it either way (the build's alias is resolved).
       string(APPEND config "lcd2inch_find_sdl2()\n")
       list(APPEND requires sdl2)
     elseif(link STREQUAL "Threads::Threads")
