@@ -11,6 +11,7 @@
 #include "lcd_gui.h"
 #include "standin/standin.h"
 #include "support/canvas.h"
+#include "support/panel_wire.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(Driver, DisplaySendsTheWindowThenEveryRowAndKeepsTheBuffer)
     std::vector<Event> sent = transfers_of(standin::record());
     ASSERT_EQ(sent.size(), 11u + 320u);
     std::vector<Event> window(sent.begin(), sent.begin() + 11);
-    EXPECT_EQ(bytes_sent(window), "C:2A D:00 D:00 D:00 D:EF C:2B D:00 D:00 D:01 D:3F C:2C");
+    EXPECT_EQ(bytes_sent(window), wire_text(PANEL_WHOLE_WINDOW));
     for (int y = 0; y < 320; ++y) {
         const Event &row = sent[11 + y];
         ASSERT_EQ(row.channel, 0);
@@ -168,14 +169,7 @@ TEST_F(Driver, ClearSendsTheColourInEveryTransfer)
     EXPECT_EQ(standin::pin_level(LCD_DC), 1);
 }
 
-// The power-up sequence as the panel must receive it.
-const char POWER_UP[] =
-    "C:36 D:00 C:3A D:05 C:21 C:2A D:00 D:00 D:01 D:3F C:2B D:00 D:00 D:00 D:EF "
-    "C:B2 D:0C D:0C D:00 D:33 D:33 C:B7 D:35 C:BB D:1F C:C0 D:2C C:C2 D:01 C:C3 D:12 "
-    "C:C4 D:20 C:C6 D:0F C:D0 D:A4 D:A1 "
-    "C:E0 D:D0 D:08 D:11 D:08 D:0C D:15 D:39 D:33 D:50 D:36 D:13 D:14 D:29 D:2D "
-    "C:E1 D:D0 D:08 D:10 D:08 D:06 D:06 D:39 D:44 D:51 D:0B D:16 D:14 D:2F D:31 "
-    "C:21 C:11 C:29";
+const std::string POWER_UP = wire_text(PANEL_POWER_UP);
 
 class PowerUp : public ::testing::Test {
 protected:
@@ -224,6 +218,8 @@ TEST_F(PowerUp, SetsUpTheBoardResetsAndSendsTheSequence)
         (e.dc ? parameters : commands) += 1;
     EXPECT_EQ(commands, 19);
     EXPECT_EQ(parameters, 52);
+    EXPECT_EQ(size_t(commands), command_count(PANEL_POWER_UP));
+    EXPECT_EQ(size_t(parameters), parameter_count(PANEL_POWER_UP));
 
     EXPECT_EQ(standin::pin_level(LCD_CS), 0);
     EXPECT_EQ(standin::pin_level(LCD_DC), 0);

@@ -18,34 +18,12 @@ using standin::Call;
 using standin::Event;
 using standin::St7789;
 
-constexpr int CS = 10, RST = 3, DC = 6, BL = 5;
+using namespace panel_pins;
 
 class Board : public ::testing::Test {
 protected:
     void SetUp() override { standin::reset(); }
     void TearDown() override { standin::reset(); }
-
-    static int send(bool dc, std::vector<uint8_t> bytes)
-    {
-        digitalWrite(DC, dc);
-        return wiringPiSPIDataRW(0, bytes.data(), int(bytes.size()));
-    }
-
-    // Awake, lit, 16-bit pixels, and a memory write open on the window.
-    static void open_window(int xs, int xe, int ys, int ye)
-    {
-        send(false, {0x3A});
-        send(true, {0x55});
-        send(false, {0x11});
-        send(false, {0x29});
-        send(false, {0x21});
-        send(false, {0x2A});
-        send(true, {uint8_t(xs >> 8), uint8_t(xs), uint8_t(xe >> 8), uint8_t(xe)});
-        send(false, {0x2B});
-        send(true, {uint8_t(ys >> 8), uint8_t(ys), uint8_t(ye >> 8), uint8_t(ye)});
-        send(false, {0x2C});
-        digitalWrite(DC, 1);
-    }
 };
 
 TEST_F(Board, PinsStartAsInputsAtLowAndHoldWhatIsWritten)
@@ -200,9 +178,9 @@ TEST_F(Board, TransfersAreRecordedWithTheirLinesAndBytes)
 {
     wire_up_board();
     digitalWrite(CS, 0);
-    open_window(0, 0, 0, 0);
+    open_panel_window(0, 0, 0, 0);
     standin::record_on();
-    send(true, {0xF8, 0x00});
+    panel_send(true, {0xF8, 0x00});
     const Event &t = standin::record().back();
     EXPECT_EQ(t.call, Call::Transfer);
     EXPECT_EQ(t.channel, 0);
@@ -220,7 +198,7 @@ TEST_F(Board, FramesArePausesAfterTheGlassChanged)
     digitalWrite(CS, 0);
     delay(100);
     EXPECT_EQ(standin::frames(), 0u) << "asleep and dark: nothing to see yet";
-    open_window(0, 239, 0, 319);
+    open_panel_window(0, 239, 0, 319);
     std::vector<uint8_t> row(480, 0xFF);
     for (int y = 0; y < 320; ++y)
         wiringPiSPIDataRW(0, std::vector<uint8_t>(row).data(), 480);
@@ -228,7 +206,7 @@ TEST_F(Board, FramesArePausesAfterTheGlassChanged)
     EXPECT_EQ(standin::frames(), 1u);
     delay(3000);
     EXPECT_EQ(standin::frames(), 1u) << "nothing changed";
-    open_window(0, 239, 0, 319);
+    open_panel_window(0, 239, 0, 319);
     for (int y = 0; y < 320; ++y)
         wiringPiSPIDataRW(0, std::vector<uint8_t>(row).data(), 480);
     delay(3000);
@@ -236,7 +214,7 @@ TEST_F(Board, FramesArePausesAfterTheGlassChanged)
     softPwmWrite(BL, 0);
     delay(10);
     EXPECT_EQ(standin::frames(), 3u) << "the backlight went off";
-    open_window(0, 0, 0, 0);
+    open_panel_window(0, 0, 0, 0);
     softPwmWrite(BL, 0);
     delay(10);
     EXPECT_EQ(standin::frames(), 3u) << "pixels written in the dark";
@@ -248,7 +226,7 @@ TEST_F(Board, AWholeFrameLandsOnTheGlass)
 {
     wire_up_board();
     digitalWrite(CS, 0);
-    open_window(0, 239, 0, 319);
+    open_panel_window(0, 239, 0, 319);
     std::vector<uint8_t> frame(480 * 320);
     std::mt19937 random(7);
     for (uint8_t &b : frame)

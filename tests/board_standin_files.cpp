@@ -17,6 +17,7 @@
 #include "standin/standin.h"
 #include "support/board_wiring.h"
 #include "support/png_io.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -25,21 +26,7 @@ using standin::Call;
 using standin::Event;
 using standin::View;
 
-constexpr int CS = 10, RST = 3, DC = 6, BL = 5;
-
-std::string fresh_folder(const std::string &name)
-{
-    const fs::path folder = fs::current_path() / ("standin_" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder.string();
-}
-
-void send(bool dc, std::vector<uint8_t> bytes)
-{
-    digitalWrite(DC, dc);
-    wiringPiSPIDataRW(0, bytes.data(), int(bytes.size()));
-}
+using namespace panel_pins;
 
 // The board set up and the panel lit, with a few known pixels: red at
 // memory (0, 0), a dim grey at (239, 0), blue at (0, 319).
@@ -47,22 +34,14 @@ void light_a_few_pixels()
 {
     wire_up_board();
     digitalWrite(CS, 0);
-    send(false, {0x3A});
-    send(true, {0x55});
-    send(false, {0x11});
-    send(false, {0x29});
-    send(false, {0x21});
+    panel_send(PANEL_AWAKE);
     const struct {
         int col, row;
         uint8_t high, low;
     } pixels[] = {{0, 0, 0xF8, 0x00}, {239, 0, 0x08, 0x41}, {0, 319, 0x00, 0x1F}};
     for (const auto &p : pixels) {
-        send(false, {0x2A});
-        send(true, {0, uint8_t(p.col), 0, uint8_t(p.col)});
-        send(false, {0x2B});
-        send(true, {uint8_t(p.row >> 8), uint8_t(p.row), uint8_t(p.row >> 8), uint8_t(p.row)});
-        send(false, {0x2C});
-        send(true, {p.high, p.low});
+        panel_send(panel_window(p.col, p.col, p.row, p.row));
+        panel_send(true, {p.high, p.low});
     }
 }
 
@@ -82,7 +61,7 @@ TEST_F(Files, ThePictureReadBackEqualsTheGlassInEitherView)
 {
     if (!png_available())
         GTEST_SKIP() << "the stand-in writes pictures only with libpng (Debian package libpng-dev)";
-    const std::string folder = fresh_folder("pictures");
+    const std::string folder = fresh_directory("pictures");
     for (View view : {View::Canvas, View::Native}) {
         SCOPED_TRACE(view == View::Canvas ? "canvas" : "native");
         standin::reset();
@@ -123,13 +102,13 @@ TEST_F(Files, EveryFrameIsNumberedInTheFolder)
 {
     if (!png_available())
         GTEST_SKIP() << "the stand-in writes pictures only with libpng (Debian package libpng-dev)";
-    const std::string folder = fresh_folder("frames");
+    const std::string folder = fresh_directory("frames");
     standin::set_picture_output({"", folder, View::Native});
     light_a_few_pixels();
     testing::internal::CaptureStderr();
     delay(1);
     delay(1);  // no change: no frame
-    send(false, {0x20});
+    panel_send(false, {0x20});
     delay(1);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(fs::exists(folder + "/frame-0001.png"));
@@ -143,7 +122,7 @@ TEST_F(Files, EveryFrameIsNumberedInTheFolder)
 
 TEST_F(Files, TheRecordFileReadsBackAsTheCallsWereMade)
 {
-    const std::string path = fresh_folder("record") + "/calls.txt";
+    const std::string path = fresh_directory("record") + "/calls.txt";
     standin::Settings settings = standin::current_settings();
     settings.record = path;
     settings.record_limit = 40;
@@ -214,7 +193,7 @@ TEST(RecordFormat, AnythingElseIsRefusedWithItsReason)
     for (const char *line : bad)
         EXPECT_THROW(standin::parse_event(line), std::runtime_error) << line;
 
-    const std::string path = fresh_folder("bad_record") + "/calls.txt";
+    const std::string path = fresh_directory("bad_record") + "/calls.txt";
     const struct {
         const char *text;
         const char *message;
@@ -294,7 +273,7 @@ TEST(StopAfter, ExitsWithStatusZeroAfterTheFramesPicture)
 {
     // Under qemu-user the test program cannot run itself again.
     GTEST_FLAG_SET(death_test_style, std::getenv("LCD_TEST_EMULATOR") ? "fast" : "threadsafe");
-    const std::string folder = fresh_folder("stop");
+    const std::string folder = fresh_directory("stop");
     EXPECT_EXIT(
         {
             standin::reset();
@@ -305,7 +284,7 @@ TEST(StopAfter, ExitsWithStatusZeroAfterTheFramesPicture)
             standin::apply_settings(s);
             light_a_few_pixels();
             delay(10);
-            send(false, {0x20});
+            panel_send(false, {0x20});
             delay(10);
         },
         testing::ExitedWithCode(0), "stopped after frame 2, as LCDSIM_STOP_AFTER asks");

@@ -17,13 +17,14 @@
 #include "standin/board.h"
 #include "standin/settings.h"
 #include "standin/standin.h"
+#include "support/board_wiring.h"
 #include "support/program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int CS = 10, RST = 3, DC = 6, BL = 5;
+using namespace panel_pins;
 // 4 MHz: two samples a bit at the capture's 125 ns unit.
 constexpr long SAMPLES_PER_BYTE = 16;
 constexpr long SAMPLES_PER_MS = 8000;
@@ -94,16 +95,11 @@ std::vector<std::string> pairs_of(const std::vector<Decoded> &bytes)
     return pairs;
 }
 
-struct Step {
-    uint8_t command;
-    std::vector<uint8_t> parameters;
-};
-
-std::vector<std::string> pairs_of(const std::vector<Step> &steps)
+std::vector<std::string> pairs_of(const WireSteps &steps)
 {
     std::vector<std::string> pairs;
     char text[8];
-    for (const Step &s : steps) {
+    for (const WireStep &s : steps) {
         std::snprintf(text, sizeof text, "%02X 00", s.command);
         pairs.push_back(text);
         for (uint8_t p : s.parameters) {
@@ -113,34 +109,6 @@ std::vector<std::string> pairs_of(const std::vector<Step> &steps)
     }
     return pairs;
 }
-
-const std::vector<Step> POWER_UP = {
-    {0x36, {0x00}},
-    {0x3A, {0x05}},
-    {0x21, {}},
-    {0x2A, {0x00, 0x00, 0x01, 0x3F}},
-    {0x2B, {0x00, 0x00, 0x00, 0xEF}},
-    {0xB2, {0x0C, 0x0C, 0x00, 0x33, 0x33}},
-    {0xB7, {0x35}},
-    {0xBB, {0x1F}},
-    {0xC0, {0x2C}},
-    {0xC2, {0x01}},
-    {0xC3, {0x12}},
-    {0xC4, {0x20}},
-    {0xC6, {0x0F}},
-    {0xD0, {0xA4, 0xA1}},
-    {0xE0, {0xD0, 0x08, 0x11, 0x08, 0x0C, 0x15, 0x39, 0x33, 0x50, 0x36, 0x13, 0x14, 0x29, 0x2D}},
-    {0xE1, {0xD0, 0x08, 0x10, 0x08, 0x06, 0x06, 0x39, 0x44, 0x51, 0x0B, 0x16, 0x14, 0x2F, 0x31}},
-    {0x21, {}},
-    {0x11, {}},
-    {0x29, {}},
-};
-
-const std::vector<Step> WINDOW_SET_UP = {
-    {0x2A, {0x00, 0x00, 0x00, 0xEF}},
-    {0x2B, {0x00, 0x00, 0x01, 0x3F}},
-    {0x2C, {}},
-};
 
 class Capture : public ::testing::Test {
 protected:
@@ -171,12 +139,6 @@ protected:
         digitalWrite(CS, 0);
     }
 
-    static void send(bool dc, std::vector<uint8_t> bytes)
-    {
-        digitalWrite(DC, dc);
-        wiringPiSPIDataRW(0, bytes.data(), int(bytes.size()));
-    }
-
     // The capture ends when the board's settings change.
     void stop() { standin::reset(); }
 
@@ -191,9 +153,7 @@ TEST_F(Capture, OfTheDemoDecodesAsItsPowerUpAndFirstWindow)
     ASSERT_EQ(run.exit_status, 0) << run.err;
 
     const std::vector<Decoded> bytes = decode(vcd);
-    std::vector<Step> expected = POWER_UP;
-    expected.insert(expected.end(), WINDOW_SET_UP.begin(), WINDOW_SET_UP.end());
-    EXPECT_EQ(pairs_of(bytes), pairs_of(expected));
+    EXPECT_EQ(pairs_of(bytes), pairs_of(PANEL_POWER_UP + PANEL_WHOLE_WINDOW));
 
     // Reset is held for 200 ms from the start and the first command comes
     // 100 ms after it rises; every byte takes eight 250 ns bits.
@@ -211,11 +171,11 @@ TEST_F(Capture, BacklightIsTheSoftPwmAtItsLevel)
     softPwmCreate(BL, 0, 100);
     softPwmWrite(BL, 80);
     delay(100);
-    send(false, {0x29});
+    panel_send(false, {0x29});
     softPwmWrite(BL, 25);
     delay(100);
-    send(false, {0x2C});
-    send(true, {0x00});  // the first pixel ends the capture
+    panel_send(false, {0x2C});
+    panel_send(true, {0x00});  // the first pixel ends the capture
     stop();
 
     const std::vector<std::string> found = lines_of(
@@ -247,19 +207,19 @@ TEST_F(Capture, SpansEndWhereTheySay)
         digitalWrite(BL, 1);
         // What chip select hides is not decoded.
         digitalWrite(CS, 1);
-        send(false, {0x01});
+        panel_send(false, {0x01});
         digitalWrite(CS, 0);
-        send(false, {0x3A});
-        send(true, {0x05});
-        send(false, {0x11});
-        send(false, {0x29});
-        send(false, {0x2A});
-        send(true, {0x00});
-        send(false, {0x2C});
-        send(true, {0xF8, 0x00, 0x07, 0xE0});
+        panel_send(false, {0x3A});
+        panel_send(true, {0x05});
+        panel_send(false, {0x11});
+        panel_send(false, {0x29});
+        panel_send(false, {0x2A});
+        panel_send(true, {0x00});
+        panel_send(false, {0x2C});
+        panel_send(true, {0xF8, 0x00, 0x07, 0xE0});
         delay(10);  // frame 1
-        send(false, {0x2C});
-        send(true, {0x12, 0x34});
+        panel_send(false, {0x2C});
+        panel_send(true, {0x12, 0x34});
         delay(10);  // frame 2
         stop();
         EXPECT_EQ(pairs_of(decode(vcd)), c.decoded);
@@ -272,8 +232,8 @@ TEST_F(Capture, StopsAtItsSizeLimitAfterAWholeByte)
     std::vector<uint8_t> pixels(4000);
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint8_t(i * 37);
-    send(false, {0x2C});
-    send(true, pixels);
+    panel_send(false, {0x2C});
+    panel_send(true, pixels);
     stop();
 
     EXPECT_LE(fs::file_size(vcd), standin::MIN_VCD_LIMIT);
@@ -292,9 +252,9 @@ TEST_F(Capture, StopsAtItsSizeLimitAfterAWholeByte)
 TEST_F(Capture, RealTimeShowsTheRealWait)
 {
     start("all", 64ull << 20, false);
-    send(false, {0x11});
+    panel_send(false, {0x11});
     delay(30);
-    send(false, {0x29});
+    panel_send(false, {0x29});
     stop();
     const std::vector<Decoded> bytes = decode(vcd);
     ASSERT_EQ(pairs_of(bytes), (std::vector<std::string>{"11 00", "29 00"}));

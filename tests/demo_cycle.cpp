@@ -9,15 +9,13 @@
 
 #include "standin/standin.h"
 #include "support/demo_run.h"
+#include "support/golden.h"
 #include "support/png_io.h"
 #include "support/program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string GOLDEN_SCENE = std::string(LCD_SOURCE_DIR) + "/tests/golden/scene.png";
-const std::string GOLDEN_PICTURE = std::string(LCD_SOURCE_DIR) + "/tests/golden/picture.png";
 
 struct DemoRun {
     std::string dir;
@@ -49,38 +47,14 @@ DemoRun run_demo(const std::string &name, bool with_picture)
     return demo;
 }
 
-// Compares a frame with its golden picture pixel for pixel. On a mismatch
-// the frame and a difference image (differing pixels red on a dimmed copy
-// of the golden one) are left beside the test's output.
-void expect_frame(const std::string &frame, const std::string &golden)
+// Frame n of a run against its golden frame. Without libpng the stand-in
+// writes no pictures; the record and the output are still checked.
+void expect_frame(const DemoRun &demo, int n, const std::string &golden)
 {
     if (!png_available())
-        return;  // no pictures without libpng; the record and the output are still checked
-    RgbImage actual, expected;
-    std::string error;
-    ASSERT_TRUE(read_png(golden, expected, error)) << error;
-    ASSERT_TRUE(read_png(frame, actual, error)) << error;
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
-
-    RgbImage diff = expected;
-    size_t wrong = 0;
-    for (size_t i = 0; i < diff.rgb.size(); i += 3) {
-        const bool same = actual.rgb[i] == expected.rgb[i] && actual.rgb[i + 1] == expected.rgb[i + 1] &&
-                          actual.rgb[i + 2] == expected.rgb[i + 2];
-        wrong += same ? 0 : 1;
-        for (int c = 0; c < 3; ++c)
-            diff.rgb[i + c] = same ? uint8_t(expected.rgb[i + c] / 4 + 96) : uint8_t(c == 0 ? 255 : 0);
-    }
-    if (wrong == 0)
         return;
-    const std::string stem = fs::path(frame).parent_path().parent_path().filename().string() + "-" +
-                             fs::path(frame).stem().string();
-    const std::string kept = (fs::current_path() / (stem + "-actual.png")).string();
-    const std::string marked = (fs::current_path() / (stem + "-diff.png")).string();
-    fs::copy_file(frame, kept, fs::copy_options::overwrite_existing);
-    write_png(marked, diff, error);
-    ADD_FAILURE() << wrong << " pixels differ from " << golden << "; see " << kept << " and " << marked;
+    EXPECT_TRUE(png_matches_golden(demo.frame(n), golden,
+                                   fs::path(demo.dir).filename().string() + "-frame-" + std::to_string(n)));
 }
 
 TEST(Demo, ShowsTheSceneThenThePictureEveryCycle)
@@ -88,14 +62,10 @@ TEST(Demo, ShowsTheSceneThenThePictureEveryCycle)
     DemoRun demo = run_demo("with-picture", true);
     EXPECT_EQ(demo.run.exit_status, 0) << demo.run.err;
     EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_PICTURE, 2));
-    for (int n : {1, 3}) {
-        SCOPED_TRACE(n);
-        expect_frame(demo.frame(n), GOLDEN_SCENE);
-    }
-    for (int n : {2, 4}) {
-        SCOPED_TRACE(n);
-        expect_frame(demo.frame(n), GOLDEN_PICTURE);
-    }
+    for (int n : {1, 3})
+        expect_frame(demo, n, "scene.png");
+    for (int n : {2, 4})
+        expect_frame(demo, n, "picture.png");
     EXPECT_EQ(pauses_of(demo.record.events), DEMO_TWO_CYCLE_PAUSES);
 }
 
@@ -104,10 +74,8 @@ TEST(Demo, WithoutThePictureKeepsItsRhythmAndShowsTheSceneAgain)
     DemoRun demo = run_demo("without-picture", false);
     EXPECT_EQ(demo.run.exit_status, 0) << demo.run.err;
     EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_NO_PICTURE, 2));
-    for (int n = 1; n <= 4; ++n) {
-        SCOPED_TRACE(n);
-        expect_frame(demo.frame(n), GOLDEN_SCENE);
-    }
+    for (int n = 1; n <= 4; ++n)
+        expect_frame(demo, n, "scene.png");
     EXPECT_EQ(pauses_of(demo.record.events), DEMO_TWO_CYCLE_PAUSES);
 }
 

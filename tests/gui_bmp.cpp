@@ -5,17 +5,15 @@
 #include <dirent.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "lcd_gui.h"
 #include "support/bmp_writer.h"
 #include "support/canvas.h"
+#include "support/scratch.h"
 
 namespace {
-
-const std::string FOLDER = "bmp_fixtures";
 
 std::string line(const char *format, long a, long b, long c = 0)
 {
@@ -36,25 +34,13 @@ std::string palette_line(long bits, long w, long h)
     return line("palette:%ld buf_size:%ld \r\n", 4L << bits, (w * h) / (8 / bits));
 }
 
-// Each test writes its fixtures into a folder of its own under the working
-// directory, removed again unless the test failed.
+// Each test writes its fixtures into its own scratch folder.
 class BmpTest : public CanvasTest {
 protected:
     void SetUp() override
     {
         CanvasTest::SetUp();
-        folder = FOLDER + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::create_directories(folder);
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure())
-            return;
-        std::error_code ignored;
-        // The shared folder above stays: tests run as parallel processes,
-        // and removing it would pull it from under another's SetUp.
-        std::filesystem::remove_all(folder, ignored);
+        folder = scratch_folder();
     }
 
     std::string path_of(const std::string &name) const { return folder + "/" + name + ".bmp"; }

@@ -14,6 +14,7 @@
 #include "lcd_gui.h"
 #include "support/canvas.h"
 #include "support/program.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_P(ImageMagickTest, LoaderShowsTheConvertedPhotoAsImageMagickDecodesIt)
     if (!on_path("convert"))
         GTEST_SKIP() << "ImageMagick's convert is missing (Debian package imagemagick)";
     const Recipe &recipe = GetParam();
-    const std::string folder = fresh_directory(std::string("imagemagick/") + recipe.name);
+    const std::string folder = scratch_folder();
     const std::string photo = folder + "/photo.png";
     const std::string picture = folder + "/picture.bmp";
     const std::string decoded = folder + "/picture.ppm";

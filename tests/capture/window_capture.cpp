@@ -1,7 +1,7 @@
 // The live window of the running demo, on a virtual X server: captured
 // during a hold with ImageMagick's import and compared pixel for pixel with
-// the picture the stand-in wrote for that frame (and with the golden frames
-// when the tree has them); then closed as a window manager closes it.
+// the picture the stand-in wrote for that frame, and that picture with the
+// golden frame; then closed as a window manager closes it.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "standin/standin.h"
+#include "support/golden.h"
 #include "support/png_io.h"
 #include "support/program.h"
 
@@ -284,15 +285,6 @@ protected:
         EXPECT_EQ(difference, "");
     }
 
-    void expect_golden(const RgbImage &frame, const char *name)
-    {
-        const std::string golden_path = std::string(LCD_SOURCE_DIR) + "/tests/golden/" + name;
-        RgbImage golden;
-        if (!read_picture(golden_path, golden))
-            return;  // the golden frames come later
-        EXPECT_EQ(compare_scaled(frame, golden, 1), "") << name;
-    }
-
     VirtualScreen screen;
     Child demo;
     Window window = 0;
@@ -306,10 +298,10 @@ TEST_F(LiveWindow, ShowsEachFrameAsItsPicture)
     expect_window_shows_next_frame(none, scene, 2);
     EXPECT_EQ(scene.width, 320);
     EXPECT_EQ(screen.title(window), "lcdsim: backlight 80 %, awake, display on, inversion on");
-    expect_golden(scene, "scene.png");
+    EXPECT_TRUE(matches_golden(scene, "scene.png", "window-scene"));
 
     expect_window_shows_next_frame(scene, picture, 2);
-    expect_golden(picture, "picture.png");
+    EXPECT_TRUE(matches_golden(picture, "picture.png", "window-picture"));
     EXPECT_TRUE(demo.running());
 }
 

@@ -3,7 +3,9 @@
 // screens, and says what it saw on standard error when the program stops:
 //   LCD_PROBE_EXPECT   "alternate" (scene, picture, scene, ...) or "scene"
 //                      (every frame the scene); frames are compared with the
-//                      golden pictures in LCD_PROBE_GOLDEN (a folder)
+//                      golden pictures in LCD_PROBE_GOLDEN (a folder); a
+//                      golden picture missing ends the program at once
+//                      with status 2
 //   LCD_PROBE_FROM     the cycle after which heap and descriptors are taken
 //                      as the baseline (default 10)
 //   LCD_PROBE_PAUSES   end the program at this pause, counting every call of
@@ -16,10 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "standin/board.h"
 #include "standin/standin.h"
+#include "support/golden.h"
 #include "support/png_io.h"
 
 extern "C" void *__real_malloc(size_t size);
@@ -62,11 +66,14 @@ public:
         stop_pause_ = std::strtoull(setting("LCD_PROBE_PAUSES", "0"), nullptr, 10);
         const std::string golden = setting("LCD_PROBE_GOLDEN", "");
         if (!golden.empty()) {
+            scene_path_ = golden + "/scene.png";
+            picture_path_ = golden + "/picture.png";
             std::string error;
-            golden_loaded_ = read_png(golden + "/scene.png", scene_, error) &&
-                             read_png(golden + "/picture.png", picture_, error);
-            if (!golden_loaded_)
+            golden_loaded_ = read_png(scene_path_, scene_, error) && read_png(picture_path_, picture_, error);
+            if (!golden_loaded_) {
                 fprintf(stderr, "probe: %s\n", error.c_str());
+                exit(2);
+            }
         }
         standin::add_observer(this);
     }
@@ -84,13 +91,8 @@ public:
         last_descriptors_ = descriptors;
         frames_ = number;
 
-        if (golden_loaded_) {
-            const bool picture = alternate_ && number % 2 == 0;
-            const RgbImage &expected = picture ? picture_ : scene_;
-            const standin::Picture glass = standin::glass_of(panel);
-            if (glass.rgb != expected.rgb && ++mismatches_ == 1)
-                keep_first_mismatch(number, glass);
-        }
+        if (golden_loaded_)
+            compare(number, panel);
     }
 
     bool pause(unsigned, bool) override
@@ -100,18 +102,28 @@ public:
         return false;
     }
 
-    // The first frame that differs, beside the run, for a person to look at.
-    static void keep_first_mismatch(uint64_t number, const standin::Picture &glass)
+    // The first frame that differs is kept beside the run with its
+    // difference picture, for a person to look at; later ones are counted.
+    void compare(uint64_t number, const standin::St7789 &panel)
     {
+        const bool picture = alternate_ && number % 2 == 0;
+        standin::Picture glass = standin::glass_of(panel);
         RgbImage image;
         image.width = glass.width;
         image.height = glass.height;
-        image.rgb = glass.rgb;
-        const std::string name = "mismatch-frame-" + std::to_string(number) + ".png";
-        std::string error;
-        if (write_png(name, image, error))
-            fprintf(stderr, "probe: frame %llu differs from the golden one: see %s\n",
-                    static_cast<unsigned long long>(number), name.c_str());
+        image.rgb = std::move(glass.rgb);
+        const RgbImage &expected = picture ? picture_ : scene_;
+        if (mismatches_ > 0) {
+            mismatches_ += image.rgb != expected.rgb ? 1 : 0;
+            return;
+        }
+        const std::string difference = picture_difference(image, expected, picture ? picture_path_ : scene_path_,
+                                                          std::filesystem::current_path().string(),
+                                                          "frame-" + std::to_string(number));
+        if (!difference.empty()) {
+            mismatches_ = 1;
+            fprintf(stderr, "probe: frame %llu: %s\n", static_cast<unsigned long long>(number), difference.c_str());
+        }
     }
 
     void finish() override
@@ -126,6 +138,7 @@ private:
     bool alternate_ = true;
     bool golden_loaded_ = false;
     RgbImage scene_, picture_;
+    std::string scene_path_, picture_path_;
     uint64_t baseline_frame_ = 20;
     uint64_t stop_pause_ = 0;
     uint64_t pauses_ = 0;

@@ -14,6 +14,8 @@
 #include "standin/standin.h"
 #include "support/bmp_writer.h"
 #include "support/demo_run.h"
+#include "support/panel_wire.h"
+#include "support/png_io.h"
 #include "support/program.h"
 
 namespace {
@@ -38,7 +40,9 @@ ProgramRun run_probe(const std::string &dir, Env env)
 {
     env.push_back({"LCDSIM_VIRTUAL_TIME", "1"});
     env.push_back({"LCDSIM_PNG", "off"});
-    env.push_back({"LCD_PROBE_GOLDEN", GOLDEN});
+    // Without libpng there are no golden frames to hold the glass against.
+    if (png_available())
+        env.push_back({"LCD_PROBE_GOLDEN", GOLDEN});
     return run_program(LCD_PROBE_PATH, dir, env);
 }
 
@@ -107,7 +111,7 @@ TEST(Soak, EveryCycleTheSameFramesLinesHeapAndDescriptors)
         ProbeReport report = probe_report(run.err);
         ASSERT_TRUE(report.found) << run.err;
         EXPECT_EQ(report.frames, 2ull * cycles);
-        EXPECT_EQ(report.mismatched, 0u);
+        EXPECT_EQ(report.mismatched, 0u) << run.err;
         EXPECT_EQ(report.heap_last, report.heap_from) << "heap in use after cycle 10 and at the end";
         EXPECT_EQ(report.fds_last, report.fds_from) << "open descriptors after cycle 10 and at the end";
     }
@@ -131,15 +135,12 @@ TEST(BoardFaults, AFailedLibrarySetUpIsReportedAndTheCycleRuns)
                                      {"LCDSIM_STOP_AFTER", "2"},
                                      {"LCDSIM_RECORD", "record.txt"}});
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.out, "img w*h-320*240 \r\nInit gpio for wiringpi\r\nwiringPi lib init failed! \r\n" +
-                           DEMO_SCENE + PICTURES[0].lines);
+    EXPECT_EQ(run.out, DEMO_START + DEMO_SETUP_FAILED + DEMO_SCENE + PICTURES[0].lines);
     ProbeReport report = probe_report(run.err);
-    EXPECT_EQ(report.mismatched, 0u);
-    // The power-up's 19 commands with their parameters, then the first
-    // push's window.
-    std::string expected;
-    for (int parameters : {1, 1, 0, 4, 4, 5, 1, 1, 1, 1, 1, 1, 1, 2, 14, 14, 0, 0, 0, 4, 4, 0})
-        expected += "C" + std::string(size_t(parameters), 'D');
+    EXPECT_EQ(report.mismatched, 0u) << run.err;
+    // The power-up's commands with their parameters, then the first push's
+    // window.
+    const std::string expected = wire_kinds(PANEL_POWER_UP + PANEL_WHOLE_WINDOW);
     std::vector<standin::Event> events = standin::read_record_file(dir + "/record.txt").events;
     EXPECT_EQ(kinds_of(events).substr(0, expected.size()), expected);
 }

@@ -11,6 +11,8 @@
 // Inline, so that a file's own tables built from them at start-up see them
 // already made.
 inline const std::string DEMO_START = "img w*h-320*240 \r\nInit gpio for wiringpi\r\n";
+// Right after DEMO_START when the board's library did not set up.
+inline const std::string DEMO_SETUP_FAILED = "wiringPi lib init failed! \r\n";
 inline const std::string DEMO_SCENE = "draw chinese:\xE1\xB0\xD3\xEC\xBE\xA7\xC6\xC1\r\n";
 inline const std::string DEMO_PICTURE =
     "open file ./fruits8.bmp sucess\r\n"

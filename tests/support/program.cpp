@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -28,14 +27,6 @@ bool on_path(const std::string &tool)
         if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0)
             return true;
     return false;
-}
-
-std::string fresh_directory(const std::string &name)
-{
-    std::filesystem::path dir = std::filesystem::current_path() / "scratch" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
 }
 
 ProgramRun run_program(const std::string &path, const std::string &directory,

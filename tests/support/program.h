@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch.h"  // fresh_directory, where programs are run
+
 struct ProgramRun {
     int exit_status = -1;   // the exit code, or -1 when it did not exit
     int signal = 0;         // the signal that ended it, or 0
@@ -25,8 +27,5 @@ bool on_path(const std::string &tool);
 
 // A file's whole content, or "" when it cannot be read.
 std::string read_file(const std::string &path);
-
-// A fresh empty directory under the test's working directory.
-std::string fresh_directory(const std::string &name);
 
 #endif
