@@ -30,11 +30,23 @@ bool on_path(const std::string &tool)
 }
 
 ProgramRun run_program(const std::string &path, const std::string &directory,
-                       const std::vector<std::pair<std::string, std::string>> &env)
+                       const std::vector<std::pair<std::string, std::string>> &env,
+                       const std::vector<std::string> &args)
 {
     const std::string out_path = directory + "/.stdout";
     const std::string err_path = directory + "/.stderr";
     ProgramRun run;
+
+    // The argument list is made before the fork: the child only execs.
+    const char *emulator = getenv("LCD_TEST_EMULATOR");
+    const bool emulated = emulator != nullptr && *emulator != '\0';
+    std::vector<char *> argv;
+    if (emulated)
+        argv.push_back(const_cast<char *>(emulator));
+    argv.push_back(const_cast<char *>(path.c_str()));
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
 
     pid_t child = fork();
     if (child == 0) {
@@ -51,11 +63,10 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
         dup2(out, 1);
         dup2(err, 2);
         // A cross-built suite runs the demo under the same emulator as itself.
-        const char *emulator = getenv("LCD_TEST_EMULATOR");
-        if (emulator != nullptr && *emulator != '\0')
-            execlp(emulator, emulator, path.c_str(), static_cast<char *>(nullptr));
+        if (emulated)
+            execvp(emulator, argv.data());
         else
-            execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+            execv(path.c_str(), argv.data());
         _exit(127);
     }
     if (child < 0)
