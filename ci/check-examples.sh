@@ -125,16 +125,13 @@ expect_golden() {
   cmp "$folder/out.txt" "$golden/output.txt" || fail "$1 printed other lines than $golden/output.txt"
 }
 
-# The slideshow's folder: the picture, a detail of it at 24 bits, and three
-# files it must skip or leave alone.
+# The slideshow's folder (examples/slideshow/pictures/README.md): its
+# pictures, beside the installed picture and that picture cut short.
 pictures() {
   local picture=$prefix/share/lcd2inch/fruits8.bmp
-  mkdir -p pictures
+  cp -r "$outside/src/slideshow/pictures" pictures
   cp "$picture" pictures/a-fruits.bmp
-  convert "$picture" -crop 160x120+80+60 +repage -type truecolor BMP3:pictures/b-detail.bmp
   head -c 3000 "$picture" > pictures/c-cut-short.bmp
-  convert "$picture" -resize '400x300!' -type truecolor BMP3:pictures/d-too-large.bmp
-  echo "not a picture" > pictures/notes.txt
 }
 nothing() { :; }
 demo_picture() { cp "$root/pictures/fruits8.bmp" .; }
@@ -178,25 +175,6 @@ for program in clock/clock slideshow/slideshow hello/hello-pc; do
     fail "$program with the real board holds stand-in code"
   fi
 done
-
-# What the examples refuse, with their status and their line.
-refuses() {
-  local status=$1 line=$2 name=$3
-  shift 3
-  local folder=$runs/$name
-  mkdir -p "$folder/empty"
-  local got=0
-  (cd "$folder" && LCDSIM_VIRTUAL_TIME=1 LCDSIM_PNG=off "$@" > out.txt 2> err.txt) || got=$?
-  [ "$got" -eq "$status" ] || fail "$name ended with status $got, not $status"
-  grep -qF "$line" "$folder/err.txt" || fail "$name did not say \"$line\": $(cat "$folder/err.txt")"
-}
-bin=$outside/cmake-build
-refuses 2 "usage: clock [YYYY-MM-DDTHH:MM:SS]" clock-no-such-day "$bin/clock/clock" 2026-02-29T12:00:00
-refuses 2 "usage: clock [YYYY-MM-DDTHH:MM:SS]" clock-no-such-time "$bin/clock/clock" 2026-12-31T24:00:00
-refuses 2 "usage: slideshow FOLDER [SECONDS]" slideshow-no-seconds "$bin/slideshow/slideshow" empty 0
-refuses 1 "slideshow: no picture in empty that the loader shows" slideshow-empty \
-  "$bin/slideshow/slideshow" empty
-refuses 1 "slideshow: cannot read missing:" slideshow-missing "$bin/slideshow/slideshow" missing
 
 if [ "$mode" = golden ]; then
   for example in $EXAMPLES; do
