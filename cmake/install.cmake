@@ -99,7 +99,8 @@ function(lcd_install_board target name description)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${LCD_PACKAGE}-${name} EXPORT_NAME ${name})
   target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${LCD_INSTALL_INCLUDEDIR}>)
-  install(TARGETS ${target} EXPORT lcd2inch-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(TARGETS ${target} EXPORT lcd2inch-targets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   foreach(header IN LISTS ARGN)
     get_filename_component(folder ${header} DIRECTORY)
     install(FILES ${header} DESTINATION ${LCD_INSTALL_INCLUDEDIR}/${folder})
@@ -122,6 +123,33 @@ endfunction()
 lcd_install_board(wiringpi_standin standin
   "The host stand-in board: wiringPi's calls over an emulated ST7789 panel"
   standin/standin.h)
+
+# Every other board: a library in a top-level folder of its own, beside
+# src/, installed under the folder's name (lcd2inch::<folder>), or under
+# its own where a folder holds more than one.
+get_property(LCD_FOLDERS DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+foreach(folder IN LISTS LCD_FOLDERS)
+  get_filename_component(folder_name ${folder} NAME)
+  if(folder_name MATCHES "^(standin|tests|bench|tools|examples)$")
+    continue()
+  endif()
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  set(libraries "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC|SHARED)_LIBRARY$")
+      list(APPEND libraries ${target})
+    endif()
+  endforeach()
+  list(LENGTH libraries count)
+  foreach(target IN LISTS libraries)
+    set(board_name ${folder_name})
+    if(count GREATER 1)
+      set(board_name ${target})
+    endif()
+    lcd_install_board(${target} ${board_name} "A board: wiringPi's calls for the panel (${folder_name}/)")
+  endforeach()
+endforeach()
 
 # The package config and its targets.
 install(EXPORT lcd2inch-targets NAMESPACE ${LCD_PACKAGE}:: DESTINATION ${LCD_INSTALL_CMAKEDIR})
