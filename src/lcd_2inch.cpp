@@ -3,33 +3,17 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "board_io.h"
 
 namespace {
 
-// ST7789 command bytes the driver sends.
+// ST7789 command bytes of the address window; the power-up's are in its
+// table in lcd_2inch.h.
 enum : uint8_t {
-    SLPOUT = 0x11,
-    INVON = 0x21,
-    DISPON = 0x29,
     CASET = 0x2A,
     RASET = 0x2B,
     RAMWR = 0x2C,
-    MADCTL = 0x36,
-    COLMOD = 0x3A,
-    PORCTRL = 0xB2,
-    GCTRL = 0xB7,
-    VCOMS = 0xBB,
-    LCMCTRL = 0xC0,
-    VDVVRHEN = 0xC2,
-    VRHS = 0xC3,
-    VDVS = 0xC4,
-    FRCTRL2 = 0xC6,
-    PWCTRL1 = 0xD0,
-    PVGAMCTRL = 0xE0,
-    NVGAMCTRL = 0xE1,
 };
 
 constexpr int PANEL_COLUMNS = 240;
@@ -38,35 +22,6 @@ constexpr int ROW_BYTES = PANEL_COLUMNS * 2;
 constexpr int RESET_WAIT_MS = 100;
 constexpr int BACKLIGHT_RANGE = 100;
 constexpr int BACKLIGHT_LEVEL = 80;
-
-// A command and its parameters; the count is the list's own.
-struct Command {
-    uint8_t command;
-    std::initializer_list<uint8_t> parameters;
-};
-
-// The power-up sequence, sent with no waits between its commands.
-const Command POWER_UP[] = {
-    {MADCTL, {0x00}},  // rows top to bottom, columns left to right, RGB
-    {COLMOD, {0x05}},  // 16 bits a pixel on the serial interface
-    {INVON, {}},       // this IPS glass shows true colours inverted
-    {CASET, {0x00, 0x00, 0x01, 0x3F}},
-    {RASET, {0x00, 0x00, 0x00, 0xEF}},
-    {PORCTRL, {0x0C, 0x0C, 0x00, 0x33, 0x33}},
-    {GCTRL, {0x35}},
-    {VCOMS, {0x1F}},
-    {LCMCTRL, {0x2C}},
-    {VDVVRHEN, {0x01}},
-    {VRHS, {0x12}},
-    {VDVS, {0x20}},
-    {FRCTRL2, {0x0F}},
-    {PWCTRL1, {0xA4, 0xA1}},
-    {PVGAMCTRL, {0xD0, 0x08, 0x11, 0x08, 0x0C, 0x15, 0x39, 0x33, 0x50, 0x36, 0x13, 0x14, 0x29, 0x2D}},
-    {NVGAMCTRL, {0xD0, 0x08, 0x10, 0x08, 0x06, 0x06, 0x39, 0x44, 0x51, 0x0B, 0x16, 0x14, 0x2F, 0x31}},
-    {INVON, {}},
-    {SLPOUT, {}},
-    {DISPON, {}},  // right after SLPOUT: the panel tolerates it
-};
 
 void send_byte(uint8_t value)
 {
@@ -150,7 +105,7 @@ void Lcd_Init(void)
 {
     Lcd_Gpio_Init();
     Lcd_Reset();
-    for (const Command &step : POWER_UP) {
+    for (const Lcd_Command &step : Lcd_Power_Up) {
         Spi_write_cmd(step.command);
         for (uint8_t parameter : step.parameters)
             Spi_write_data(parameter);

@@ -31,21 +31,22 @@ bool on_path(const std::string &tool)
 
 ProgramRun run_program(const std::string &path, const std::string &directory,
                        const std::vector<std::pair<std::string, std::string>> &env,
-                       const std::vector<std::string> &args)
+                       const std::vector<std::string> &arguments)
 {
     const std::string out_path = directory + "/.stdout";
     const std::string err_path = directory + "/.stderr";
     ProgramRun run;
 
-    // The argument list is made before the fork: the child only execs.
+    // A cross-built suite runs the program under the same emulator as
+    // itself. The argument list is made before the fork.
     const char *emulator = getenv("LCD_TEST_EMULATOR");
     const bool emulated = emulator != nullptr && *emulator != '\0';
     std::vector<char *> argv;
     if (emulated)
         argv.push_back(const_cast<char *>(emulator));
     argv.push_back(const_cast<char *>(path.c_str()));
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
 
     pid_t child = fork();
@@ -62,7 +63,6 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        // A cross-built suite runs the demo under the same emulator as itself.
         if (emulated)
             execvp(emulator, argv.data());
         else

@@ -16,12 +16,12 @@ struct ProgramRun {
     std::string err;        // standard error
 };
 
-// Runs `path` with `args` in `directory` with the current environment plus
-// `env`. When LCD_TEST_EMULATOR names a program (qemu-user for a
-// cross-built suite), the demo runs under it.
+// Runs `path` with `arguments` in `directory`, with the current environment
+// plus `env`. When LCD_TEST_EMULATOR names a program (qemu-user for a
+// cross-built suite), the program runs under it.
 ProgramRun run_program(const std::string &path, const std::string &directory,
                        const std::vector<std::pair<std::string, std::string>> &env,
-                       const std::vector<std::string> &args = {});
+                       const std::vector<std::string> &arguments = {});
 
 // Whether an executable of that name is on PATH.
 bool on_path(const std::string &tool);

@@ -1,0 +1,156 @@
+// Writes the firmware file that the Linux kernel's panel-mipi-dbi driver
+// sends to the panel when it powers it up, made from the driver's own
+// power-up table (Lcd_Power_Up in src/lcd_2inch.h), so that the two cannot
+// drift apart.
+//
+//   mipi_dbi OUTPUT
+//
+// The kernel's format: 15 magic bytes ("MIPI DBI" and seven zero bytes),
+// one byte of format version (1), then each command as its byte, its number
+// of parameters and the parameters. Command 0x00 with exactly one parameter
+// is a wait of that many milliseconds; the controller's own 0x00, NOP,
+// takes no parameters, so the two never meet.
+//
+// The kernel pulses the panel's reset line itself before it sends these
+// commands; the 120 ms that the ST7789 asks after a reset belong with that
+// pulse, so the file carries neither. Afterwards the kernel writes whole
+// frames as the driver's Display does: column and row address set, memory
+// write, RGB565 high byte first.
+// The table's MADCTL 0x00 addresses the memory as the panel's own 240 x 320
+// portrait, the size to give the kernel.
+//
+// One wait is added to the driver's sequence. After SLPOUT the ST7789 asks
+// 5 ms before the next command; the demo sends DISPON at once, which real
+// panels tolerate, and keeps doing so. The file waits the 5 ms the
+// controller asks: it is spent once per power-up, and the kernel's sleep
+// never ends early, so the wait is at least that long on any kernel.
+//
+// The file appears whole or not at all: it is written to a temporary file
+// beside OUTPUT, which is then renamed over it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "lcd_2inch.h"
+
+namespace {
+
+constexpr char MAGIC[15] = {'M', 'I', 'P', 'I', ' ', 'D', 'B', 'I', 0, 0, 0, 0, 0, 0, 0};
+constexpr uint8_t FORMAT_VERSION = 1;
+constexpr uint8_t WAIT_COMMAND = 0x00;
+
+// Waits the file adds after a command of the driver's sequence.
+struct Wait {
+    uint8_t after;
+    uint8_t milliseconds;
+};
+constexpr Wait WAITS[] = {
+    {0x11, 5},  // SLPOUT: 5 ms before the next command
+};
+
+// Every command of the table must fit the format: at most 255 parameters,
+// and no 0x00 with one parameter, which the kernel would take for a wait.
+constexpr bool table_fits_the_format()
+{
+    for (const Lcd_Command &step : Lcd_Power_Up)
+        if (step.parameters.size() > 255 || (step.command == WAIT_COMMAND && step.parameters.size() == 1))
+            return false;
+    return true;
+}
+static_assert(table_fits_the_format(), "the power-up table cannot be written as panel-mipi-dbi firmware");
+
+void append_command(std::vector<uint8_t> &file, uint8_t command, std::initializer_list<uint8_t> parameters)
+{
+    file.push_back(command);
+    file.push_back(static_cast<uint8_t>(parameters.size()));
+    file.insert(file.end(), parameters.begin(), parameters.end());
+}
+
+std::vector<uint8_t> firmware()
+{
+    std::vector<uint8_t> file(MAGIC, MAGIC + sizeof MAGIC);
+    file.push_back(FORMAT_VERSION);
+    for (const Lcd_Command &step : Lcd_Power_Up) {
+        append_command(file, step.command, step.parameters);
+        for (const Wait &wait : WAITS)
+            if (wait.after == step.command)
+                append_command(file, WAIT_COMMAND, {wait.milliseconds});
+    }
+    return file;
+}
+
+bool write_all(int fd, const std::vector<uint8_t> &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes `bytes` to a temporary file beside `path` and renames it over
+// `path`. On failure nothing is left behind and `error` says why.
+bool write_whole(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(&temporary[0]);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // mkstemp makes the file private; firmware is for everyone to read, as
+    // far as the user's umask allows.
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, bytes) && fsync(fd) == 0;
+    int failure = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        error = std::strerror(failure);
+    }
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mipi_dbi OUTPUT\n"
+                             "writes the panel's power-up as firmware for the Linux kernel's panel-mipi-dbi driver\n");
+        return 2;
+    }
+    const std::string output = argv[1];
+    const std::vector<uint8_t> bytes = firmware();
+    std::string error;
+    if (!write_whole(output, bytes, error)) {
+        std::fprintf(stderr, "mipi_dbi: cannot write %s: %s\n", output.c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("%s: %zu bytes\n", output.c_str(), bytes.size());
+    return 0;
+}
