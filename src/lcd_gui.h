@@ -161,14 +161,17 @@ void Gui_draw_str(uint16_t x, uint16_t y, const char *text, const Font_Info *fon
 void Gui_draw_str_cn(uint16_t x, uint16_t y, const char *text, const Font_Info *font,
                      uint16_t fg, uint16_t bg);
 
-// Draws an uncompressed BMP picture with its top-left corner at canvas
-// (0, 0): 1, 4 and 8 bits with a palette, 16 bits (5-5-5, the 56-byte
-// header's variant, 5-6-5 by masks), 24 and 32 bits. Prints
-// "open file %s sucess\r\n", "bmp w*h: %d x %d bit_coun:%d\r\n" and, for a
-// palette, "palette:%d buf_size:%d \r\n". Returns 0 when the picture was
-// read, -1 when the file cannot be opened ("open bmp file failed\r"), is
-// larger than the canvas ("bmp file size larger than the size of
-// screen!\r") or is refused before any pixel is drawn: "bmp file
+// Draws a BMP picture with its top-left corner at canvas (0, 0): 1, 2, 4
+// and 8 bits with a palette, uncompressed or run-length encoded (RLE8,
+// RLE4); 16 bits (5-5-5, the 56-byte header's variant) and 16 and 32 bits
+// by any contiguous bit masks; 24 and 32 bits; bottom-up or top-down;
+// under a 40-byte or longer header or the OS/2 1.x 12-byte one. Prints
+// "open file %s sucess\r\n", "bmp w*h: %d x %d bit_coun:%d\r\n" and, for
+// a palette, "palette:%d buf_size:%d \r\n". Returns 0 when the picture was
+// read; -1 when the path is not a regular file that can be opened ("open
+// bmp file failed\r"), when the picture is wider or taller than the canvas
+// or has a negative width ("bmp file size larger than the size of
+// screen!\r"), or when it is refused before any pixel is drawn: "bmp file
 // truncated!\r", "bmp info header not supported!\r", "bmp bit count not
 // supported!\r", "bmp compression not supported!\r", "bmp 16 bit format not
 // supported!\r", "bmp memory allocation failed!\r".

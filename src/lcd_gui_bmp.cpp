@@ -4,7 +4,17 @@
 // checked against the file before anything is read into memory, and every
 // refusal happens before the first pixel is drawn: a picture is either
 // drawn whole or not at all.
+//
+// A load goes in three steps: the headers are decoded and laid out against
+// the file (Bmp_layout), the pixel data is read whole into memory (rows
+// without their padding, or a run-length stream decoded into one palette
+// index a pixel), and then each file row is handed, as a row of pixels, to
+// the conversion of its format, which feeds the canvas through Gui_set_pix.
 #include "lcd_gui.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -21,16 +31,23 @@ constexpr long HEADERS_BYTES = FILE_HEADER_BYTES + INFO_HEADER_BYTES;
 constexpr long MASKS_OFFSET = HEADERS_BYTES;
 
 constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
 
+// The OS/2 1.x header: 16-bit sizes, no compression, 3-byte palette entries.
+constexpr uint32_t CORE_HEADER = 12;
+constexpr long CORE_HEADERS_BYTES = FILE_HEADER_BYTES + CORE_HEADER;
 // The 16-bit picture whose first byte is the colour's high byte.
 constexpr uint32_t HIGH_FIRST_HEADER = 56;
-// The old OS/2 form, whose compression codes mean other things.
+// The old OS/2 2.x form, whose compression codes mean other things.
 constexpr uint32_t OS2_HEADER = 64;
 // Wider than 4 bytes a pixel would not fit the pixel buffer.
 constexpr uint16_t MAX_BITS = 39;
 
+const char OPEN_FAILED[] = "open bmp file failed\r";
+const char TOO_LARGE[] = "bmp file size larger than the size of screen!\r";
 const char TRUNCATED[] = "bmp file truncated!\r";
 const char BAD_HEADER[] = "bmp info header not supported!\r";
 const char BAD_BITS[] = "bmp bit count not supported!\r";
@@ -46,10 +63,17 @@ using File = std::unique_ptr<FILE, File_closer>;
 enum class Pixel_format {
     palette,     // 1 to 8 bits, an index into the palette
     rgb555,      // 16 bits, low byte first, 5-5-5
-    rgb565,      // 16 bits, low byte first, 5-6-5
     high_first,  // 16 bits, the first byte is the colour's high byte
+    masks,       // 16 or 32 bits, low byte first, channels by bit masks
     bgr,         // 24 to 39 bits, blue, green, red, then bytes ignored
     none,        // read, never drawn
+};
+
+// How the pixel data is stored.
+enum class Encoding {
+    rows,  // rows of packed pixels, each padded to 4 bytes
+    rle8,  // runs of 8-bit indices
+    rle4,  // runs of 4-bit indices
 };
 
 // What the headers say, decoded.
@@ -57,23 +81,37 @@ struct Bmp_header {
     uint32_t data_offset;  // bfOffBits
     uint32_t info_size;    // biSize
     int32_t width;
-    int32_t height;
+    int32_t height;  // negative: the rows are stored top row first
     uint16_t bits;
     uint32_t compression;
+    uint32_t image_size;  // biSizeImage: the length of a run-length stream
     uint32_t colours_used;
 };
 
-// Where the parts of the picture lie in the file.
+// One colour channel of a bit-mask pixel: the bits of `mask`, `width` of
+// them from bit `shift` up.
+struct Channel {
+    uint32_t mask;
+    unsigned shift;
+    unsigned width;
+};
+
+// Where the parts of the picture lie in the file, and how to read them.
 struct Bmp_layout {
     uint16_t width;
     uint16_t height;
+    bool top_down;
     uint16_t bits;
     Pixel_format format;
+    Encoding encoding;
+    Channel channels[3];  // red, green, blue of the masks format
     uint32_t palette_entries;
+    unsigned palette_entry_bytes;  // 4, or 3 under the OS/2 1.x header
     long palette_offset;
     long data_offset;
     long row_bytes;  // without the padding
     long padding;
+    long stream_bytes;  // of a run-length stream
 };
 
 uint16_t le16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
@@ -89,10 +127,20 @@ Bmp_header decode_header(const uint8_t *bytes)
     Bmp_header header;
     header.data_offset = le32(bytes + 10);
     header.info_size = le32(bytes + 14);
+    if (header.info_size == CORE_HEADER) {
+        header.width = le16(bytes + 18);
+        header.height = le16(bytes + 20);
+        header.bits = le16(bytes + 24);
+        header.compression = BI_RGB;
+        header.image_size = 0;
+        header.colours_used = 0;
+        return header;
+    }
     header.width = static_cast<int32_t>(le32(bytes + 18));
     header.height = static_cast<int32_t>(le32(bytes + 22));
     header.bits = le16(bytes + 28);
     header.compression = le32(bytes + 30);
+    header.image_size = le32(bytes + 34);
     header.colours_used = le32(bytes + 46);
     return header;
 }
@@ -106,6 +154,11 @@ int refuse(const char *line)
 bool has_masks(const Bmp_header &header)
 {
     return header.compression == BI_BITFIELDS || header.compression == BI_ALPHABITFIELDS;
+}
+
+bool is_rle(const Bmp_header &header)
+{
+    return header.compression == BI_RLE8 || header.compression == BI_RLE4;
 }
 
 long mask_bytes(const Bmp_header &header)
@@ -123,32 +176,54 @@ long long headers_end(const Bmp_header &header)
     return end > masks_end ? end : masks_end;
 }
 
-bool masks_are(const uint8_t *masks, uint32_t red, uint32_t green, uint32_t blue)
+// A colour mask must be one run of set bits inside the pixel's bits.
+bool take_channel(uint32_t mask, uint16_t bits, Channel *channel)
 {
-    return le32(masks) == red && le32(masks + 4) == green && le32(masks + 8) == blue;
+    if (mask == 0 || (bits < 32 && mask >> bits != 0))
+        return false;
+    unsigned shift = 0;
+    while (!(mask >> shift & 1))
+        ++shift;
+    const uint32_t run = mask >> shift;
+    if ((run & (run + 1)) != 0)
+        return false;
+    unsigned width = 0;
+    while (width < 32 && (run >> width & 1))
+        ++width;
+    *channel = {mask, shift, width};
+    return true;
+}
+
+// The channels of a 16- or 32-bit bit-mask picture; false when a mask is
+// empty, broken, outside the pixel or overlaps another. The alpha mask, if
+// any, plays no part.
+bool take_channels(const uint8_t *masks, uint16_t bits, Channel channels[3])
+{
+    const uint32_t red = le32(masks), green = le32(masks + 4), blue = le32(masks + 8);
+    if ((red & green) | (red & blue) | (green & blue))
+        return false;
+    return take_channel(red, bits, &channels[0]) && take_channel(green, bits, &channels[1]) &&
+           take_channel(blue, bits, &channels[2]);
 }
 
 // The format that a bit-mask picture's masks describe; false for a layout
 // the loader does not draw.
-bool format_by_masks(const Bmp_header &header, const uint8_t *masks, Pixel_format *format)
+bool format_by_masks(const Bmp_header &header, const uint8_t *masks, Bmp_layout *layout)
 {
     if (header.bits == 16 && header.info_size == HIGH_FIRST_HEADER) {
-        *format = Pixel_format::high_first;
+        layout->format = Pixel_format::high_first;
         return true;
     }
-    if (header.bits == 16 && masks_are(masks, 0xF800, 0x07E0, 0x001F)) {
-        *format = Pixel_format::rgb565;
+    if (header.bits != 16 && header.bits != 32)
+        return false;
+    // 5-5-5 keeps its own rule, the same as without masks.
+    if (header.bits == 16 && le32(masks) == 0x7C00 && le32(masks + 4) == 0x03E0 &&
+        le32(masks + 8) == 0x001F) {
+        layout->format = Pixel_format::rgb555;
         return true;
     }
-    if (header.bits == 16 && masks_are(masks, 0x7C00, 0x03E0, 0x001F)) {
-        *format = Pixel_format::rgb555;
-        return true;
-    }
-    if (header.bits == 32 && masks_are(masks, 0x00FF0000, 0x0000FF00, 0x000000FF)) {
-        *format = Pixel_format::bgr;
-        return true;
-    }
-    return false;
+    layout->format = Pixel_format::masks;
+    return take_channels(masks, header.bits, layout->channels);
 }
 
 // The format of a picture without masks, or the line of refusal.
@@ -177,16 +252,36 @@ bool read_at(FILE *file, long offset, void *bytes, size_t count)
     return fseek(file, offset, SEEK_SET) == 0 && fread(bytes, 1, count, file) == count;
 }
 
-// The pixel format, or the line of refusal. Reads the masks from the file.
-const char *choose_format(FILE *file, long file_size, const Bmp_header &header,
-                          Pixel_format *format)
+// RLE8 holds 8-bit indices, RLE4 4-bit ones; a top-down picture cannot be
+// run-length encoded.
+const char *format_rle(const Bmp_header &header, Bmp_layout *layout)
 {
+    const bool eight = header.compression == BI_RLE8;
+    if (header.bits != (eight ? 8 : 4) || header.height < 0)
+        return BAD_COMPRESSION;
+    layout->format = Pixel_format::palette;
+    layout->encoding = eight ? Encoding::rle8 : Encoding::rle4;
+    return nullptr;
+}
+
+// The pixel format and encoding, or the line of refusal. Reads the masks
+// from the file.
+const char *choose_format(FILE *file, long file_size, const Bmp_header &header,
+                          Bmp_layout *layout)
+{
+    layout->format = Pixel_format::none;
+    layout->encoding = Encoding::rows;
     if (header.bits == 0 || header.bits > MAX_BITS)
+        return BAD_BITS;
+    if (header.info_size == CORE_HEADER && header.bits != 1 && header.bits != 4 &&
+        header.bits != 8 && header.bits != 24)
         return BAD_BITS;
     if (header.info_size == OS2_HEADER && header.compression != BI_RGB)
         return BAD_COMPRESSION;
     if (header.compression == BI_RGB)
-        return format_plain(header, format);
+        return format_plain(header, &layout->format);
+    if (is_rle(header))
+        return format_rle(header, layout);
     if (!has_masks(header))
         return BAD_COMPRESSION;
 
@@ -194,7 +289,7 @@ const char *choose_format(FILE *file, long file_size, const Bmp_header &header,
     if (MASKS_OFFSET + mask_bytes(header) > file_size ||
         !read_at(file, MASKS_OFFSET, masks, sizeof masks))
         return TRUNCATED;
-    return format_by_masks(header, masks, format) ? nullptr : BAD_COMPRESSION;
+    return format_by_masks(header, masks, layout) ? nullptr : BAD_COMPRESSION;
 }
 
 uint32_t palette_entries(const Bmp_header &header)
@@ -224,34 +319,50 @@ void set_row_sizes(Bmp_layout *layout)
     }
 }
 
+// Where the rows end, or for a run-length stream where the file ends.
+long long data_end(const Bmp_layout &layout, long long data_offset, long file_size)
+{
+    if (layout.encoding != Encoding::rows)
+        return file_size;
+    if (layout.height == 0 || layout.row_bytes == 0)
+        return data_offset;
+    return data_offset + (layout.row_bytes + layout.padding) * (layout.height - 1LL) +
+           layout.row_bytes;
+}
+
 // Lays the picture out in the file; false when the file is too short for
 // what the headers announce.
-bool lay_out(const Bmp_header &header, Pixel_format format, long file_size, Bmp_layout *layout)
+bool lay_out(const Bmp_header &header, long file_size, Bmp_layout *layout)
 {
     layout->width = static_cast<uint16_t>(header.width);
-    layout->height = static_cast<uint16_t>(header.height);
+    layout->top_down = header.height < 0;
+    layout->height = static_cast<uint16_t>(layout->top_down ? -(long long)header.height
+                                                            : header.height);
     layout->bits = header.bits;
-    layout->format = format;
     layout->palette_entries = palette_entries(header);
+    layout->palette_entry_bytes = header.info_size == CORE_HEADER ? 3 : 4;
     set_row_sizes(layout);
 
     const long long palette_offset = headers_end(header);
-    const long long palette_end = palette_offset + 4LL * layout->palette_entries;
+    const long long palette_end =
+        palette_offset + (long long)layout->palette_entry_bytes * layout->palette_entries;
     // The offset of the file header is trusted only where it cannot point
     // into the headers or off the file; elsewhere the pixels follow the
     // palette.
     long long data_offset = palette_end;
-    if (header.data_offset >= palette_end && static_cast<long>(header.data_offset) < file_size)
+    if (header.data_offset >= palette_end && (long long)header.data_offset < file_size)
         data_offset = header.data_offset;
 
-    long long data_end = data_offset;
-    if (layout->height > 0 && layout->row_bytes > 0)
-        data_end += (layout->row_bytes + layout->padding) * (layout->height - 1LL) +
-                    layout->row_bytes;
-    if (palette_end > file_size || data_end > file_size)
+    const long long end = data_end(*layout, data_offset, file_size);
+    if (palette_end > file_size || end > file_size)
         return false;
     layout->palette_offset = static_cast<long>(palette_offset);
     layout->data_offset = static_cast<long>(data_offset);
+    // A stream is as long as the header says, where the file holds that
+    // much; many writers leave the length 0, and then it runs to the end.
+    const long long rest = file_size - data_offset;
+    layout->stream_bytes = static_cast<long>(
+        header.image_size > 0 && header.image_size < rest ? header.image_size : rest);
     return true;
 }
 
@@ -263,11 +374,12 @@ uint16_t rgb565(uint8_t red, uint8_t green, uint8_t blue)
 // Entries the file does not hold stay black.
 bool read_palette(FILE *file, const Bmp_layout &layout, uint16_t colours[256])
 {
+    const unsigned size = layout.palette_entry_bytes;
     uint8_t entries[256 * 4] = {};
-    if (!read_at(file, layout.palette_offset, entries, 4 * layout.palette_entries))
+    if (!read_at(file, layout.palette_offset, entries, size * layout.palette_entries))
         return false;
-    for (int i = 0; i < 256; ++i)
-        colours[i] = rgb565(entries[4 * i + 2], entries[4 * i + 1], entries[4 * i]);
+    for (unsigned i = 0; i < 256; ++i)
+        colours[i] = rgb565(entries[size * i + 2], entries[size * i + 1], entries[size * i]);
     return true;
 }
 
@@ -289,13 +401,118 @@ bool read_pixels(FILE *file, const Bmp_layout &layout, uint8_t *pixels)
     return true;
 }
 
-// The file's first row is the picture's bottom row.
+// A decoded run-length picture holds, for each pixel, its palette index or
+// SKIPPED where the stream left the pixel alone.
+constexpr uint16_t SKIPPED = 0x100;
+
+// Where a run-length stream is read and where its pixels go.
+struct Rle_state {
+    const uint8_t *stream;
+    size_t size;
+    size_t at;
+    bool four_bits;
+    uint32_t w, h;
+    uint32_t x, y;  // y counts file rows, the bottom row 0
+    uint16_t *indices;
+};
+
+// Past the row's end or the top, the position stops at the edge: what
+// lies beyond is never drawn, so nothing is lost.
+void rle_move(Rle_state &rle, unsigned right, unsigned up)
+{
+    rle.x = rle.x + right < rle.w ? rle.x + right : rle.w;
+    rle.y = rle.y + up < rle.h ? rle.y + up : rle.h;
+}
+
+void rle_put(Rle_state &rle, unsigned index)
+{
+    if (rle.x < rle.w && rle.y < rle.h)
+        rle.indices[size_t(rle.y) * rle.w + rle.x] = static_cast<uint16_t>(index);
+    rle_move(rle, 1, 0);
+}
+
+// A run of `count` pixels; at 4 bits its two nibbles alternate, high first.
+void rle_run(Rle_state &rle, unsigned count, uint8_t value)
+{
+    for (unsigned i = 0; i < count; ++i)
+        rle_put(rle, rle.four_bits ? (i % 2 ? value & 0x0F : value >> 4) : value);
+}
+
+// `count` indices given one by one, padded to an even number of bytes;
+// false when the stream is cut inside them.
+bool rle_absolute(Rle_state &rle, unsigned count)
+{
+    const size_t bytes = rle.four_bits ? (count + 1) / 2 : count;
+    const size_t padded = bytes + bytes % 2;
+    if (rle.at + padded > rle.size)
+        return false;
+    const uint8_t *data = rle.stream + rle.at;
+    for (unsigned i = 0; i < count; ++i)
+        rle_put(rle, rle.four_bits ? (i % 2 ? data[i / 2] & 0x0F : data[i / 2] >> 4) : data[i]);
+    rle.at += padded;
+    return true;
+}
+
+enum class Rle_step { more, end_of_picture, cut };
+
+// The escape that follows a zero count.
+Rle_step rle_escape(Rle_state &rle, uint8_t code)
+{
+    switch (code) {
+    case 0:  // end of line
+        rle.x = 0;
+        rle_move(rle, 0, 1);
+        return Rle_step::more;
+    case 1:
+        return Rle_step::end_of_picture;
+    case 2:  // delta: right, then up
+        if (rle.at + 2 > rle.size)
+            return Rle_step::cut;
+        rle_move(rle, rle.stream[rle.at], rle.stream[rle.at + 1]);
+        rle.at += 2;
+        return Rle_step::more;
+    default:
+        return rle_absolute(rle, code) ? Rle_step::more : Rle_step::cut;
+    }
+}
+
+// Decodes a run-length stream into w x h indices, file row 0 (the bottom)
+// first. Runs past the end of a row and rows past the top are dropped.
+// False when the stream ends before its end-of-picture code.
+bool decode_rle(const uint8_t *stream, size_t size, bool four_bits, uint16_t w, uint16_t h,
+                uint16_t *indices)
+{
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+        indices[i] = SKIPPED;
+    Rle_state rle = {stream, size, 0, four_bits, w, h, 0, 0, indices};
+    while (rle.at + 2 <= rle.size) {
+        const uint8_t count = stream[rle.at];
+        const uint8_t value = stream[rle.at + 1];
+        rle.at += 2;
+        if (count > 0) {
+            rle_run(rle, count, value);
+            continue;
+        }
+        const Rle_step step = rle_escape(rle, value);
+        if (step != Rle_step::more)
+            return step == Rle_step::end_of_picture;
+    }
+    return false;
+}
+
+// The canvas row of file row j.
+uint16_t canvas_row(const Bmp_layout &layout, uint16_t j)
+{
+    return layout.top_down ? j : static_cast<uint16_t>(layout.height - 1 - j);
+}
+
+// Each file row, left to right, onto its canvas row.
 template <typename Colour_at>
 void draw_rows(const Bmp_layout &layout, const uint8_t *pixels, Colour_at colour_at)
 {
     for (uint16_t j = 0; j < layout.height; ++j) {
         const uint8_t *row = pixels + size_t(layout.row_bytes) * j;
-        const uint16_t y = static_cast<uint16_t>(layout.height - 1 - j);
+        const uint16_t y = canvas_row(layout, j);
         for (uint16_t k = 0; k < layout.width; ++k)
             Gui_set_pix(k, y, colour_at(row, k));
     }
@@ -312,15 +529,34 @@ void draw_palette(const Bmp_layout &layout, const uint8_t *pixels, const uint16_
             return colours[(k % 2 ? row[k / 2] : row[k / 2] >> 4) & 0x0F];
         });
         break;
+    case 2:
+        draw_rows(layout, pixels, [&](const uint8_t *row, uint16_t k) {
+            return colours[(row[k / 4] >> (6 - 2 * (k % 4))) & 3];
+        });
+        break;
     case 1:
         draw_rows(layout, pixels, [&](const uint8_t *row, uint16_t k) {
             return colours[(row[k / 8] >> (7 - k % 8)) & 1];
         });
         break;
     default:
-        // 2, 3, 5, 6 and 7 bits: no index is taken from the data.
+        // 3, 5, 6 and 7 bits, which no writer produces: no index is taken
+        // from the data.
         draw_rows(layout, pixels, [&](const uint8_t *, uint16_t) { return colours[0]; });
         break;
+    }
+}
+
+// The indices of a decoded run-length picture; skipped pixels keep what
+// the canvas holds.
+void draw_decoded(const Bmp_layout &layout, const uint16_t *indices, const uint16_t colours[256])
+{
+    for (uint16_t j = 0; j < layout.height; ++j) {
+        const uint16_t *row = indices + size_t(layout.width) * j;
+        const uint16_t y = canvas_row(layout, j);
+        for (uint16_t k = 0; k < layout.width; ++k)
+            if (row[k] != SKIPPED)
+                Gui_set_pix(k, y, colours[row[k]]);
     }
 }
 
@@ -331,6 +567,40 @@ uint16_t rgb555(uint8_t lo, uint8_t hi)
     const unsigned green = (hi & 0x03) << 3 | lo >> 5;
     const unsigned blue = lo & 0x1F;
     return static_cast<uint16_t>(red << 11 | green << 6 | blue);
+}
+
+// A channel's value as 8 bits: its top 8 bits when it is wider, its bits
+// repeated from the top down when it is narrower (so that all ones stay
+// all ones).
+uint8_t channel_8(uint32_t pixel, const Channel &channel)
+{
+    const uint32_t value = (pixel & channel.mask) >> channel.shift;
+    const int width = static_cast<int>(channel.width);
+    if (width >= 8)
+        return static_cast<uint8_t>(value >> (width - 8));
+    uint32_t wide = 0;
+    for (int at = 8 - width; at > -width; at -= width)
+        wide |= at >= 0 ? value << at : value >> -at;
+    return static_cast<uint8_t>(wide);
+}
+
+uint16_t by_masks(uint32_t pixel, const Channel channels[3])
+{
+    return rgb565(channel_8(pixel, channels[0]), channel_8(pixel, channels[1]),
+                  channel_8(pixel, channels[2]));
+}
+
+void draw_masks(const Bmp_layout &layout, const uint8_t *pixels)
+{
+    const Channel *channels = layout.channels;
+    if (layout.bits == 16)
+        draw_rows(layout, pixels, [channels](const uint8_t *row, uint16_t k) {
+            return by_masks(le16(row + 2 * k), channels);
+        });
+    else
+        draw_rows(layout, pixels, [channels](const uint8_t *row, uint16_t k) {
+            return by_masks(le32(row + 4 * k), channels);
+        });
 }
 
 void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t colours[256])
@@ -345,14 +615,13 @@ void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t
             return rgb555(row[2 * k], row[2 * k + 1]);
         });
         break;
-    case Pixel_format::rgb565:
-        draw_rows(layout, pixels,
-                  [](const uint8_t *row, uint16_t k) { return le16(row + 2 * k); });
-        break;
     case Pixel_format::high_first:
         draw_rows(layout, pixels, [](const uint8_t *row, uint16_t k) {
             return static_cast<uint16_t>(row[2 * k] << 8 | row[2 * k + 1]);
         });
+        break;
+    case Pixel_format::masks:
+        draw_masks(layout, pixels);
         break;
     case Pixel_format::bgr:
         draw_rows(layout, pixels, [step](const uint8_t *row, uint16_t k) {
@@ -365,39 +634,29 @@ void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t
     }
 }
 
-long file_size_of(FILE *file)
+template <typename T>
+std::unique_ptr<T[]> allocate(size_t count)
 {
-    if (fseek(file, 0, SEEK_END) != 0)
-        return -1;
-    return ftell(file);
+    return std::unique_ptr<T[]>(new (std::nothrow) T[count ? count : 1]);
 }
 
-int show_file(FILE *file, long file_size, const uint8_t *header_bytes)
+void print_palette_line(const Bmp_layout &layout)
 {
-    const Bmp_header header = decode_header(header_bytes);
-    printf("bmp w*h: %d x %d bit_coun:%d\r\n", int(header.width), int(header.height),
-           int(header.bits));
+    printf("palette:%d buf_size:%d \r\n", 4 << layout.bits,
+           (layout.width * layout.height) / (8 / layout.bits));
+}
 
-    const uint16_t w = static_cast<uint16_t>(header.width);
-    const uint16_t h = static_cast<uint16_t>(header.height);
-    if (w > Image.width || h > Image.height)
-        return refuse("bmp file size larger than the size of screen!\r");
-
-    Pixel_format format = Pixel_format::none;
-    if (const char *refusal = choose_format(file, file_size, header, &format))
-        return refuse(refusal);
-    Bmp_layout layout;
-    if (!lay_out(header, format, file_size, &layout))
-        return refuse(TRUNCATED);
-
-    const size_t buffer_bytes = size_t(w) * h * 4;
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[buffer_bytes ? buffer_bytes : 1]);
+// Rows of packed pixels: read whole, then drawn.
+int show_rows(FILE *file, const Bmp_layout &layout)
+{
+    const size_t buffer_bytes = size_t(layout.width) * layout.height * 4;
+    const auto pixels = allocate<uint8_t>(buffer_bytes);
     if (!pixels)
         return refuse(NO_MEMORY);
 
     uint16_t colours[256] = {};
     if (layout.bits <= 8) {
-        printf("palette:%d buf_size:%d \r\n", 4 << layout.bits, (w * h) / (8 / layout.bits));
+        print_palette_line(layout);
         if (!read_palette(file, layout, colours))
             return refuse(TRUNCATED);
     }
@@ -407,27 +666,101 @@ int show_file(FILE *file, long file_size, const uint8_t *header_bytes)
     return 0;
 }
 
+// A run-length stream: read whole and decoded before the first pixel is
+// drawn, so that a cut stream draws nothing.
+int show_rle(FILE *file, const Bmp_layout &layout)
+{
+    const size_t stream_bytes = static_cast<size_t>(layout.stream_bytes);
+    const auto stream = allocate<uint8_t>(stream_bytes);
+    const auto indices = allocate<uint16_t>(size_t(layout.width) * layout.height);
+    if (!stream || !indices)
+        return refuse(NO_MEMORY);
+
+    print_palette_line(layout);
+    uint16_t colours[256] = {};
+    if (!read_palette(file, layout, colours) ||
+        !read_at(file, layout.data_offset, stream.get(), stream_bytes))
+        return refuse(TRUNCATED);
+    if (!decode_rle(stream.get(), stream_bytes, layout.encoding == Encoding::rle4, layout.width,
+                    layout.height, indices.get()))
+        return refuse(TRUNCATED);
+    draw_decoded(layout, indices.get(), colours);
+    return 0;
+}
+
+// Sizes are compared whole: a width of 65,856 is not 320, and a negative
+// width is never drawn. A negative height is a top-down picture of that
+// many rows.
+bool fits_canvas(const Bmp_header &header)
+{
+    const long long height = header.height < 0 ? -(long long)header.height : header.height;
+    return header.width >= 0 && header.width <= Image.width && height <= Image.height;
+}
+
+int show_file(FILE *file, long file_size, const uint8_t *header_bytes)
+{
+    const Bmp_header header = decode_header(header_bytes);
+    printf("bmp w*h: %d x %d bit_coun:%d\r\n", int(header.width), int(header.height),
+           int(header.bits));
+    if (!fits_canvas(header))
+        return refuse(TOO_LARGE);
+
+    Bmp_layout layout;
+    if (const char *refusal = choose_format(file, file_size, header, &layout))
+        return refuse(refusal);
+    if (!lay_out(header, file_size, &layout))
+        return refuse(TRUNCATED);
+    if (layout.encoding != Encoding::rows)
+        return show_rle(file, layout);
+    return show_rows(file, layout);
+}
+
+// Opens a regular file for reading, or nothing. The open does not wait:
+// a FIFO would block it until a writer came, and a device would be read
+// without end, so anything but a regular file is not opened.
+FILE *open_regular(const char *path, long *file_size)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat status;
+    FILE *file = nullptr;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        return nullptr;
+    }
+    *file_size = static_cast<long>(status.st_size);
+    return file;
+}
+
 }  // namespace
 
 int Gui_show_bmp(const char *path)
 {
-    File file(fopen(path, "rb"));
+    long file_size = 0;
+    File file(open_regular(path, &file_size));
     if (!file)
-        return refuse("open bmp file failed\r");
+        return refuse(OPEN_FAILED);
 
-    // A directory opens but cannot be read: it counts as not opened.
-    uint8_t header[HEADERS_BYTES];
+    uint8_t header[HEADERS_BYTES] = {};
     const size_t got = fread(header, 1, FILE_HEADER_BYTES, file.get()) +
                        fread(header + FILE_HEADER_BYTES, 1, INFO_HEADER_BYTES, file.get());
     if (ferror(file.get()))
-        return refuse("open bmp file failed\r");
+        return refuse(OPEN_FAILED);
     printf("open file %s sucess\r\n", path);
 
     if (got < FILE_HEADER_BYTES + 4)
         return refuse(TRUNCATED);
-    if (le32(header + FILE_HEADER_BYTES) < INFO_HEADER_BYTES)
+    const uint32_t info_size = le32(header + FILE_HEADER_BYTES);
+    if (info_size == CORE_HEADER) {
+        if (got < size_t(CORE_HEADERS_BYTES))
+            return refuse(TRUNCATED);
+        return show_file(file.get(), file_size, header);
+    }
+    if (info_size < INFO_HEADER_BYTES)
         return refuse(BAD_HEADER);
-    const long file_size = file_size_of(file.get());
     if (got < size_t(HEADERS_BYTES) || file_size < HEADERS_BYTES)
         return refuse(TRUNCATED);
     return show_file(file.get(), file_size, header);

@@ -1,10 +1,21 @@
-// BMP pictures: every pixel format, the row layout, where the parts of a
-// real file lie, and files that must be refused before anything is drawn.
+// BMP pictures: every pixel format, bottom-up and top-down, the row layout,
+// run-length streams, where the parts of a real file lie, and files that
+// must be refused before anything is drawn.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,8 +130,23 @@ const std::vector<uint32_t> MASKS_565 = {0xF800, 0x07E0, 0x001F};
 const std::vector<uint32_t> MASKS_555 = {0x7C00, 0x03E0, 0x001F};
 const std::vector<uint32_t> MASKS_888 = {0x00FF0000, 0x0000FF00, 0x000000FF};
 
+const std::vector<uint32_t> MASKS_444 = {0x0F00, 0x00F0, 0x000F};
+const std::vector<uint32_t> MASKS_RGB32 = {0x000000FF, 0x0000FF00, 0x00FF0000};
+
+// 4-4-4 widens each channel by repeating its bits: 0x0F00 is red 0xFF.
+const std::vector<Sample> RGB444_SAMPLES = {
+    {{0x00, 0x0F}, 0xF800}, {{0xF0, 0x00}, 0x07E0}, {{0x0F, 0x00}, 0x001F},
+    {{0xFF, 0xFF}, 0xFFFF}, {{0x00, 0xF0}, 0x0000}, {{0x84, 0x02}, 0x2448},
+};
+// Red in the first byte, blue in the third.
+const std::vector<Sample> RGB32_SAMPLES = {
+    {{0xFF, 0x00, 0x00, 0x77}, 0xF800}, {{0x00, 0xFF, 0x00, 0x77}, 0x07E0},
+    {{0x00, 0x00, 0xFF, 0x77}, 0x001F}, {{0x30, 0x20, 0x10, 0x77}, 0x3102},
+};
+
 const Format FORMATS[] = {
     {"palette1", 1, 40, 0, {}, {BGR_SAMPLES[0], BGR_SAMPLES[2]}},
+    {"palette2", 2, 40, 0, {}, {BGR_SAMPLES[0], BGR_SAMPLES[1], BGR_SAMPLES[2], BGR_SAMPLES[5]}},
     {"palette4", 4, 40, 0, {}, BGR_SAMPLES},
     {"palette8", 8, 40, 0, {}, BGR_SAMPLES},
     {"palette8_v5", 8, 124, 0, {}, BGR_SAMPLES},
@@ -140,17 +166,26 @@ const Format FORMATS[] = {
     {"bgr32_masks", 32, 40, 3, MASKS_888, with_fourth_byte(BGR_SAMPLES)},
     {"bgr32_masks_v4", 32, 108, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
      with_fourth_byte(BGR_SAMPLES)},
+    {"masks444", 16, 40, 3, MASKS_444, RGB444_SAMPLES},
+    {"masks_rgb32", 32, 40, 3, MASKS_RGB32, RGB32_SAMPLES},
+    {"masks_rgb32_alpha", 32, 124, 6, {0xFF, 0xFF00, 0xFF0000, 0xFFFFFFFF}, RGB32_SAMPLES},
+    {"core1", 1, 12, 0, {}, {BGR_SAMPLES[1], BGR_SAMPLES[5]}},
+    {"core4", 4, 12, 0, {}, BGR_SAMPLES},
+    {"core8", 8, 12, 0, {}, BGR_SAMPLES},
+    {"core24", 24, 12, 0, {}, BGR_SAMPLES},
 };
 
 size_t sample_of(int w, int j, int k, size_t count) { return (size_t(j) * w + k * 3) % count; }
 
 // A picture w x h whose pixels cycle through the format's samples; palette
-// formats keep the samples in a full palette.
+// formats keep the samples in a full palette. A negative h makes it
+// top-down.
 Bmp_spec picture(const Format &format, int w, int h)
 {
     Bmp_spec spec;
     spec.width = w;
     spec.height = h;
+    h = std::abs(h);
     spec.bits = format.bits;
     spec.header_size = format.header_size;
     spec.compression = format.compression;
@@ -179,26 +214,35 @@ Bmp_spec picture(const Format &format, int w, int h)
     return spec;
 }
 
-TEST_F(BmpTest, DrawsEveryFormatBottomUpWithEveryRowPadding)
+// The file's first row is the bottom row, or in a top-down picture the top
+// one.
+TEST_F(BmpTest, DrawsEveryFormatBothWaysUpWithEveryRowPadding)
 {
     const int h = 3;
     for (const Format &format : FORMATS) {
-        // Widths 1 to 33 give rows of every length modulo 4 in every format.
-        for (int w = 1; w <= 33; ++w) {
-            SCOPED_TRACE(std::string(format.name) + " width " + std::to_string(w));
-            Gui_Clear(YELLOW);
-            const std::string name = std::string(format.name) + "_" + std::to_string(w);
-            ASSERT_EQ(show(name, picture(format, w, h)), 0);
-            std::string expected = opened(path_of(name)) + size_line(w, h, format.bits);
-            if (format.bits <= 8)
-                expected += palette_line(format.bits, w, h);
-            EXPECT_EQ(out, expected);
-            for (int j = 0; j < h; ++j)
-                for (int k = 0; k < w; ++k)
-                    ASSERT_EQ(colour(k, h - 1 - j),
-                              format.samples[sample_of(w, j, k, format.samples.size())].colour)
-                        << "file row " << j << " pixel " << k;
-            expect_only_picture_painted(w, h);
+        for (const bool top_down : {false, true}) {
+            if (top_down && format.header_size == 12)
+                continue;  // the OS/2 1.x sizes are unsigned
+            // Widths 1 to 33 give rows of every length modulo 4 in every
+            // format.
+            for (int w = 1; w <= 33; ++w) {
+                SCOPED_TRACE(std::string(format.name) + (top_down ? " top-down" : "") +
+                             " width " + std::to_string(w));
+                Gui_Clear(YELLOW);
+                const std::string name = std::string(format.name) + "_" + std::to_string(w);
+                const int signed_h = top_down ? -h : h;
+                ASSERT_EQ(show(name, picture(format, w, signed_h)), 0);
+                std::string expected = opened(path_of(name)) + size_line(w, signed_h, format.bits);
+                if (format.bits <= 8)
+                    expected += palette_line(format.bits, w, h);
+                EXPECT_EQ(out, expected);
+                for (int j = 0; j < h; ++j)
+                    for (int k = 0; k < w; ++k)
+                        ASSERT_EQ(colour(k, top_down ? j : h - 1 - j),
+                                  format.samples[sample_of(w, j, k, format.samples.size())].colour)
+                            << "file row " << j << " pixel " << k;
+                expect_only_picture_painted(w, h);
+            }
         }
     }
 }
@@ -257,6 +301,43 @@ TEST_F(BmpTest, DrawsTheDemoPicture)
     EXPECT_GT(painted().size(), 76000u) << "the picture should cover the canvas";
 }
 
+// The demo's picture run-length encoded, and stored top-down, draws the
+// very same canvas.
+TEST_F(BmpTest, RunLengthAndTopDownCopiesOfTheDemoPictureDrawTheSame)
+{
+    FILE *file = fopen((std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    Bytes eight(1078 + 320 * 240);
+    ASSERT_EQ(fread(eight.data(), 1, eight.size(), file), eight.size());
+    fclose(file);
+    std::vector<Bgr> palette;
+    for (size_t i = 0; i < 256; ++i)
+        palette.push_back({eight[54 + 4 * i], eight[55 + 4 * i], eight[56 + 4 * i]});
+    std::vector<std::vector<uint8_t>> rows;
+    for (size_t j = 0; j < 240; ++j)
+        rows.emplace_back(eight.begin() + 1078 + 320 * j, eight.begin() + 1078 + 320 * (j + 1));
+
+    Bmp_spec top_down;
+    top_down.width = 320;
+    top_down.height = -240;
+    top_down.bits = 8;
+    top_down.palette = palette;
+    top_down.rows.assign(rows.rbegin(), rows.rend());
+    const Bmp_spec rle8 = rle_picture(320, 240, 8, palette, rle_encode(rows, 8));
+    ASSERT_LT(rle8.rows[0].size(), 320u * 240) << "the picture should compress";
+
+    ASSERT_TRUE(write_file(path_of("fruits8"), eight));
+    ASSERT_EQ(show_path(path_of("fruits8")), 0);
+    const std::vector<uint16_t> picture = frame;
+    for (const auto &[name, spec] : {std::pair{"fruits8_rle", rle8}, std::pair{"fruits8_top_down", top_down}}) {
+        SCOPED_TRACE(name);
+        Gui_Clear(WHITE);
+        ASSERT_EQ(show(name, spec), 0);
+        EXPECT_EQ(out, opened(path_of(name)) + size_line(320, spec.height, 8) + palette_line(8, 320, 240));
+        EXPECT_TRUE(frame == picture);
+    }
+}
+
 TEST_F(BmpTest, SmallPictureLeavesTheRestOfTheCanvas)
 {
     Gui_Clear(YELLOW);
@@ -290,10 +371,11 @@ TEST_F(BmpTest, OddBitCountsReadAndDrawNothing)
     }
 }
 
-// Bit counts between the palette formats take no index from the data.
+// Bit counts between the palette formats, which no writer produces, take
+// no index from the data.
 TEST_F(BmpTest, OtherPaletteBitCountsPaintEntryZero)
 {
-    for (uint16_t bits : {2, 3, 5, 6, 7}) {
+    for (uint16_t bits : {3, 5, 6, 7}) {
         SCOPED_TRACE(bits);
         Gui_Clear(YELLOW);
         Bmp_spec spec;
@@ -394,21 +476,92 @@ TEST_F(BmpTest, RefusesBeforeDrawingAnything)
          "bmp w*h: 321 x 2 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
         {"too_high", with(tiny(24), [](Bmp_spec &s) { s.height = 241; }),
          "bmp w*h: 2 x 241 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
-        {"top_down", with(tiny(24), [](Bmp_spec &s) { s.height = -2; }),
-         "bmp w*h: 2 x -2 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"top_down_too_high", with(tiny(24), [](Bmp_spec &s) { s.height = -241; }),
+         "bmp w*h: 2 x -241 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"top_down_lowest", with(tiny(24), [](Bmp_spec &s) { s.height = INT32_MIN; }),
+         "bmp w*h: 2 x -2147483648 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        // Their low 16 bits are 320 and 240, and 2 for the negative ones.
+        {"wide_past_16_bits", with(tiny(24), [](Bmp_spec &s) { s.width = 65856; }),
+         "bmp w*h: 65856 x 2 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"high_past_16_bits", with(tiny(24), [](Bmp_spec &s) { s.height = 65776; }),
+         "bmp w*h: 2 x 65776 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"top_down_past_16_bits", with(tiny(24), [](Bmp_spec &s) { s.height = -65534; }),
+         "bmp w*h: 2 x -65534 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"negative_width", with(tiny(24), [](Bmp_spec &s) { s.width = -65534; }),
+         "bmp w*h: -65534 x 2 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
+        {"core_too_wide", with(tiny(24, 0, 12), [](Bmp_spec &s) { s.width = 321; }),
+         "bmp w*h: 321 x 2 bit_coun:24\r\nbmp file size larger than the size of screen!\r\n"},
         {"no_bits", tiny(0), "bmp w*h: 2 x 2 bit_coun:0\r\nbmp bit count not supported!\r\n"},
         {"forty_bits", tiny(40), "bmp w*h: 2 x 2 bit_coun:40\r\nbmp bit count not supported!\r\n"},
-        {"os2_header", tiny(24, 0, 12), "bmp info header not supported!\r\n"},
+        {"header_11", tiny(24, 0, 11), "bmp info header not supported!\r\n"},
+        {"header_16", tiny(24, 0, 16), "bmp info header not supported!\r\n"},
         {"header_39", tiny(24, 0, 39), "bmp info header not supported!\r\n"},
-        {"rle8", tiny(8, 1), "bmp w*h: 2 x 2 bit_coun:8\r\nbmp compression not supported!\r\n"},
-        {"rle4", tiny(4, 2), "bmp w*h: 2 x 2 bit_coun:4\r\nbmp compression not supported!\r\n"},
+        {"core_16_bits", tiny(16, 0, 12), "bmp w*h: 2 x 2 bit_coun:16\r\nbmp bit count not supported!\r\n"},
+        {"core_32_bits", tiny(32, 0, 12), "bmp w*h: 2 x 2 bit_coun:32\r\nbmp bit count not supported!\r\n"},
+        {"core_2_bits", tiny(2, 0, 12), "bmp w*h: 2 x 2 bit_coun:2\r\nbmp bit count not supported!\r\n"},
+        {"core_cut_in_header", with(tiny(24, 0, 12), [](Bmp_spec &s) { s.rows.clear(); s.cut = 1; }),
+         "bmp file truncated!\r\n"},
+        {"core_cut_in_palette",
+         with(tiny(4, 0, 12), [](Bmp_spec &s) { s.palette.assign(15, Bgr{}); s.rows.clear(); }),
+         "bmp w*h: 2 x 2 bit_coun:4\r\nbmp file truncated!\r\n"},
+        {"core_cut_in_pixels", with(tiny(24, 0, 12), [](Bmp_spec &s) { s.cut = 3; }),
+         "bmp w*h: 2 x 2 bit_coun:24\r\nbmp file truncated!\r\n"},
+        {"rle8_on_4_bits", with(tiny(4, 1), [](Bmp_spec &s) { s.palette.assign(16, Bgr{}); }),
+         "bmp w*h: 2 x 2 bit_coun:4\r\nbmp compression not supported!\r\n"},
+        {"rle4_on_8_bits", with(tiny(8, 2), [](Bmp_spec &s) { s.palette.assign(256, Bgr{}); }),
+         "bmp w*h: 2 x 2 bit_coun:8\r\nbmp compression not supported!\r\n"},
+        {"rle8_on_24_bits", tiny(24, 1), "bmp w*h: 2 x 2 bit_coun:24\r\nbmp compression not supported!\r\n"},
+        {"rle8_top_down", rle_picture(2, -2, 8, {}, Rle_stream(8).run(2, 0).end_of_picture().bytes()),
+         "bmp w*h: 2 x -2 bit_coun:8\r\nbmp compression not supported!\r\n"},
+        {"rle4_top_down", rle_picture(2, -2, 4, {}, Rle_stream(4).run(2, 0).end_of_picture().bytes()),
+         "bmp w*h: 2 x -2 bit_coun:4\r\nbmp compression not supported!\r\n"},
+        {"rle8_cut_in_palette", rle_picture(2, 2, 8, std::vector<Bgr>(255), {}),
+         "bmp w*h: 2 x 2 bit_coun:8\r\nbmp file truncated!\r\n"},
+        {"rle8_empty_stream", rle_picture(2, 2, 8, std::vector<Bgr>(256), {}),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle8_no_end_of_picture",
+         rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).run(2, 1).end_of_line().run(2, 1).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle4_no_end_of_picture",
+         rle_picture(2, 2, 4, std::vector<Bgr>(16), Rle_stream(4).run(2, 0x11).end_of_line().bytes()),
+         "bmp w*h: 2 x 2 bit_coun:4\r\npalette:64 buf_size:2 \r\nbmp file truncated!\r\n"},
+        {"rle8_cut_in_code",
+         rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).run(2, 1).raw({0}).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle8_cut_in_delta",
+         rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).run(2, 1).raw({0, 2, 1}).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        // Three indices and their padding byte are announced, two follow.
+        {"rle8_cut_in_absolute",
+         rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).raw({0, 3, 1, 2}).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle8_absolute_without_padding",
+         rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).raw({0, 3, 1, 2, 3}).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle8_longer_than_its_length",
+         with(rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).run(2, 1).end_of_picture().bytes()),
+              [](Bmp_spec &s) { s.image_size = 3; }),
+         "bmp w*h: 2 x 2 bit_coun:8\r\npalette:1024 buf_size:4 \r\nbmp file truncated!\r\n"},
+        {"rle4_cut_in_absolute",
+         rle_picture(2, 2, 4, std::vector<Bgr>(16), Rle_stream(4).raw({0, 5, 0x12, 0x34}).bytes()),
+         "bmp w*h: 2 x 2 bit_coun:4\r\npalette:64 buf_size:2 \r\nbmp file truncated!\r\n"},
         {"jpeg", tiny(24, 4), "bmp w*h: 2 x 2 bit_coun:24\r\nbmp compression not supported!\r\n"},
         {"png", tiny(24, 5), "bmp w*h: 2 x 2 bit_coun:24\r\nbmp compression not supported!\r\n"},
         {"os2_huffman", tiny(1, 3, 64), "bmp w*h: 2 x 2 bit_coun:1\r\nbmp compression not supported!\r\n"},
-        {"masks_444", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0x0F00, 0x00F0, 0x000F}; }),
+        {"masks_no_red", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0, 0x07E0, 0x001F}; }),
          "bmp w*h: 2 x 2 bit_coun:16\r\nbmp compression not supported!\r\n"},
-        {"masks_rgb32", with(tiny(32, 3), [](Bmp_spec &s) { s.masks = {0xFF, 0xFF00, 0xFF0000}; }),
+        {"masks_no_blue", with(tiny(32, 6), [](Bmp_spec &s) { s.masks = {0xFF0000, 0xFF00, 0, 0}; }),
          "bmp w*h: 2 x 2 bit_coun:32\r\nbmp compression not supported!\r\n"},
+        {"masks_broken_green", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0xF800, 0x06E0, 0x001F}; }),
+         "bmp w*h: 2 x 2 bit_coun:16\r\nbmp compression not supported!\r\n"},
+        {"masks_overlap", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0xFC00, 0x07E0, 0x001F}; }),
+         "bmp w*h: 2 x 2 bit_coun:16\r\nbmp compression not supported!\r\n"},
+        {"masks_same", with(tiny(32, 3), [](Bmp_spec &s) { s.masks = {0xFF, 0xFF00, 0xFF}; }),
+         "bmp w*h: 2 x 2 bit_coun:32\r\nbmp compression not supported!\r\n"},
+        {"masks_past_pixel", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0x1F0000, 0x07E0, 0x001F}; }),
+         "bmp w*h: 2 x 2 bit_coun:16\r\nbmp compression not supported!\r\n"},
+        {"masks_across_pixel_end", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0x1F800, 0x07E0, 0x001F}; }),
+         "bmp w*h: 2 x 2 bit_coun:16\r\nbmp compression not supported!\r\n"},
         {"masks_on_24", with(tiny(24, 3), [](Bmp_spec &s) { s.masks = MASKS_888; }),
          "bmp w*h: 2 x 2 bit_coun:24\r\nbmp compression not supported!\r\n"},
         {"plain16_v3", tiny(16, 0, 52),
@@ -486,27 +639,438 @@ TEST_F(BmpTest, ClosesTheFileOnEveryReturn)
 {
     if (open_descriptors() < 0)
         GTEST_SKIP() << "no /proc/self/fd on this system";
+    const Bytes rle8 = Rle_stream(8).run(2, 1).end_of_line().delta(1, 0).run(1, 2).end_of_picture().bytes();
     const std::vector<std::pair<std::string, Bmp_spec>> files = {
         {"fd_good", tiny(24)},
         {"fd_palette", with(tiny(8), [](Bmp_spec &s) { s.palette.assign(256, Bgr{}); })},
+        {"fd_top_down", with(tiny(24), [](Bmp_spec &s) { s.height = -2; })},
+        {"fd_masks", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = MASKS_444; })},
+        {"fd_rle8", rle_picture(2, 2, 8, std::vector<Bgr>(256), rle8)},
+        {"fd_rle4", rle_picture(2, 2, 4, std::vector<Bgr>(16), rle_encode({{1, 2}, {3, 3}}, 4))},
+        {"fd_core", with(tiny(4, 0, 12), [](Bmp_spec &s) { s.palette.assign(16, Bgr{}); })},
+        {"fd_two_bits", with(tiny(2), [](Bmp_spec &s) { s.palette.assign(4, Bgr{}); })},
         {"fd_large", with(tiny(24), [](Bmp_spec &s) { s.width = 400; })},
         {"fd_bits", tiny(0)},
-        {"fd_rle", tiny(8, 1)},
+        {"fd_rle_cut", rle_picture(2, 2, 8, std::vector<Bgr>(256), Rle_stream(8).run(2, 1).bytes())},
+        {"fd_rle_top_down", rle_picture(2, -2, 8, std::vector<Bgr>(256), rle8)},
+        {"fd_bad_masks", with(tiny(16, 3), [](Bmp_spec &s) { s.masks = {0xFC00, 0x07E0, 0x001F}; })},
         {"fd_cut", with(tiny(24), [](Bmp_spec &s) { s.cut = 5; })},
-        {"fd_header", tiny(24, 0, 12)},
+        {"fd_header", tiny(24, 0, 16)},
     };
     std::vector<std::string> paths;
     for (const auto &[name, spec] : files) {
         paths.push_back(path_of(name));
         ASSERT_TRUE(write_file(paths.back(), bmp_bytes(spec)));
     }
+    // A FIFO is left to OnlyARegularFileIsOpened, which cannot hang.
     paths.push_back(folder);
     const int before = open_descriptors();
-    captured_stdout([&] {
-        for (int i = 0; i < 1000; ++i)
-            Gui_show_bmp(paths[i % paths.size()].c_str());
-    });
+    for (const std::string &path : paths) {
+        int changed = 0;
+        captured_stdout([&] {
+            // The capture holds a descriptor of its own.
+            const int held = open_descriptors();
+            for (int i = 0; i < 1000; ++i) {
+                Gui_show_bmp(path.c_str());
+                changed += open_descriptors() != held;
+            }
+        });
+        EXPECT_EQ(changed, 0) << path;
+    }
     EXPECT_EQ(open_descriptors(), before);
+}
+
+// A palette of distinct colours for the run-length pictures: index i has
+// red i % 32 and blue i / 32 (and some green), so every index has its own
+// colour, and none is yellow.
+std::vector<Bgr> index_palette(size_t entries)
+{
+    std::vector<Bgr> palette;
+    for (size_t i = 0; i < entries; ++i)
+        palette.push_back({uint8_t((i / 32) << 3), uint8_t((i * 7 % 64) << 2), uint8_t((i % 32) << 3)});
+    return palette;
+}
+
+uint16_t index_colour(size_t i) { return uint16_t((i % 32) << 11 | (i * 7 % 64) << 5 | i / 32); }
+
+TEST(BmpPalette, IndexPaletteGivesEveryIndexItsOwnColour)
+{
+    std::set<uint16_t> colours;
+    for (size_t i = 0; i < 256; ++i)
+        colours.insert(index_colour(i));
+    EXPECT_EQ(colours.size(), 256u);
+    EXPECT_EQ(colours.count(YELLOW), 0u);
+}
+
+// Rows of indices that mix long runs, short runs and stretches without
+// repeats, so that an encoder uses every kind of code.
+std::vector<std::vector<uint8_t>> mixed_rows(int w, int h, unsigned entries)
+{
+    std::vector<std::vector<uint8_t>> rows(h);
+    for (int j = 0; j < h; ++j)
+        for (int k = 0; k < w; ++k) {
+            const int stretch = (k + j) / 7 % 3;
+            const unsigned index = stretch == 0 ? j : stretch == 1 ? k * 5 + j : (k / 2) * 3;
+            rows[j].push_back(uint8_t(index % entries));
+        }
+    return rows;
+}
+
+TEST_F(BmpTest, DrawsRunLengthPicturesOfEveryWidth)
+{
+    for (const uint16_t bits : {8, 4}) {
+        for (int w = 1; w <= 40; ++w) {
+            const int h = 4;
+            SCOPED_TRACE("RLE" + std::to_string(bits) + " width " + std::to_string(w));
+            Gui_Clear(YELLOW);
+            const auto rows = mixed_rows(w, h, 1u << bits);
+            const std::string name = "rle" + std::to_string(bits) + "_" + std::to_string(w);
+            ASSERT_EQ(show(name, rle_picture(w, h, bits, index_palette(1u << bits),
+                                             rle_encode(rows, bits))),
+                      0);
+            EXPECT_EQ(out, opened(path_of(name)) + size_line(w, h, bits) + palette_line(bits, w, h));
+            for (int j = 0; j < h; ++j)
+                for (int k = 0; k < w; ++k)
+                    ASSERT_EQ(colour(k, h - 1 - j), index_colour(rows[j][k]))
+                        << "file row " << j << " pixel " << k;
+            expect_only_picture_painted(w, h);
+        }
+    }
+}
+
+// The encoder above uses runs and absolute runs of every length up to 255.
+TEST_F(BmpTest, DrawsTheLongestRunsAndAbsoluteRuns)
+{
+    const int w = 300;
+    std::vector<std::vector<uint8_t>> rows(2);
+    for (int k = 0; k < w; ++k) {
+        rows[0].push_back(k < 280 ? 7 : 9);  // runs of 255, 25 and 20
+        rows[1].push_back(uint8_t(k % 13));  // absolute runs of 255 and 45
+    }
+    for (const uint16_t bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        const Bytes stream = rle_encode(rows, bits);
+        ASSERT_EQ(stream[0], 255);
+        ASSERT_EQ(stream[4 * 2 + 1], 255) << "an absolute run of 255 pixels";
+        ASSERT_EQ(show("long_runs", rle_picture(w, 2, bits, index_palette(1u << bits), stream)), 0);
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < w; ++k)
+                ASSERT_EQ(colour(k, 1 - j), index_colour(rows[j][k])) << j << " " << k;
+    }
+}
+
+// A run-length picture drawn over a canvas whose pixels are all `.`, the
+// expected canvas given top row first: `.` a pixel the stream left alone,
+// a hexadecimal digit the palette index drawn there.
+struct Rle_case {
+    const char *name;
+    uint16_t bits;
+    Bytes stream;
+    std::vector<std::string> expected;
+};
+
+TEST_F(BmpTest, RunLengthStreamsSkipClipAndEndEarly)
+{
+    const Rle_case cases[] = {
+        {"runs_and_lines", 8,
+         Rle_stream(8).run(4, 1).end_of_line().run(2, 2).run(2, 3).end_of_line().run(1, 4).run(3, 5)
+             .end_of_picture().bytes(),
+         {"4555", "2233", "1111"}},
+        {"delta_right_and_up", 8,
+         Rle_stream(8).run(1, 1).delta(1, 1).run(1, 2).delta(0, 1).run(1, 3).end_of_picture().bytes(),
+         {"...3", "..2.", "1..."}},
+        {"delta_then_end_of_line", 8,
+         Rle_stream(8).delta(1, 0).run(1, 6).end_of_line().run(1, 7).end_of_picture().bytes(),
+         {"....", "7...", ".6.."}},
+        {"early_end_of_line", 8,
+         Rle_stream(8).run(1, 1).end_of_line().end_of_line().run(4, 2).end_of_picture().bytes(),
+         {"2222", "....", "1..."}},
+        {"early_end_of_picture", 8, Rle_stream(8).run(3, 1).end_of_picture().bytes(),
+         {"....", "....", "111."}},
+        {"run_past_row_end", 8,
+         Rle_stream(8).run(6, 1).run(1, 2).end_of_line().run(1, 3).end_of_picture().bytes(),
+         {"....", "3...", "1111"}},
+        {"absolute_past_row_end", 8,
+         Rle_stream(8).absolute({1, 2, 3, 4, 5, 6}).end_of_line().run(1, 7).end_of_picture().bytes(),
+         {"....", "7...", "1234"}},
+        {"delta_past_row_end", 8,
+         Rle_stream(8).delta(200, 0).run(1, 1).end_of_line().run(1, 2).end_of_picture().bytes(),
+         {"....", "2...", "...."}},
+        {"rows_past_the_top", 8,
+         Rle_stream(8).end_of_line().end_of_line().run(1, 1).end_of_line().run(4, 2).delta(0, 200)
+             .run(4, 3).end_of_picture().bytes(),
+         {"1...", "....", "...."}},
+        {"absolute_odd_padded", 8,
+         Rle_stream(8).absolute({1, 2, 3}).run(1, 4).end_of_picture().bytes(),
+         {"....", "....", "1234"}},
+        {"bytes_after_the_end", 8,
+         Rle_stream(8).run(1, 9).end_of_picture().run(4, 1).raw({0}).bytes(),
+         {"....", "....", "9..."}},
+        {"rle4_runs_alternate", 4,
+         Rle_stream(4).run(4, 0x12).end_of_line().run(3, 0xAB).end_of_line().run(1, 0xCD)
+             .end_of_picture().bytes(),
+         {"C...", "ABA.", "1212"}},
+        {"rle4_absolute_odd", 4,
+         Rle_stream(4).absolute({1, 2, 3}).run(1, 0x40).end_of_line().absolute({5, 6, 7, 8, 9})
+             .end_of_picture().bytes(),
+         {"....", "5678", "1234"}},
+        {"rle4_absolute_padded", 4,
+         Rle_stream(4).absolute({0xF, 0xE, 0xD, 0xC, 0xB, 0xA}).end_of_picture().bytes(),
+         {"....", "....", "FEDC"}},
+        {"rle4_delta", 4,
+         Rle_stream(4).delta(3, 2).run(2, 0x55).end_of_picture().bytes(),
+         {"...5", "....", "...."}},
+    };
+    const int w = 4, h = 3;
+    for (const Rle_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Gui_Clear(YELLOW);
+        ASSERT_EQ(show(c.name, rle_picture(w, h, c.bits, index_palette(1u << c.bits), c.stream)), 0);
+        EXPECT_EQ(out, opened(path_of(c.name)) + size_line(w, h, c.bits) + palette_line(c.bits, w, h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const char pixel = c.expected[y][x];
+                const uint16_t expected =
+                    pixel == '.' ? YELLOW : index_colour(std::stoul(std::string(1, pixel), nullptr, 16));
+                EXPECT_EQ(colour(x, y), expected) << "canvas " << x << "," << y;
+            }
+        // Nothing outside the picture: a run past the row never wraps.
+        for (const Point &p : painted(YELLOW))
+            ASSERT_TRUE(p.first < w && p.second < h) << p.first << "," << p.second;
+    }
+}
+
+// The pixel data of a run-length picture also stands where bfOffBits says,
+// behind a long header and a short palette.
+TEST_F(BmpTest, FindsTheRunLengthStreamInRealFiles)
+{
+    Bmp_spec spec = rle_picture(3, 1, 8, index_palette(5), Rle_stream(8).run(3, 4).end_of_picture().bytes());
+    spec.header_size = 124;
+    spec.colours_used = 5;
+    spec.gap = 10;
+    EXPECT_EQ(show("rle_v5", spec), 0);
+    EXPECT_EQ(out, opened(path_of("rle_v5")) + size_line(3, 1, 8) + palette_line(8, 3, 1));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(colour(k, 0), index_colour(4));
+}
+
+// biSizeImage gives the stream's length; past the end of the file, or 0,
+// the stream runs to the end of the file.
+TEST_F(BmpTest, TheRunLengthStreamIsAsLongAsTheHeaderSays)
+{
+    const Bytes stream = Rle_stream(8).run(2, 1).end_of_picture().bytes();
+    for (const uint32_t length : {0u, 4u, 5u, 1000000u}) {
+        SCOPED_TRACE(length);
+        Gui_Clear(YELLOW);
+        Bmp_spec spec = rle_picture(2, 1, 8, index_palette(256), stream);
+        spec.image_size = length;
+        spec.rows[0].insert(spec.rows[0].end(), {2, 2});  // behind the end of picture
+        EXPECT_EQ(show("rle_length", spec), 0);
+        EXPECT_EQ(colour(0, 0), index_colour(1));
+        EXPECT_EQ(colour(1, 0), index_colour(1));
+    }
+}
+
+// Bit masks, modelled bit by bit: a channel's bits read as a string from
+// its top down, repeated until there are 8 or cut to the first 8.
+uint8_t model_channel(uint32_t pixel, uint32_t mask)
+{
+    std::string bits;
+    for (int b = 31; b >= 0; --b)
+        if (mask >> b & 1)
+            bits += (pixel >> b & 1) ? '1' : '0';
+    std::string wide;
+    while (wide.size() < 8)
+        wide += bits;
+    return uint8_t(std::stoul(wide.substr(0, 8), nullptr, 2));
+}
+
+uint16_t model_colour(uint32_t pixel, const std::vector<uint32_t> &masks)
+{
+    const unsigned red = model_channel(pixel, masks[0]) >> 3;
+    const unsigned green = model_channel(pixel, masks[1]) >> 2;
+    const unsigned blue = model_channel(pixel, masks[2]) >> 3;
+    return uint16_t(red << 11 | green << 5 | blue);
+}
+
+// A top-down picture of `values` laid over the canvas, rows of 320.
+Bmp_spec mask_picture(uint16_t bits, const std::vector<uint32_t> &masks,
+                      const std::vector<uint32_t> &values)
+{
+    const int w = 320;
+    const int h = int((values.size() + w - 1) / w);
+    Bmp_spec spec;
+    spec.width = w;
+    spec.height = -h;
+    spec.bits = bits;
+    spec.compression = masks.size() == 4 ? 6 : 3;
+    spec.masks = masks;
+    for (int j = 0; j < h; ++j) {
+        Bytes row;
+        for (int k = 0; k < w; ++k) {
+            const size_t i = size_t(j) * w + k;
+            const uint32_t value = i < values.size() ? values[i] : 0;
+            if (bits == 16)
+                append_le16(row, uint16_t(value));
+            else
+                append_le32(row, value);
+        }
+        spec.rows.push_back(row);
+    }
+    return spec;
+}
+
+TEST_F(BmpTest, BitMasksOfEveryShapeGiveTheModelsColours)
+{
+    struct Case {
+        const char *name;
+        uint16_t bits;
+        std::vector<uint32_t> masks;
+    };
+    const Case cases[] = {
+        {"rgb444", 16, {0x0F00, 0x00F0, 0x000F}},
+        {"bgr565", 16, {0x001F, 0x07E0, 0xF800}},
+        {"rgb1_5_10", 16, {0x8000, 0x7C00, 0x03FF}},
+        {"rgb_1_1_1", 16, {0x0004, 0x0002, 0x0001}},
+        {"alpha4444", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {"rgb101010", 32, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+        {"rgb16_8_8", 32, {0xFFFF0000, 0x0000FF00, 0x000000FF}},
+        {"rgb888_high", 32, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}},
+        {"rgb_3_2_27", 32, {0x00000007, 0x00000018, 0xFFFFFFE0}},
+        {"alpha_ignored", 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF}},
+    };
+    std::vector<uint32_t> values;
+    for (uint32_t i = 0; i < 76800; ++i)
+        values.push_back(i * 0x9E3779B1u);  // spread over all 32 bits
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bits == 16)
+            for (uint32_t i = 0; i < values.size(); ++i)
+                values[i] = i * 40503u & 0xFFFF;
+        Gui_Clear(YELLOW);
+        ASSERT_EQ(show(c.name, mask_picture(c.bits, c.masks, values)), 0);
+        EXPECT_EQ(out, opened(path_of(c.name)) + size_line(320, -240, c.bits));
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(colour(int(i % 320), int(i / 320)), model_colour(values[i], c.masks))
+                << std::hex << values[i];
+    }
+}
+
+// 5-6-5 and 8-8-8 by masks give exactly what the loader always gave them:
+// the value itself, and each byte cut to its top bits.
+TEST_F(BmpTest, BitMasksKeepTheExactFiveSixFiveAndEightEightEight)
+{
+    std::vector<uint32_t> all(65536);
+    for (uint32_t v = 0; v < all.size(); ++v)
+        all[v] = v;
+    ASSERT_EQ(show("all565", mask_picture(16, MASKS_565, all)), 0);
+    for (uint32_t v = 0; v < all.size(); ++v)
+        ASSERT_EQ(colour(int(v % 320), int(v / 320)), v) << std::hex << v;
+
+    std::vector<uint32_t> spread(76800);
+    for (uint32_t i = 0; i < spread.size(); ++i)
+        spread[i] = i * 0x01010101u ^ i << 7;
+    ASSERT_EQ(show("all888", mask_picture(32, MASKS_888, spread)), 0);
+    for (uint32_t i = 0; i < spread.size(); ++i) {
+        const uint32_t v = spread[i];
+        const uint16_t expected = uint16_t((v >> 19 & 0x1F) << 11 | (v >> 10 & 0x3F) << 5 | (v >> 3 & 0x1F));
+        ASSERT_EQ(colour(int(i % 320), int(i / 320)), expected) << std::hex << v;
+    }
+}
+
+// The OS/2 1.x header leaves a small picture shorter than the 54 bytes of
+// the usual headers.
+TEST_F(BmpTest, DrawsAnOs2PictureShorterThanTheUsualHeaders)
+{
+    Bmp_spec spec;
+    spec.width = 2;
+    spec.height = 1;
+    spec.bits = 1;
+    spec.header_size = 12;
+    spec.palette = {{0x00, 0x00, 0xFF}, {0xFF, 0x00, 0x00}};
+    spec.rows = {packed_row({1, 0}, 1)};
+    const Bytes bytes = bmp_bytes(spec);
+    ASSERT_EQ(bytes.size(), 36u);
+    ASSERT_TRUE(write_file(path_of("core_small"), bytes));
+    EXPECT_EQ(show_path(path_of("core_small")), 0);
+    EXPECT_EQ(out, opened(path_of("core_small")) + size_line(2, 1, 1) + palette_line(1, 2, 1));
+    EXPECT_EQ(colour(0, 0), BLUE);
+    EXPECT_EQ(colour(1, 0), RED);
+    EXPECT_EQ(painted().size(), 2u);
+}
+
+// What a load in a child process printed and returned, or nothing when it
+// did not end within its time.
+struct Child_load {
+    bool ended = false;
+    int result = 0;
+    bool drew = false;
+    std::string out;
+};
+
+Child_load load_in_child(const std::string &path, std::chrono::milliseconds deadline)
+{
+    Child_load load;
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return load;
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipe_ends[1], 1);
+        close(pipe_ends[0]);
+        std::vector<uint16_t> frame(FRAME_ENTRIES, 0x5555);
+        Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);
+        const int result = Gui_show_bmp(path.c_str());
+        fflush(stdout);
+        bool drew = false;
+        for (uint16_t entry : frame)
+            drew |= entry != 0x5555;
+        _exit((result == -1 ? 1 : 0) | (drew ? 2 : 0));
+    }
+    close(pipe_ends[1]);
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            close(pipe_ends[0]);
+            return load;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    char text[512];
+    ssize_t got;
+    while ((got = read(pipe_ends[0], text, sizeof text)) > 0)
+        load.out.append(text, size_t(got));
+    close(pipe_ends[0]);
+    load.ended = WIFEXITED(status);
+    load.result = WEXITSTATUS(status) & 1 ? -1 : 0;
+    load.drew = WEXITSTATUS(status) & 2;
+    return load;
+}
+
+// A FIFO would block the open until a writer came, a device would be read
+// without end: neither is a picture file. Each load runs in a child
+// process, so that one that blocks fails this test instead of hanging the
+// suite.
+TEST_F(BmpTest, OnlyARegularFileIsOpened)
+{
+    const std::string fifo = path_of("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> paths = {fifo, folder};
+    for (const char *device : {"/dev/zero", "/dev/null", "/dev/tty"})
+        if (access(device, F_OK) == 0)
+            paths.push_back(device);
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(path);
+        const Child_load load = load_in_child(path, std::chrono::seconds(10));
+        ASSERT_TRUE(load.ended) << "the load did not end within 10 s";
+        EXPECT_EQ(load.result, -1);
+        EXPECT_EQ(load.out, "img w*h-320*240 \r\nopen bmp file failed\r\n");
+        EXPECT_FALSE(load.drew);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Writes the fuzzer's seed corpus into a folder: small pictures of every
 // format, header size and compression code that the loader tells apart,
-// with short palettes, masks, odd data offsets and cut ends.
+// bottom-up and top-down, with short palettes, masks of many shapes,
+// run-length streams with every kind of code, odd data offsets and cut
+// ends.
 //
 //   bmp_seed_corpus FOLDER
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,7 +62,9 @@ int main(int argc, char **argv)
 
     const std::vector<uint32_t> masks[] = {
         {0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F},
-        {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {0x0F00, 0x00F0, 0x000F}};
+        {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {0x0F00, 0x00F0, 0x000F},
+        {0x3FF00000, 0x000FFC00, 0x000003FF}, {0x8000, 0x7C00, 0x03FF},
+        {0x0004, 0x0002, 0x0001, 0}, {0xFC00, 0x07E0, 0x001F}, {0xF800, 0x06E0, 0}};
     for (uint16_t bits : {16, 32})
         for (uint32_t header : {40u, 56u, 108u, 124u})
             for (uint32_t compression : {3u, 6u})
@@ -87,11 +92,41 @@ int main(int argc, char **argv)
         spec.cut = cut;
         save(spec);
     }
-    for (int32_t h : {-3, 241, 0}) {
+    for (int32_t h : {-3, 241, 0, -241, 65538, INT32_MIN}) {
         Bmp_spec spec = picture(2, 2, 24, 40, 0);
         spec.height = h;
         save(spec);
     }
+    for (int32_t w : {65856, -2}) {
+        Bmp_spec spec = picture(2, 2, 24, 40, 0);
+        spec.width = w;
+        save(spec);
+    }
+    for (uint16_t bits : {1, 2, 4, 8, 16, 24, 32}) {
+        Bmp_spec spec = picture(5, 3, bits, 40, 0);
+        spec.height = -3;
+        save(spec);
+    }
+
+    // Run-length streams: an encoder's output, and every code by hand.
+    for (uint16_t bits : {8, 4}) {
+        std::vector<std::vector<uint8_t>> rows(3);
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 9; ++k)
+                rows[j].push_back(uint8_t((k < 4 ? j : k * 3 + j) % (1 << bits)));
+        const std::vector<Bgr> palette = picture(1, 1, bits, 40, 0).palette;
+        save(rle_picture(9, 3, bits, palette, rle_encode(rows, bits)));
+        save(rle_picture(5, 4, bits, palette,
+                         Rle_stream(bits).run(7, 0x12).end_of_line().delta(2, 1).absolute({1, 2, 3})
+                             .end_of_line().absolute({4, 5, 6, 7, 8, 9}).run(3, 0x34).end_of_picture()
+                             .bytes()));
+        save(rle_picture(5, 4, bits, palette, Rle_stream(bits).run(2, 1).absolute({1, 2, 3}).bytes()));
+        save(rle_picture(5, -4, bits, palette, Rle_stream(bits).run(2, 1).end_of_picture().bytes()));
+    }
+
+    // The OS/2 1.x header at every bit count it has.
+    for (uint16_t bits : {1, 4, 8, 24})
+        save(picture(3, 2, bits, 12, 0));
     save(picture(320, 240, 1, 40, 0));
     printf("%d seeds in %s\n", count, folder.c_str());
     return 0;

@@ -20,20 +20,40 @@ static void put_le32(Bytes &bytes, size_t offset, uint32_t value)
         bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// The fields of the 40-byte form, cut or zero-extended to the header size.
-static Bytes headers(const Bmp_spec &spec)
+static Bytes file_header()
 {
     Bytes bytes = {'B', 'M'};
     append_le32(bytes, 0);  // file size, filled in at the end
     append_le32(bytes, 0);
     append_le32(bytes, 0);  // bfOffBits, filled in at the end
+    return bytes;
+}
+
+// The OS/2 1.x form: sizes, planes and bit count in 16 bits each.
+static Bytes core_headers(const Bmp_spec &spec)
+{
+    Bytes bytes = file_header();
+    append_le32(bytes, 12);
+    append_le16(bytes, static_cast<uint16_t>(spec.width));
+    append_le16(bytes, static_cast<uint16_t>(spec.height));
+    append_le16(bytes, 1);
+    append_le16(bytes, spec.bits);
+    return bytes;
+}
+
+// The fields of the 40-byte form, cut or zero-extended to the header size.
+static Bytes headers(const Bmp_spec &spec)
+{
+    if (spec.header_size == 12)
+        return core_headers(spec);
+    Bytes bytes = file_header();
     append_le32(bytes, spec.header_size);
     append_le32(bytes, static_cast<uint32_t>(spec.width));
     append_le32(bytes, static_cast<uint32_t>(spec.height));
     append_le16(bytes, 1);
     append_le16(bytes, spec.bits);
     append_le32(bytes, spec.compression);
-    append_le32(bytes, 0);     // image size
+    append_le32(bytes, spec.image_size);
     append_le32(bytes, 2835);  // 72 dots an inch
     append_le32(bytes, 2835);
     append_le32(bytes, spec.colours_used);
@@ -52,8 +72,11 @@ Bytes bmp_bytes(const Bmp_spec &spec)
         for (size_t i = 0; i < spec.masks.size(); ++i)
             put_le32(bytes, 54 + 4 * i, spec.masks[i]);
     }
-    for (const Bgr &entry : spec.palette)
-        bytes.insert(bytes.end(), {entry[0], entry[1], entry[2], 0});
+    for (const Bgr &entry : spec.palette) {
+        bytes.insert(bytes.end(), entry.begin(), entry.end());
+        if (spec.header_size != 12)
+            bytes.push_back(0);
+    }
     bytes.resize(bytes.size() + spec.gap, 0xA5);
 
     const size_t rows_start = bytes.size();
@@ -77,4 +100,92 @@ bool write_file(const std::string &path, const Bytes &bytes)
         return false;
     const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return fclose(file) == 0 && written;
+}
+
+Bytes packed_row(const std::vector<uint8_t> &indices, uint16_t bits)
+{
+    const size_t per_byte = 8 / bits;
+    Bytes row((indices.size() + per_byte - 1) / per_byte, 0);
+    for (size_t k = 0; k < indices.size(); ++k)
+        row[k / per_byte] |= uint8_t(indices[k] << (8 - bits * (k % per_byte + 1)));
+    return row;
+}
+
+Rle_stream &Rle_stream::run(uint8_t count, uint8_t value) { return raw({count, value}); }
+
+Rle_stream &Rle_stream::absolute(const std::vector<uint8_t> &indices)
+{
+    Bytes data = bits_ == 4 ? packed_row(indices, 4) : Bytes(indices.begin(), indices.end());
+    if (data.size() % 2)
+        data.push_back(0);
+    raw({0, static_cast<uint8_t>(indices.size())});
+    return raw(data);
+}
+
+Rle_stream &Rle_stream::delta(uint8_t right, uint8_t up) { return raw({0, 2, right, up}); }
+Rle_stream &Rle_stream::end_of_line() { return raw({0, 0}); }
+Rle_stream &Rle_stream::end_of_picture() { return raw({0, 1}); }
+
+Rle_stream &Rle_stream::raw(const Bytes &bytes)
+{
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+// How many pixels from `at` on repeat the index there, at most 255.
+static size_t repeats(const std::vector<uint8_t> &row, size_t at)
+{
+    size_t n = 1;
+    while (at + n < row.size() && n < 255 && row[at + n] == row[at])
+        ++n;
+    return n;
+}
+
+static void encode_row(Rle_stream &stream, const std::vector<uint8_t> &row, uint16_t bits)
+{
+    size_t at = 0;
+    while (at < row.size()) {
+        const size_t same = repeats(row, at);
+        if (same >= 3) {
+            stream.run(uint8_t(same), uint8_t(bits == 4 ? row[at] * 0x11 : row[at]));
+            at += same;
+            continue;
+        }
+        // Pixels up to the next repeat of three or more, told one by one.
+        size_t end = at;
+        while (end < row.size() && end - at < 255 && repeats(row, end) < 3)
+            ++end;
+        if (end - at >= 3) {
+            stream.absolute(std::vector<uint8_t>(row.begin() + at, row.begin() + end));
+            at = end;
+        } else {
+            for (; at < end; ++at)
+                stream.run(1, uint8_t(bits == 4 ? row[at] << 4 : row[at]));
+        }
+    }
+}
+
+Bytes rle_encode(const std::vector<std::vector<uint8_t>> &rows, uint16_t bits)
+{
+    Rle_stream stream(bits);
+    for (size_t j = 0; j < rows.size(); ++j) {
+        encode_row(stream, rows[j], bits);
+        if (j + 1 < rows.size())
+            stream.end_of_line();
+    }
+    return stream.end_of_picture().bytes();
+}
+
+Bmp_spec rle_picture(int32_t width, int32_t height, uint16_t bits, const std::vector<Bgr> &palette,
+                     const Bytes &stream)
+{
+    Bmp_spec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.bits = bits;
+    spec.compression = bits == 8 ? 1 : 2;
+    spec.palette = palette;
+    spec.rows = {stream};
+    spec.padding = 0;
+    return spec;
 }

@@ -1,6 +1,7 @@
 // BMP files of every kind the loader meets, for fixtures and seed corpora:
-// any header size, bit count, compression code, palette length, masks,
-// pixel data offset, and files cut short.
+// any header size (the OS/2 1.x one too), bit count, compression code,
+// palette length, masks, pixel data offset, top-down rows, run-length
+// streams, and files cut short.
 #ifndef TESTS_SUPPORT_BMP_WRITER_H
 #define TESTS_SUPPORT_BMP_WRITER_H
 
@@ -15,10 +16,13 @@ using Bgr = std::array<uint8_t, 3>;  // a palette entry: blue, green, red
 
 struct Bmp_spec {
     int32_t width = 1;
-    int32_t height = 1;
+    int32_t height = 1;  // negative: a top-down picture
     uint16_t bits = 24;
-    uint32_t header_size = 40;  // biSize: 12, 40, 56, 108, 124, ...
+    // biSize: 40, 56, 108, 124, ... 12 is the OS/2 1.x header: 16-bit width
+    // and height, no compression, palette entries of 3 bytes.
+    uint32_t header_size = 40;
     uint32_t compression = 0;
+    uint32_t image_size = 0;    // biSizeImage
     uint32_t colours_used = 0;  // biClrUsed
     // Written from file offset 54: inside a long header, or right behind a
     // short one.
@@ -29,7 +33,9 @@ struct Bmp_spec {
     std::optional<uint32_t> data_offset;
     // Bytes between the palette and the rows.
     size_t gap = 0;
-    // The rows as stored, the picture's bottom row first, without padding.
+    // The rows as stored, without padding: the picture's bottom row first,
+    // or its top row first in a top-down picture. A run-length stream is
+    // one row without padding.
     std::vector<Bytes> rows;
     // Padding behind every row; by default up to a multiple of 4.
     std::optional<size_t> padding;
@@ -46,5 +52,43 @@ bool write_file(const std::string &path, const Bytes &bytes);
 // Little-endian pieces of a row of pixels.
 void append_le16(Bytes &bytes, uint16_t value);
 void append_le32(Bytes &bytes, uint32_t value);
+
+// Palette indices of `bits` each (1, 2, 4 or 8) packed into a row, the
+// leftmost pixel in the highest bits.
+Bytes packed_row(const std::vector<uint8_t> &indices, uint16_t bits);
+
+// A run-length stream of 8-bit (RLE8) or 4-bit (RLE4) indices, code by
+// code, as the format spells them.
+class Rle_stream {
+public:
+    explicit Rle_stream(uint16_t bits) : bits_(bits) {}
+
+    // `count` pixels of `value`; at 4 bits `value` holds two indices, which
+    // alternate, the high nibble first.
+    Rle_stream &run(uint8_t count, uint8_t value);
+    // 3 to 255 indices given one by one, padded to an even byte count.
+    Rle_stream &absolute(const std::vector<uint8_t> &indices);
+    Rle_stream &delta(uint8_t right, uint8_t up);
+    Rle_stream &end_of_line();
+    Rle_stream &end_of_picture();
+    // Any bytes at all, for broken streams.
+    Rle_stream &raw(const Bytes &bytes);
+
+    const Bytes &bytes() const { return bytes_; }
+
+private:
+    uint16_t bits_;
+    Bytes bytes_;
+};
+
+// Rows of indices, the bottom row first, encoded as a writer does: runs
+// where an index repeats, absolute runs elsewhere, an end of line behind
+// every row but the last and an end of picture at the end.
+Bytes rle_encode(const std::vector<std::vector<uint8_t>> &rows, uint16_t bits);
+
+// A palette picture whose pixel data is a run-length stream (compression
+// 1 at 8 bits, 2 at 4 bits).
+Bmp_spec rle_picture(int32_t width, int32_t height, uint16_t bits, const std::vector<Bgr> &palette,
+                     const Bytes &stream);
 
 #endif
