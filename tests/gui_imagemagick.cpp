@@ -1,7 +1,8 @@
 // Pictures from anything: a photo turned into a BMP file by ImageMagick as
 // the README tells (made to fit or cropped to fill 320 x 240, written as
 // BMP3 at 24 bits or with a 256-colour palette) is shown by the loader pixel
-// for pixel as ImageMagick itself decodes the file it wrote.
+// for pixel as ImageMagick itself decodes the file it wrote. Unless told
+// not to, ImageMagick run-length encodes palette pictures (RLE8): both forms.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -77,12 +78,16 @@ const char *const FILL_256_COLOURS =
     "-colors 256 -type palette -compress none";
 const char *const FIT_256_COLOURS =
     "-auto-orient -resize 320x240 -colors 256 -type palette -compress none";
+const char *const FILL_256_COLOURS_RUN_LENGTH =
+    "-auto-orient -resize '320x240^' -gravity center -extent 320x240 "
+    "-colors 256 -type palette";
 
 const Recipe RECIPES[] = {
     {"fit_24_bits", LANDSCAPE, FIT_24_BITS, 320, 200, 24},
     {"fit_portrait_24_bits", PORTRAIT, FIT_24_BITS, 120, 240, 24},
     {"fill_256_colours", LANDSCAPE, FILL_256_COLOURS, 320, 240, 8},
     {"fit_portrait_256_colours", PORTRAIT, FIT_256_COLOURS, 120, 240, 8},
+    {"fill_256_colours_run_length", LANDSCAPE, FILL_256_COLOURS_RUN_LENGTH, 320, 240, 8},
 };
 
 class ImageMagickTest : public CanvasTest, public ::testing::WithParamInterface<Recipe> {};
