@@ -12,17 +12,44 @@ CI_PACKAGES := cmake make g++ pkg-config googletest libgtest-dev libgmock-dev \
                libbenchmark-dev libpng-dev
 CI_STAGES :=
 
-.PHONY: all build run test deps ci-packages ci-stages clean
+# What `make run` and `make test` make sure of before they configure, in one
+# quick query (mk/need-packages.sh): the build, the suite, the pictures and
+# the window. Cross compilers, fuzzing, the capture tools and the
+# benchmarks' libraries stay with `make deps` and .ci/run. On a Raspberry
+# Pi the demo drives the real panel: no picture or window there.
+BUILD_PACKAGES := cmake make g++
+SUITE_PACKAGES := libgtest-dev libpng-dev
+WINDOW_PACKAGES := libsdl2-dev
+ON_A_PI := $(shell grep -qs 'Raspberry Pi' /proc/device-tree/model && echo yes)
+ifeq ($(ON_A_PI),yes)
+RUN_PACKAGES := $(BUILD_PACKAGES)
+TEST_PACKAGES := $(BUILD_PACKAGES) $(SUITE_PACKAGES)
+else
+RUN_PACKAGES := $(BUILD_PACKAGES) $(SUITE_PACKAGES) $(WINDOW_PACKAGES)
+TEST_PACKAGES := $(RUN_PACKAGES)
+endif
+NEED_PACKAGES := sh mk/need-packages.sh
+
+.PHONY: all build run test run-packages test-packages deps ci-packages ci-stages clean
 all: build
 
-build:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+CONFIGURE_AND_BUILD = cmake -S . -B $(BUILD) $(CMAKE_FLAGS) && cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+build:
+	$(CONFIGURE_AND_BUILD)
+
+run-packages:
+	@$(NEED_PACKAGES) $(RUN_PACKAGES)
+
+test-packages:
+	@$(NEED_PACKAGES) $(TEST_PACKAGES)
+
+run: run-packages
+	$(CONFIGURE_AND_BUILD)
 	cd $(BUILD) && LCDSIM_WINDOW=auto ./lcd_demo
 
-test: build
+test: test-packages
+	$(CONFIGURE_AND_BUILD)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 clean:

@@ -8,7 +8,7 @@
 // Font:      NotoSansCJK-Regular.ttc (face 2, "Noto Sans CJK SC", Version 2.004;hotconv 1.0.118;makeotfexe 2.5.65603)
 // Package:   fonts-noto-cjk (Debian)
 // Copyright: 2010-2012, Google Corporation
-// Licence:   SIL-1.1, the SIL Open Font License 1.1. The glyph images
+// Licence:   OFL-1.1, the SIL Open Font License 1.1. The glyph images
 //            below are a rendering of that font and are under the same licence.
 #include "font24x24_cn.h"
 

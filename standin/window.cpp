@@ -70,6 +70,7 @@ public:
             return why;
         }
         present(true);
+        say("the panel's glass is shown in a window of %d x %d pixels", first.width * s.scale, first.height * s.scale);
         return "";
     }
 

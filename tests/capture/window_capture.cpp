@@ -273,7 +273,9 @@ protected:
                              milliseconds(8000)))
             << "no new picture; the demo said: " << read_file(dir + "/.stderr");
         const std::string shot_path = dir + "/window.png";
-        const std::string import = "import -display " + screen.name() + " -window " + std::to_string(window) +
+        // import now and then never returns on a busy machine; a capture
+        // later than the frame's 3 s hold could not show the frame anyway.
+        const std::string import = "timeout 3 import -display " + screen.name() + " -window " + std::to_string(window) +
                                    " '" + shot_path + "' 2>/dev/null";
         std::string difference = "no capture";
         wait_for([&] {
@@ -298,6 +300,8 @@ TEST_F(LiveWindow, ShowsEachFrameAsItsPicture)
     expect_window_shows_next_frame(none, scene, 2);
     EXPECT_EQ(scene.width, 320);
     EXPECT_EQ(screen.title(window), "lcdsim: backlight 80 %, awake, display on, inversion on");
+    EXPECT_NE(read_file(dir + "/.stderr").find("lcdsim: the panel's glass is shown in a window of 640 x 480 pixels\n"),
+              std::string::npos);
     EXPECT_TRUE(matches_golden(scene, "scene.png", "window-scene"));
 
     expect_window_shows_next_frame(scene, picture, 2);
@@ -311,6 +315,8 @@ TEST_F(LiveWindow, TurnsAndScalesLikeItsSettings)
     RgbImage none, scene;
     expect_window_shows_next_frame(none, scene, 3);
     EXPECT_EQ(scene.width, 240);
+    EXPECT_NE(read_file(dir + "/.stderr").find("lcdsim: the panel's glass is shown in a window of 720 x 960 pixels\n"),
+              std::string::npos);
 }
 
 TEST_F(LiveWindow, ClosingItEndsTheProgramCleanly)

@@ -142,7 +142,9 @@ std::string source_notice(const FontSource &source, FT_Face face, const Licence 
     bool first = true;
     for (std::string holder; std::getline(holders, holder); first = false)
         s << (first ? "Copyright: " : "           ") << holder << "\n";
-    s << "Licence:   " << licence.name << ", the SIL Open Font License 1.1. The glyph images\n"
+    // One name for the licence in every table, its SPDX identifier, however
+    // the font package's copyright file spells it.
+    s << "Licence:   OFL-1.1, the SIL Open Font License 1.1. The glyph images\n"
       << "           below are a rendering of that font and are under the same licence.\n";
     return s.str();
 }

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The README's two commands on a fresh machine: a minimal Debian bookworm
+# made with debootstrap, in it only what a plain C++ machine has (cmake g++
+# make git googletest), this checkout cloned in, then `make test` and a
+# bounded `make run`, as a newcomer types them. The picture the run leaves
+# must equal the golden picture frame pixel for pixel; the tests that
+# skipped are listed, and each must name the Debian package of the
+# optional tool it lacks. Needs root (debootstrap, chroot, mount).
+#   ci/fresh-root.sh WORK_DIR
+# WORK_DIR/root is the fresh root, made anew each time; the logs of each
+# step are kept beside it (debootstrap.log, apt.log, test.log, run.log).
+# FRESH_MIRROR is the Debian mirror (by default the one this machine's apt
+# uses, else deb.debian.org), FRESH_SUITE the release (bookworm).
+set -euo pipefail
+
+checkout=$(cd "$(dirname "$0")/.." && pwd)
+work_dir=$1
+# The first archive (not security) in apt's sources, either format.
+host_mirror() {
+  {
+    awk '$1 == "URIs:" { for (i = 2; i <= NF; ++i) print $i }' /etc/apt/sources.list.d/*.sources 2> /dev/null
+    awk '$1 == "deb" { print ($2 ~ /^\[/ ? $3 : $2) }' /etc/apt/sources.list 2> /dev/null
+  } | grep -v -e security -e '^cdrom:' | head -n 1 || true
+}
+mirror=${FRESH_MIRROR:-$(host_mirror)}
+mirror=${mirror:-http://deb.debian.org/debian}
+suite=${FRESH_SUITE:-bookworm}
+golden=$checkout/tests/golden/picture.png
+fail() { echo "fresh-root: $*" >&2; exit 1; }
+
+[ "$(id -u)" = 0 ] || fail "needs root: debootstrap, chroot and mount"
+for tool in debootstrap chroot compare; do
+  command -v "$tool" > /dev/null || fail "$tool is missing (Debian packages debootstrap, coreutils, imagemagick)"
+done
+mkdir -p "$work_dir/root"
+logs=$(cd "$work_dir" && pwd)
+root=$logs/root
+
+# Everything mounted under the root, deepest first.
+mounts_under_root() {
+  awk -v root="$root" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/mounts | sort -r
+}
+unmount_all() {
+  local point
+  for point in $(mounts_under_root); do
+    umount "$point" 2> /dev/null || umount -l "$point"
+  done
+}
+trap unmount_all EXIT
+trap 'exit 130' INT TERM
+
+# What an earlier run left, mounts first, so that nothing of the host's is
+# ever removed with it.
+unmount_all
+[ -z "$(mounts_under_root)" ] || fail "cannot unmount what is mounted under $root"
+rm -rf --one-file-system "$root"
+mkdir -p "$root"
+
+step_start=$(date +%s)
+step() {
+  local now
+  now=$(date +%s)
+  echo "fresh-root: $1 ($(( now - step_start )) s)"
+  step_start=$now
+}
+
+debootstrap --variant=minbase "$suite" "$root" "$mirror" > "$logs/debootstrap.log" 2>&1 ||
+  { tail -n 30 "$logs/debootstrap.log" >&2; fail "debootstrap failed (log: $logs/debootstrap.log)"; }
+step "debootstrap --variant=minbase $suite"
+
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mount -t proc proc "$root/proc"
+
+# A login's environment: nothing of this machine's or of CI's.
+in_root() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb \
+    /bin/sh -c "$1"
+}
+
+in_root 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q cmake g++ make git googletest' \
+  > "$logs/apt.log" 2>&1 || { tail -n 30 "$logs/apt.log" >&2; fail "apt-get install failed"; }
+step "apt-get install cmake g++ make git googletest"
+
+git clone --quiet "$checkout" "$root/root/lcd-2inch-demo"
+step "cloned $(git -C "$checkout" rev-parse --short HEAD)"
+
+if ! in_root 'cd /root/lcd-2inch-demo && make test' > "$logs/test.log" 2>&1; then
+  tail -n 100 "$logs/test.log" >&2
+  fail "make test failed (log: $logs/test.log)"
+fi
+grep -aE '^(installing|missing)|newly installed|Need to get|tests passed|Total Test time' "$logs/test.log"
+step "make test"
+
+if ! in_root 'cd /root/lcd-2inch-demo && LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 timeout 300 make run' \
+  > "$logs/run.log" 2>&1; then
+  tail -n 50 "$logs/run.log" >&2
+  fail "make run failed (log: $logs/run.log)"
+fi
+# What the demo and the stand-in said, after the build's own lines.
+sed -n '/\.\/lcd_demo$/,$p' "$logs/run.log"
+step "make run"
+
+# Every skipped test and its reason, from the tests' own output.
+work=$root/root/lcd-2inch-demo
+skips=$(awk '
+  /^[0-9]+\/[0-9]+ Testing: / { test = $3 }
+  /: Skipped$/ { reason = 1; next }
+  reason { print test ": " $0; reason = 0 }' "$work/build/Testing/Temporary/LastTest.log")
+echo "fresh-root: tests skipped for want of optional tools:"
+echo "${skips:-  none}" | sed 's/^/  /'
+skipped=$(grep -c '(Skipped)' "$logs/test.log" || true)
+explained=$(printf '%s\n' "$skips" | grep -c '(Debian package [^)]*)' || true)
+[ "$skipped" = "$explained" ] ||
+  fail "$skipped tests skipped, but only $explained name the Debian package they lack"
+
+panel=$work/build/panel.png
+[ -f "$panel" ] || fail "make run left no $panel"
+differing=$(compare -metric AE "$panel" "$golden" null: 2>&1) || true
+[ "$differing" = 0 ] || fail "build/panel.png differs from tests/golden/picture.png: $differing pixels"
+echo "fresh-root: build/panel.png equals tests/golden/picture.png pixel for pixel"
