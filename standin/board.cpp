@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "board_io.h"
@@ -62,6 +63,14 @@ struct Board {
     bool said_no_png = false;
     bool folder_made = false;
 
+    // For the bounds of LCDSIM_STOP_AFTER: whether the program has sent
+    // anything yet (a transfer, even a failed one), and its pauses since
+    // with no frame, or before it in all.
+    bool sending = false;
+    uint64_t frameless_pauses = 0;
+    // The outputs that failed or were refused, by their setting's name.
+    std::set<std::string> failed;
+
     Board()
     {
         // GPIO outputs start low: the reset line holds the controller in
@@ -107,8 +116,11 @@ struct Board {
 
     void open_presenters()
     {
-        if (!settings.vcd.empty())
+        if (!settings.vcd.empty()) {
             presenters.push_back(make_vcd_capture(settings));
+            if (!presenters.back())
+                failed.insert("LCDSIM_VCD");
+        }
         presenters.push_back(make_window(settings));
         presenters.erase(std::remove(presenters.begin(), presenters.end(), nullptr), presenters.end());
         for (auto &p : presenters)
@@ -122,10 +134,23 @@ struct Board {
         writer.finish();
     }
 
+    // Every output that failed, whether it said so itself or not.
+    std::set<std::string> failed_outputs() const
+    {
+        std::set<std::string> all = failed;
+        if (writer.failed())
+            all.insert("LCDSIM_RECORD");
+        for (const Observer *o : observers)
+            if (o->failed())
+                all.insert("LCDSIM_VCD");
+        return all;
+    }
+
+    void make_frames_folder();
     void program_pauses(unsigned ms);
     void show_frame();
     void wait(unsigned ms);
-    [[noreturn]] void stop_program();
+    void stop_if_bounded(bool frame_came);
 };
 
 Board *instance = nullptr;
@@ -141,14 +166,22 @@ Event call_event(Call call, int pin = -1, int value = 0, int range = 0, int resu
     return e;
 }
 
+// Folders first, so that a picture may live in the frames folder; then the
+// streams. Outputs that cannot be their own are off from the start.
 void apply(Board &b, const Settings &s)
 {
-    b.settings = s;
     b.writer.finish();
-    if (!s.record.empty())
-        b.writer.open(s.record, s.record_limit);
-    b.said_where = b.said_no_png = b.folder_made = false;
+    b.writer = RecordWriter{};
     b.close_presenters();
+    b.failed.clear();
+    b.settings = s;
+    for (const std::string &name : refuse_unsafe_outputs(b.settings))
+        b.failed.insert(name);
+    b.said_where = b.said_no_png = b.folder_made = false;
+    if (!b.settings.frames.empty())
+        b.make_frames_folder();
+    if (!b.settings.record.empty())
+        b.writer.open(b.settings.record, b.settings.record_limit);
     b.open_presenters();
 }
 
@@ -159,11 +192,19 @@ Board &make_board()
     return *instance;
 }
 
-// The environment is read at the program's first board call, once.
+// The environment is read at the program's first board call, once. A
+// setting not understood that bounds the run or chooses its outputs stops
+// it there: a run meant to end, or to write its files, would not.
 Board &board()
 {
-    if (!instance)
-        apply(make_board(), settings_from_environment());
+    if (!instance) {
+        const Settings s = settings_from_environment();
+        if (s.stop_before_start) {
+            std::fflush(stdout);
+            std::exit(EXIT_BAD_SETTING);
+        }
+        apply(make_board(), s);
+    }
     return *instance;
 }
 
@@ -209,19 +250,46 @@ void Board::show_frame()
             say("every frame of the panel's glass is written to %s",
                 absolute_path(frame_path(s.frames, 1)).c_str());
     }
+    if (!s.frames.empty() && !folder_made)
+        make_frames_folder();
     const Picture picture = glass_of(*panel, s.view);
     std::string error;
-    if (!s.png.empty() && !write_png(s.png, picture, error))
-        report("pictures", "cannot write the picture: %s", error.c_str());
-    if (!s.frames.empty()) {
-        if (!folder_made) {
-            std::error_code made;
-            std::filesystem::create_directories(s.frames, made);
-            folder_made = true;
-        }
-        if (!write_png(frame_path(s.frames, frames), picture, error))
-            report("pictures", "cannot write the frame: %s", error.c_str());
+    if (!s.png.empty() && !write_png(s.png, picture, error)) {
+        report("pictures", "cannot write the picture %s", error.c_str());
+        failed.insert("LCDSIM_PNG");
     }
+    if (!s.frames.empty() && !write_png(frame_path(s.frames, frames), picture, error)) {
+        report("pictures", "cannot write the frame %s", error.c_str());
+        failed.insert("LCDSIM_FRAMES");
+    }
+}
+
+// Numbered frames of an earlier run in the folder would mix with this
+// run's: said once, with how many.
+void Board::make_frames_folder()
+{
+    folder_made = true;
+    std::error_code error;
+    std::filesystem::create_directories(settings.frames, error);
+    if (error) {
+        say("cannot make the frames folder %s: %s; no frames are written", settings.frames.c_str(),
+            error.message().c_str());
+        failed.insert("LCDSIM_FRAMES");
+        settings.frames.clear();
+        return;
+    }
+    uint64_t earlier = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(settings.frames, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= 14 && name.compare(0, 6, "frame-") == 0 &&
+            name.compare(name.size() - 4, 4, ".png") == 0 &&
+            name.find_first_not_of("0123456789", 6) == name.size() - 4)
+            ++earlier;
+    }
+    if (earlier)
+        say("the frames folder %s already holds %llu numbered frame%s: this run's replace them from "
+            "frame-0001.png on, and the others stay",
+            settings.frames.c_str(), static_cast<unsigned long long>(earlier), earlier == 1 ? "" : "s");
 }
 
 void Board::wait(unsigned ms)
@@ -236,10 +304,32 @@ void Board::wait(unsigned ms)
     elapsed_ms += ms;
 }
 
-void Board::stop_program()
+// LCDSIM_STOP_AFTER=N ends every run: at its Nth frame, or when frames do
+// not come, at the Nth pause in a row without one once the program sends
+// (a reset pulse's pauses come before), or at its PAUSES_BEFORE_SENDING-th
+// pause if it never sends.
+void Board::stop_if_bounded(bool frame_came)
 {
-    say("stopped after frame %llu, as LCDSIM_STOP_AFTER asks", static_cast<unsigned long long>(frames));
-    end_program();
+    const uint64_t n = settings.stop_after;
+    frameless_pauses = frame_came ? 0 : frameless_pauses + 1;
+    if (!n)
+        return;
+    const auto count = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+    if (frame_came && frames >= n) {
+        say("stopped after frame %llu, as LCDSIM_STOP_AFTER asks", count(frames));
+        end_program(EXIT_STOPPED);
+    }
+    if (sending && frameless_pauses >= n) {
+        say("stopped after %llu pause%s in a row with no frame (%llu in all), as LCDSIM_STOP_AFTER=%llu "
+            "bounds the run",
+            count(frameless_pauses), frameless_pauses == 1 ? "" : "s", count(frames), count(n));
+        end_program(EXIT_NO_FRAMES);
+    }
+    if (!sending && frameless_pauses >= std::max(n, PAUSES_BEFORE_SENDING)) {
+        say("stopped after %llu pauses with nothing sent to the panel, as LCDSIM_STOP_AFTER=%llu bounds the run",
+            count(frameless_pauses), count(n));
+        end_program(EXIT_NO_FRAMES);
+    }
 }
 
 // The one place where the program pauses: what a person would look at now
@@ -256,8 +346,7 @@ void Board::program_pauses(unsigned ms)
             o->frame(frames, *panel);
     }
     writer.flush();
-    if (changed && settings.stop_after && frames >= settings.stop_after)
-        stop_program();
+    stop_if_bounded(changed);
     wait(ms);
 }
 
@@ -349,11 +438,23 @@ const Settings &current_settings() { return board().settings; }
 
 void apply_settings(const Settings &settings) { apply(board(), settings); }
 
-void end_program()
+void end_program(int status)
 {
     std::cout.flush();
     std::fflush(stdout);
-    std::exit(0);  // the record's end line and the capture's end are written at exit
+    // The record's end line and the capture's end come first: their
+    // failures count too.
+    Board &b = board();
+    b.finish();
+    const std::set<std::string> failed = b.failed_outputs();
+    if (!failed.empty()) {
+        std::string names;
+        for (const std::string &name : failed)
+            names += (names.empty() ? "" : ", ") + name;
+        say("ends with status %d: %s failed or refused", EXIT_OUTPUT_FAILED, names.c_str());
+        status = EXIT_OUTPUT_FAILED;
+    }
+    std::exit(status);
 }
 
 }  // namespace standin
@@ -428,6 +529,10 @@ int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
     auto &b = board();
     const bool set_up = channel >= 0 && channel < standin::SPI_CHANNELS && b.spi_speed[size_t(channel)] > 0;
     const bool cs = b.level(standin::CS_PIN), dc = b.level(standin::DC_PIN), rst = b.level(standin::RST_PIN);
+    if (!b.sending) {
+        b.sending = true;
+        b.frameless_pauses = 0;  // from here on they count in a row
+    }
     Event e = standin::call_event(Call::Transfer);
     if (b.watching() && data && len > 0)
         e.bytes.assign(data, data + len);

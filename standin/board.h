@@ -33,6 +33,9 @@ public:
     virtual bool pause(unsigned /*ms*/, bool /*virtual_time*/) { return false; }
     // The process ends (stopped after its frames, or a normal exit).
     virtual void finish() {}
+    // An output of the observer's (a capture file) failed: the run's
+    // ending status says so.
+    virtual bool failed() const { return false; }
 };
 
 // Not owned; kept until reset() or until removed.
@@ -44,10 +47,24 @@ void remove_observer(Observer *observer);
 const Settings &current_settings();
 void apply_settings(const Settings &settings);
 
+// The statuses the stand-in ends a program with (standin/README.md has the
+// table). 1 is wiringPi's own, for the exits of the real library that the
+// stand-in imitates.
+constexpr int EXIT_STOPPED = 0;         // after its N frames, or its window closed
+constexpr int EXIT_WIRINGPI = 1;
+constexpr int EXIT_BAD_SETTING = 2;     // a setting not understood: never started
+constexpr int EXIT_OUTPUT_FAILED = 3;   // an output failed or was refused
+constexpr int EXIT_NO_FRAMES = 4;       // the pause bound of LCDSIM_STOP_AFTER, not its frames
+
+// A program that never sends may pause this often before the bound of
+// LCDSIM_STOP_AFTER ends it.
+constexpr uint64_t PAUSES_BEFORE_SENDING = 100;
+
 // Ends the process as stopping after N frames does: standard output
-// flushed, the record file and the logic capture ended, exit status 0.
+// flushed, the record file and the logic capture ended; the status is
+// `status`, or EXIT_OUTPUT_FAILED when an output failed or was refused.
 // Only from a pause, where no drawing or transfer is half done.
-[[noreturn]] void end_program();
+[[noreturn]] void end_program(int status = EXIT_STOPPED);
 
 }  // namespace standin
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standin/output_file.h"
+#include "standin/report.h"
 #include "standin/st7789.h"
 
 #ifdef LCDSIM_HAVE_PNG
@@ -50,9 +52,45 @@ bool png_available() { return true; }
 
 namespace {
 
+// What the stand-in's own handlers tell the writer: libpng's message, and
+// the system's reason when a write failed.
+struct Writing {
+    FILE *file;
+    std::string error;
+};
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp message)
+{
+    auto *w = static_cast<Writing *>(png_get_error_ptr(png));
+    if (w->error.empty())
+        w->error = std::string("libpng: ") + message;
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp message) { report("pictures", "libpng warns: %s", message); }
+
+void on_png_write(png_structp png, png_bytep data, png_size_t length)
+{
+    auto *w = static_cast<Writing *>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, w->file) != length) {
+        w->error = std::strerror(errno);
+        png_error(png, "write error");
+    }
+}
+
+void on_png_flush(png_structp png)
+{
+    auto *w = static_cast<Writing *>(png_get_io_ptr(png));
+    if (std::fflush(w->file) != 0) {
+        w->error = std::strerror(errno);
+        png_error(png, "flush error");
+    }
+}
+
 bool write_png_file(FILE *file, const Picture &picture, std::string &error)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    Writing writing{file, ""};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writing, on_png_error, on_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -61,10 +99,10 @@ bool write_png_file(FILE *file, const Picture &picture, std::string &error)
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = "libpng failed while writing";
+        error = writing.error;
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &writing, on_png_write, on_png_flush);
     // Frames are written at every pause: speed over size.
     png_set_compression_level(png, 1);
     png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB,
@@ -81,24 +119,17 @@ bool write_png_file(FILE *file, const Picture &picture, std::string &error)
 
 bool write_png(const std::string &path, const Picture &picture, std::string &error)
 {
-    const std::string temporary = path + ".tmp";
-    FILE *file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = temporary + ": " + std::strerror(errno);
+    WholeFile file;
+    if (!file.create(path, error))
         return false;
+    // libpng buffers its own chunks: its writes go straight to the file, so
+    // that a failing one is met, with its cause, where libpng can stop.
+    std::setvbuf(file.stream(), nullptr, _IONBF, 0);
+    if (!write_png_file(file.stream(), picture, error)) {
+        error = path + ": " + error;
+        return false;  // the unfinished file goes with `file`
     }
-    bool ok = write_png_file(file, picture, error);
-    if (std::fclose(file) != 0 && ok) {
-        error = temporary + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok)
-        std::remove(temporary.c_str());
-    return ok;
+    return file.commit(error);
 }
 
 #else

@@ -8,9 +8,9 @@
 
 namespace standin {
 
-// Writes `picture` to `path` through a temporary file beside it and a
-// rename, so that a viewer never sees half a file. Returns false with the
-// reason in `error`.
+// Writes `picture` to `path` whole or not at all (see WholeFile), so that a
+// viewer never sees half a file and two writers never mix theirs. Returns
+// false with the reason in `error`; libpng's warnings are reported.
 bool write_png(const std::string &path, const Picture &picture, std::string &error);
 
 // False when the library was built without libpng.

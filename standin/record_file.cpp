@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "standin/output_file.h"
 #include "standin/report.h"
 
 namespace standin {
@@ -197,15 +198,32 @@ std::vector<Event> read_record(const std::string &path) { return read_record_fil
 
 bool RecordWriter::open(const std::string &path, std::size_t limit)
 {
-    file_ = std::fopen(path.c_str(), "w");
+    std::string error;
+    file_ = open_stream(path, error);
     if (!file_) {
-        report("record", "cannot write the record to %s: %s", path.c_str(), std::strerror(errno));
+        say("cannot write the record: %s", error.c_str());
+        failed_ = true;
         return false;
     }
+    path_ = path;
     limit_ = limit;
     kept_ = dropped_ = 0;
-    std::fprintf(file_, "%s\n", HEADER);
+    failed_ = false;
+    if (std::fprintf(file_, "%s\n", HEADER) < 0)
+        stop_on_error();
     return true;
+}
+
+// A write that failed leaves the file cut: said once, with the cause, and
+// nothing more goes in (the missing end line marks it incomplete).
+void RecordWriter::stop_on_error()
+{
+    const int cause = errno;
+    std::string ignored;
+    close_stream(file_, ignored);
+    file_ = nullptr;
+    failed_ = true;
+    say("cannot write the record %s: %s; it stops here, without its end line", path_.c_str(), std::strerror(cause));
 }
 
 void RecordWriter::write(const Event &event)
@@ -217,24 +235,33 @@ void RecordWriter::write(const Event &event)
         return;
     }
     ++kept_;
-    const std::string line = format_event(event);
-    std::fwrite(line.data(), 1, line.size(), file_);
-    std::fputc('\n', file_);
+    std::string line = format_event(event);
+    line += '\n';
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size())
+        stop_on_error();
 }
 
 void RecordWriter::flush()
 {
-    if (file_)
-        std::fflush(file_);
+    if (file_ && std::fflush(file_) != 0)
+        stop_on_error();
 }
 
 void RecordWriter::finish()
 {
     if (!file_)
         return;
-    std::fprintf(file_, "end kept=%zu dropped=%zu\n", kept_, dropped_);
-    std::fclose(file_);
+    if (std::fprintf(file_, "end kept=%zu dropped=%zu\n", kept_, dropped_) < 0) {
+        stop_on_error();
+        return;
+    }
+    std::string error;
+    const bool closed = close_stream(file_, error);
     file_ = nullptr;
+    if (!closed) {
+        failed_ = true;
+        say("cannot finish the record %s: %s", path_.c_str(), error.c_str());
+    }
 }
 
 }  // namespace standin

@@ -32,19 +32,27 @@ std::string format_event(const Event &event);
 // event line.
 Event parse_event(const std::string &line);
 
+// Every write, flush and close is checked: on the first that fails the
+// cause is said once and the file stops there.
 class RecordWriter {
 public:
-    // Returns false (and reports why) when the file cannot be made.
+    // Returns false (and says why) when the file cannot be made.
     bool open(const std::string &path, std::size_t limit);
     bool is_open() const { return file_ != nullptr; }
+    // Whether the file failed, or could not be made.
+    bool failed() const { return failed_; }
     void write(const Event &event);
     void flush();
     // Writes the end line and closes.
     void finish();
 
 private:
+    void stop_on_error();
+
     FILE *file_ = nullptr;
+    std::string path_;
     std::size_t limit_ = 0, kept_ = 0, dropped_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace standin

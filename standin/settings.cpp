@@ -1,9 +1,13 @@
 #include "standin/settings.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <sstream>
 
+#include "standin/output_file.h"
 #include "standin/report.h"
 
 extern char **environ;
@@ -41,32 +45,47 @@ bool parse_span(const std::string &text, VcdSpan &out)
     return true;
 }
 
-// Each setting: its name after the prefix, and how its value lands in
-// Settings. Returns false when the value makes no sense.
+// A file or folder to write, or "off" for none. Whether the path may be
+// written is looked at when the outputs open (refuse_unsafe_outputs).
+bool read_path(const std::string &value, std::string &out)
+{
+    if (value.empty())
+        return false;
+    out = value == "off" ? "" : value;
+    return true;
+}
+
+bool read_limit(const std::string &value, uint64_t least, uint64_t &out)
+{
+    uint64_t n = 0;
+    if (!parse_count(value, n) || n < least)
+        return false;
+    out = n;
+    return true;
+}
+
+// Each setting: its name after the prefix, how its value lands in
+// Settings (false when the value makes no sense), and whether it only
+// chooses a look. A look not understood keeps its default; any other
+// setting not understood stops the program before it starts, since the
+// run would not be the one asked for (bounded, faulty, written where said).
 struct Entry {
     const char *name;
     bool (*apply)(const std::string &value, Settings &s);
+    bool look = false;
 };
 
 const Entry ENTRIES[] = {
-    {"PNG", [](const std::string &v, Settings &s) {
-         if (v.empty())
-             return false;
-         s.png = v == "off" ? "" : v;
-         return true;
-     }},
-    {"FRAMES", [](const std::string &v, Settings &s) {
-         if (v.empty())
-             return false;
-         s.frames = v == "off" ? "" : v;
-         return true;
-     }},
+    {"PNG", [](const std::string &v, Settings &s) { return read_path(v, s.png); }},
+    {"FRAMES", [](const std::string &v, Settings &s) { return read_path(v, s.frames); }},
+    {"RECORD", [](const std::string &v, Settings &s) { return read_path(v, s.record); }},
+    {"VCD", [](const std::string &v, Settings &s) { return read_path(v, s.vcd); }},
     {"VIEW", [](const std::string &v, Settings &s) {
          if (v != "canvas" && v != "native")
              return false;
          s.view = v == "canvas" ? View::Canvas : View::Native;
          return true;
-     }},
+     }, true},
     {"VIRTUAL_TIME", [](const std::string &v, Settings &s) {
          if (v != "0" && v != "1")
              return false;
@@ -74,15 +93,9 @@ const Entry ENTRIES[] = {
          return true;
      }},
     {"STOP_AFTER", [](const std::string &v, Settings &s) { return parse_count(v, s.stop_after); }},
-    {"RECORD", [](const std::string &v, Settings &s) {
-         if (v.empty())
-             return false;
-         s.record = v == "off" ? "" : v;
-         return true;
-     }},
     {"RECORD_LIMIT", [](const std::string &v, Settings &s) {
          uint64_t n = 0;
-         if (!parse_count(v, n))
+         if (!read_limit(v, 0, n) || n > SIZE_MAX)
              return false;
          s.record_limit = std::size_t(n);
          return true;
@@ -98,28 +111,16 @@ const Entry ENTRIES[] = {
                  return true;
              }
          return false;
-     }},
+     }, true},
     {"SCALE", [](const std::string &v, Settings &s) {
          uint64_t n = 0;
          if (!parse_count(v, n) || n < 1 || n > MAX_SCALE)
              return false;
          s.scale = int(n);
          return true;
-     }},
-    {"VCD", [](const std::string &v, Settings &s) {
-         if (v.empty())
-             return false;
-         s.vcd = v == "off" ? "" : v;
-         return true;
-     }},
+     }, true},
     {"VCD_SPAN", [](const std::string &v, Settings &s) { return parse_span(v, s.vcd_span); }},
-    {"VCD_LIMIT", [](const std::string &v, Settings &s) {
-         uint64_t n = 0;
-         if (!parse_count(v, n) || n < MIN_VCD_LIMIT)
-             return false;
-         s.vcd_limit = n;
-         return true;
-     }},
+    {"VCD_LIMIT", [](const std::string &v, Settings &s) { return read_limit(v, MIN_VCD_LIMIT, s.vcd_limit); }},
     {"FAIL", [](const std::string &v, Settings &s) {
          std::istringstream items(v);
          std::string item;
@@ -159,10 +160,66 @@ Settings parse_settings(const std::vector<std::string> &environment)
                 known = &e;
         if (!known)
             problem(s, std::string("unknown setting ") + PREFIX + name + ", ignored");
-        else if (!known->apply(value, s))
+        else if (known->apply(value, s))
+            continue;
+        else if (known->look)
             problem(s, std::string(PREFIX) + name + "=" + value + " is not understood, some or all of it ignored");
+        else {
+            problem(s, std::string(PREFIX) + name + "=" + value + " is not understood: the program is stopped before it starts");
+            s.stop_before_start = true;
+        }
     }
     return s;
+}
+
+const std::vector<OutputSetting> &output_settings()
+{
+    static const std::vector<OutputSetting> outputs = {
+        {"LCDSIM_PNG", &Settings::png, false, "no picture is written"},
+        {"LCDSIM_FRAMES", &Settings::frames, true, "no frames are written"},
+        {"LCDSIM_RECORD", &Settings::record, false, "no record is written"},
+        {"LCDSIM_VCD", &Settings::vcd, false, "no logic capture is written"},
+    };
+    return outputs;
+}
+
+namespace {
+
+// Why `path` cannot be the output's own, or "" when it can.
+std::string unusable(const OutputSetting &o, const std::string &path)
+{
+    const std::string kind = other_kind_of_file(path);
+    if (!o.folder)
+        return kind.empty() ? "" : " names " + kind + ", not a file";
+    std::error_code error;
+    if (kind == "a directory" || !std::filesystem::exists(path, error))
+        return "";
+    return " names " + (kind.empty() ? std::string("a regular file") : kind) + ", not a folder";
+}
+
+}  // namespace
+
+std::vector<std::string> refuse_unsafe_outputs(Settings &s)
+{
+    std::vector<std::string> refused;
+    std::map<std::string, const char *> taken;  // file identity: the output writing it
+    for (const OutputSetting &o : output_settings()) {
+        std::string &path = s.*o.path;
+        if (path.empty())
+            continue;
+        std::string why = unusable(o, path);
+        const std::string identity = file_identity(path);
+        if (why.empty() && taken.count(identity))
+            why = std::string(" is the file ") + taken[identity] + " writes";
+        if (why.empty()) {
+            taken[identity] = o.name;
+            continue;
+        }
+        problem(s, std::string(o.name) + "=" + path + why + ": " + o.what);
+        refused.push_back(o.name);
+        path.clear();
+    }
+    return refused;
 }
 
 Settings settings_from_environment()

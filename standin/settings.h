@@ -48,7 +48,27 @@ struct Settings {
     uint64_t vcd_limit = 64ull << 20;  // the capture file's size, in bytes
     // What could not be understood, one line each (also reported).
     std::vector<std::string> problems;
+    // A setting that bounds the run or chooses what it writes was not
+    // understood: the program must not start, since it would not do what
+    // was asked (a run meant to stop after N frames would run for ever).
+    bool stop_before_start = false;
 };
+
+// The outputs that are files, by their setting's name, and where each
+// lives in Settings.
+struct OutputSetting {
+    const char *name;        // LCDSIM_PNG, LCDSIM_FRAMES, ...
+    std::string Settings::*path;
+    bool folder;             // LCDSIM_FRAMES names a folder
+    const char *what;        // "picture", "frames", ...
+};
+const std::vector<OutputSetting> &output_settings();
+
+// Turns off each output that cannot be its own: a path naming an existing
+// file of another kind (a device, a FIFO, a socket, a directory; for the
+// frames a file that is not a folder), or a file another output already
+// writes. Says one line for each and returns the names of those refused.
+std::vector<std::string> refuse_unsafe_outputs(Settings &settings);
 
 // Parses "NAME=VALUE" entries as the environment holds them; entries
 // without the prefix are not looked at.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/output_file.h"
 #include "standin/report.h"
 #include "standin/st7789.h"
 
@@ -63,6 +64,7 @@ public:
         if (file_)
             end(activity_time());
     }
+    bool failed() const override { return failed_; }
 
 private:
     // Time on the wire, in nanoseconds from the first board call.
@@ -92,8 +94,11 @@ private:
     void pwm_until(uint64_t ns);
     void end(uint64_t ns);
     void end_at_limit();
+    void stop_on_error();
+    void close_file();
 
     FILE *file_;
+    bool failed_ = false;
     std::string path_;
     VcdSpan span_;
     uint64_t limit_;
@@ -205,9 +210,14 @@ void VcdCapture::write_header(int speed)
 
 bool VcdCapture::commit()
 {
+    if (!file_)
+        return true;  // stopped by a failed write
     if (written_ + chunk_.size() + END_RESERVE > limit_)
         return false;
-    std::fwrite(chunk_.data(), 1, chunk_.size(), file_);
+    if (std::fwrite(chunk_.data(), 1, chunk_.size(), file_) != chunk_.size()) {
+        stop_on_error();
+        return true;  // not the limit: the file is closed, and file_ null
+    }
     written_ += chunk_.size();
     chunk_.clear();
     committed_stamp_ = stamp_;
@@ -251,7 +261,8 @@ void VcdCapture::call(const Event &e)
         break;
     case Call::Delay:
         pending_delay_ns_ += uint64_t(e.value) * NS_PER_MS;
-        std::fflush(file_);
+        if (std::fflush(file_) != 0)
+            stop_on_error();
         break;
     default:
         break;
@@ -321,6 +332,8 @@ void VcdCapture::transfer(const Event &e)
             end_at_limit();
             return;
         }
+        if (!file_)
+            return;
         if (span_.kind == VcdSpan::Bytes && bytes_ >= span_.count) {
             span_over = true;
             break;
@@ -374,11 +387,36 @@ void VcdCapture::end(uint64_t ns)
         end_at_limit();
         return;
     }
+    if (!file_)
+        return;
     const uint64_t last = std::max(ns / unit_ns_, stamp_) + 2;
-    std::fprintf(file_, "#%" PRIu64 "\n", last);
-    if (std::fclose(file_) != 0)
-        say("cannot finish the logic capture %s: %s", path_.c_str(), std::strerror(errno));
+    if (std::fprintf(file_, "#%" PRIu64 "\n", last) < 0) {
+        stop_on_error();
+        return;
+    }
+    close_file();
+}
+
+void VcdCapture::close_file()
+{
+    std::string error;
+    if (!close_stream(file_, error)) {
+        failed_ = true;
+        say("cannot finish the logic capture %s: %s", path_.c_str(), error.c_str());
+    }
     file_ = nullptr;
+}
+
+// A failed write is not the size limit: said once with its cause; the file
+// stops there, without its closing timestamp.
+void VcdCapture::stop_on_error()
+{
+    const int cause = errno;
+    std::string ignored;
+    close_stream(file_, ignored);
+    file_ = nullptr;
+    failed_ = true;
+    say("cannot write the logic capture %s: %s; it stops here", path_.c_str(), std::strerror(cause));
 }
 
 void VcdCapture::end_at_limit()
@@ -388,19 +426,22 @@ void VcdCapture::end_at_limit()
     say("the logic capture %s reached LCDSIM_VCD_LIMIT (%" PRIu64 " bytes) and ends there", path_.c_str(),
         limit_);
     // The clock goes back to idle after the last whole byte.
-    std::fprintf(file_, "#%" PRIu64 "\n0%c\n#%" PRIu64 "\n", committed_stamp_ + 1, CHANNELS[CLK].id,
-                 committed_stamp_ + 2);
-    std::fclose(file_);
-    file_ = nullptr;
+    if (std::fprintf(file_, "#%" PRIu64 "\n0%c\n#%" PRIu64 "\n", committed_stamp_ + 1, CHANNELS[CLK].id,
+                     committed_stamp_ + 2) < 0) {
+        stop_on_error();
+        return;
+    }
+    close_file();
 }
 
 }  // namespace
 
 std::unique_ptr<Observer> make_vcd_capture(const Settings &settings)
 {
-    FILE *file = std::fopen(settings.vcd.c_str(), "w");
+    std::string error;
+    FILE *file = open_stream(settings.vcd, error);
     if (!file) {
-        say("cannot write the logic capture %s: %s", settings.vcd.c_str(), std::strerror(errno));
+        say("cannot write the logic capture: %s", error.c_str());
         return nullptr;
     }
     say("the panel's lines are captured in %s", settings.vcd.c_str());

@@ -55,6 +55,12 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return SDL_GetError();
         video_ = true;
+        // With no display SDL may fall back on drivers that show nothing.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (driver == "offscreen" || driver == "dummy") {
+            close();
+            return "no display, only SDL's " + driver + " video driver, which shows nothing";
+        }
         view_ = s.view;
         const Picture first = glass(view_);
         window_ = SDL_CreateWindow(window_title(panel()).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,

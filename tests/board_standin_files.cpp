@@ -61,9 +61,9 @@ TEST_F(Files, ThePictureReadBackEqualsTheGlassInEitherView)
 {
     if (!png_available())
         GTEST_SKIP() << "the stand-in writes pictures only with libpng (Debian package libpng-dev)";
-    const std::string folder = fresh_directory("pictures");
     for (View view : {View::Canvas, View::Native}) {
         SCOPED_TRACE(view == View::Canvas ? "canvas" : "native");
+        const std::string folder = fresh_directory(view == View::Canvas ? "pictures_canvas" : "pictures_native");
         standin::reset();
         const std::string latest = folder + "/panel.png";
         standin::set_picture_output({latest, folder + "/frames", view});
@@ -221,6 +221,7 @@ struct SettingCase {
     std::vector<std::string> environment;
     bool (*check)(const standin::Settings &);
     std::size_t problems;
+    bool stops;  // a value not understood that is more than a look
 };
 
 TEST(Settings, EachIsReadFromItsVariable)
@@ -229,21 +230,21 @@ TEST(Settings, EachIsReadFromItsVariable)
     const SettingCase cases[] = {
         {{}, [](const S &s) { return s.png == "panel.png" && s.frames.empty() && s.view == View::Canvas &&
                                      !s.virtual_time && s.stop_after == 0 && s.record.empty() &&
-                                     s.record_limit == 100000 && !s.fail_setup && !s.fail_transfers; }, 0},
-        {{"LCDSIM_PNG=off"}, [](const S &s) { return s.png.empty(); }, 0},
-        {{"LCDSIM_PNG=a/b.png", "LCDSIM_FRAMES=shots"}, [](const S &s) { return s.png == "a/b.png" && s.frames == "shots"; }, 0},
-        {{"LCDSIM_PNG="}, [](const S &s) { return s.png == "panel.png"; }, 1},
-        {{"LCDSIM_VIEW=native"}, [](const S &s) { return s.view == View::Native; }, 0},
-        {{"LCDSIM_VIEW=sideways"}, [](const S &s) { return s.view == View::Canvas; }, 1},
-        {{"LCDSIM_VIRTUAL_TIME=1"}, [](const S &s) { return s.virtual_time; }, 0},
-        {{"LCDSIM_VIRTUAL_TIME=yes"}, [](const S &s) { return !s.virtual_time; }, 1},
-        {{"LCDSIM_STOP_AFTER=3"}, [](const S &s) { return s.stop_after == 3; }, 0},
-        {{"LCDSIM_STOP_AFTER=-3"}, [](const S &s) { return s.stop_after == 0; }, 1},
-        {{"LCDSIM_RECORD=calls.txt", "LCDSIM_RECORD_LIMIT=7"}, [](const S &s) { return s.record == "calls.txt" && s.record_limit == 7; }, 0},
-        {{"LCDSIM_RECORD_LIMIT=lots"}, [](const S &s) { return s.record_limit == 100000; }, 1},
-        {{"LCDSIM_FAIL=setup,transfer"}, [](const S &s) { return s.fail_setup && s.fail_transfers; }, 0},
-        {{"LCDSIM_FAIL=transfer,spi"}, [](const S &s) { return !s.fail_setup && s.fail_transfers; }, 1},
-        {{"LCDSIM_COLOUR=red", "PATH=/bin", "LCDSIM_VIEW"}, [](const S &s) { return s.view == View::Canvas; }, 2},
+                                     s.record_limit == 100000 && !s.fail_setup && !s.fail_transfers; }, 0, false},
+        {{"LCDSIM_PNG=off"}, [](const S &s) { return s.png.empty(); }, 0, false},
+        {{"LCDSIM_PNG=a/b.png", "LCDSIM_FRAMES=shots"}, [](const S &s) { return s.png == "a/b.png" && s.frames == "shots"; }, 0, false},
+        {{"LCDSIM_PNG="}, [](const S &s) { return s.png == "panel.png"; }, 1, true},
+        {{"LCDSIM_VIEW=native"}, [](const S &s) { return s.view == View::Native; }, 0, false},
+        {{"LCDSIM_VIEW=sideways"}, [](const S &s) { return s.view == View::Canvas; }, 1, false},
+        {{"LCDSIM_VIRTUAL_TIME=1"}, [](const S &s) { return s.virtual_time; }, 0, false},
+        {{"LCDSIM_VIRTUAL_TIME=yes"}, [](const S &s) { return !s.virtual_time; }, 1, true},
+        {{"LCDSIM_STOP_AFTER=3"}, [](const S &s) { return s.stop_after == 3; }, 0, false},
+        {{"LCDSIM_STOP_AFTER=-3"}, [](const S &s) { return s.stop_after == 0; }, 1, true},
+        {{"LCDSIM_RECORD=calls.txt", "LCDSIM_RECORD_LIMIT=7"}, [](const S &s) { return s.record == "calls.txt" && s.record_limit == 7; }, 0, false},
+        {{"LCDSIM_RECORD_LIMIT=lots"}, [](const S &s) { return s.record_limit == 100000; }, 1, true},
+        {{"LCDSIM_FAIL=setup,transfer"}, [](const S &s) { return s.fail_setup && s.fail_transfers; }, 0, false},
+        {{"LCDSIM_FAIL=transfer,spi"}, [](const S &s) { return !s.fail_setup && s.fail_transfers; }, 1, true},
+        {{"LCDSIM_COLOUR=red", "PATH=/bin", "LCDSIM_VIEW"}, [](const S &s) { return s.view == View::Canvas; }, 2, false},
     };
     for (const SettingCase &c : cases) {
         SCOPED_TRACE(c.environment.empty() ? "defaults" : c.environment[0]);
@@ -252,6 +253,7 @@ TEST(Settings, EachIsReadFromItsVariable)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(c.check(s));
         EXPECT_EQ(s.problems.size(), c.problems);
+        EXPECT_EQ(s.stop_before_start, c.stops);
         for (const std::string &p : s.problems)
             EXPECT_NE(err.find("lcdsim: " + p + "\n"), std::string::npos) << err;
     }
@@ -264,7 +266,8 @@ TEST(Settings, UnknownNamesAndBadValuesAreNamed)
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(s.problems.size(), 2u);
     EXPECT_EQ(s.problems[0], "unknown setting LCDSIM_COLOUR, ignored");
-    EXPECT_EQ(s.problems[1], "LCDSIM_STOP_AFTER=x is not understood, some or all of it ignored");
+    EXPECT_EQ(s.problems[1], "LCDSIM_STOP_AFTER=x is not understood: the program is stopped before it starts");
+    EXPECT_TRUE(s.stop_before_start);
 }
 
 // Stopping ends the process from inside delay with status 0, after the

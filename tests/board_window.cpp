@@ -51,13 +51,22 @@ TEST(PresenterSettings, AreReadAsWrittenAndRefusedWhenNot)
         EXPECT_EQ(t.vcd_span.count, c.count) << c.entry;
     }
 
-    // Each refused value keeps the default and is named in one line.
-    for (const char *bad : {"LCDSIM_WINDOW=yes", "LCDSIM_SCALE=0", "LCDSIM_SCALE=17", "LCDSIM_SCALE=2x",
-                            "LCDSIM_VCD=", "LCDSIM_VCD_SPAN=frames", "LCDSIM_VCD_SPAN=frames:0",
-                            "LCDSIM_VCD_SPAN=lines:3", "LCDSIM_VCD_LIMIT=100", "LCDSIM_VCD_LIMIT=-1"}) {
-        const Settings t = standin::parse_settings({bad});
-        ASSERT_EQ(t.problems.size(), 1u) << bad;
-        EXPECT_EQ(t.problems[0], std::string(bad) + " is not understood, some or all of it ignored");
+    // Each refused value keeps the default and is named in one line; a look
+    // goes on with its default, a capture's path or bound stops the program.
+    const struct {
+        const char *entry;
+        bool stops;
+    } bad[] = {{"LCDSIM_WINDOW=yes", false},      {"LCDSIM_SCALE=0", false},
+               {"LCDSIM_SCALE=17", false},        {"LCDSIM_SCALE=2x", false},
+               {"LCDSIM_VCD=", true},             {"LCDSIM_VCD_SPAN=frames", true},
+               {"LCDSIM_VCD_SPAN=frames:0", true}, {"LCDSIM_VCD_SPAN=lines:3", true},
+               {"LCDSIM_VCD_LIMIT=100", true},    {"LCDSIM_VCD_LIMIT=-1", true}};
+    for (const auto &c : bad) {
+        const Settings t = standin::parse_settings({c.entry});
+        ASSERT_EQ(t.problems.size(), 1u) << c.entry;
+        EXPECT_EQ(t.problems[0], std::string(c.entry) + (c.stops ? " is not understood: the program is stopped before it starts"
+                                                                 : " is not understood, some or all of it ignored"));
+        EXPECT_EQ(t.stop_before_start, c.stops) << c.entry;
         EXPECT_EQ(t.scale, 2);
         EXPECT_EQ(t.window, WindowMode::Off);
         EXPECT_EQ(t.vcd_span.kind, VcdSpan::Setup);
@@ -112,6 +121,30 @@ TEST(Window, AutoWithoutADisplayStaysOffQuietly)
         setenv("DISPLAY", saved_x.c_str(), 1);
     if (wayland)
         setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
+}
+
+// SDL's offscreen and dummy drivers show nothing: asked for a window, the
+// stand-in says there is no display instead of opening an invisible one.
+TEST(Window, OnWithOnlyAnInvisibleDriverSaysThereIsNoDisplay)
+{
+    const char *saved = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved_driver = saved ? saved : "";
+    for (const std::string driver : {"offscreen", "dummy"}) {
+        setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+        Settings s;
+        s.window = WindowMode::On;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(standin::make_window(s), nullptr) << driver;
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string said = "lcdsim: no window on the glass: no display, only SDL's " + driver +
+                                 " video driver, which shows nothing\n";
+        const std::string without = "lcdsim: built without SDL2 (Debian package libsdl2-dev): no window on the glass\n";
+        EXPECT_TRUE(err == said || err == without) << err;
+    }
+    if (saved)
+        setenv("SDL_VIDEODRIVER", saved_driver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "raster.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -210,10 +211,9 @@ std::string glyph_rows(const Bitmap &glyph, const std::string &indent)
 
 void write_file(const std::string &path, const std::string &text)
 {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    std::string error;
+    if (!write_whole_file(path, text, error))
+        throw std::runtime_error("cannot write " + error);
 }
 
 int ink_count(const Bitmap &glyph)
@@ -512,8 +512,14 @@ int main(int argc, char **argv)
         const std::string option = argv[i];
         if (option == "--font")
             source.file = argv[i + 1];
-        else if (option == "--index")
-            source.face_index = std::atoi(argv[i + 1]);
+        else if (option == "--index") {
+            long index = 0;
+            if (!parse_number(argv[i + 1], 0, 0xFFFF, index)) {
+                std::cerr << "fontgen: --index takes a face number from 0 to 65535, not \"" << argv[i + 1] << "\"\n";
+                return 2;
+            }
+            source.face_index = int(index);
+        }
         else if (option == "--package")
             source.package = argv[i + 1];
         else

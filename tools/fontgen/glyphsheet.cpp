@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "font24.h"
 #include "font24x24_cn.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -76,19 +78,29 @@ Sheet draw_sheet()
     return sheet;
 }
 
-bool write_png(const char *path, const Sheet &sheet)
+void append_bytes(png_structp png, png_bytep data, png_size_t length)
 {
-    FILE *file = std::fopen(path, "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), length);
+}
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp message)
+{
+    *static_cast<std::string *>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+
+// The sheet as PNG bytes, made in memory so that the file is written whole.
+bool encode_png(const Sheet &sheet, std::string &bytes, std::string &error)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
-        std::fclose(file);
+        if (error.empty())
+            error = "libpng could not start";
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &bytes, append_bytes, nullptr);
     png_set_IHDR(png, info, png_uint_32(sheet.width), png_uint_32(sheet.height), 8, PNG_COLOR_TYPE_GRAY,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -96,7 +108,7 @@ bool write_png(const char *path, const Sheet &sheet)
         png_write_row(png, sheet.grey.data() + size_t(y) * sheet.width);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
 }
 
 }  // namespace
@@ -107,8 +119,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: glyphsheet OUTPUT.png\n");
         return 2;
     }
-    if (!write_png(argv[1], draw_sheet())) {
-        std::fprintf(stderr, "glyphsheet: cannot write %s\n", argv[1]);
+    std::string bytes, error;
+    const bool encoded = encode_png(draw_sheet(), bytes, error);
+    if (!encoded)
+        error = std::string(argv[1]) + ": libpng: " + error;
+    if (!encoded || !write_whole_file(argv[1], bytes, error)) {
+        std::fprintf(stderr, "glyphsheet: cannot write %s\n", error.c_str());
         return 1;
     }
     return 0;

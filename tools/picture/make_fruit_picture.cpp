@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "quantise.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -507,9 +509,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::vector<uint8_t> file = bmp8(quantise(render(), WIDTH, HEIGHT));
-    FILE *out = fopen(argv[1], "wb");
-    if (!out || fwrite(file.data(), 1, file.size(), out) != file.size() || fclose(out) != 0) {
-        perror(argv[1]);
+    std::string error;
+    if (!write_whole_file(argv[1], std::string(file.begin(), file.end()), error)) {
+        fprintf(stderr, "make_fruit_picture: cannot write %s\n", error.c_str());
         return 1;
     }
     return 0;

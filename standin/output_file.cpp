@@ -1,0 +1,217 @@
+#include "standin/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace standin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string reason(const std::string &path) { return path + ": " + std::strerror(errno); }
+
+const char *kind_of(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+std::string folder_of(const std::string &path)
+{
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
+// ".<name>.lcdsim-<pid>-<n>.tmp" beside the destination: recognisable, and
+// unique among the processes and the files of this one.
+std::string temporary_name(const std::string &path)
+{
+    static std::atomic<unsigned long> counter{0};
+    const fs::path p(path);
+    const std::string name = "." + p.filename().string() + ".lcdsim-" + std::to_string(getpid()) + "-" +
+                             std::to_string(++counter) + ".tmp";
+    return (p.parent_path() / name).string();
+}
+
+// Gives the unnamed file `fd` a unique name of its own. Returns it, or ""
+// with errno set.
+std::string name_unnamed(int fd, const std::string &path)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = temporary_name(path);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
+        // Without /proc, a privileged process may link the descriptor itself.
+        if (errno == ENOENT && linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+            return name;
+        if (errno != EEXIST)
+            return "";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string other_kind_of_file(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return "";
+    return kind_of(st.st_mode);
+}
+
+std::string file_identity(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0)
+        return "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    std::error_code error;
+    const fs::path whole = fs::weakly_canonical(fs::absolute(path, error), error);
+    return "path " + (error ? fs::absolute(path).lexically_normal().string() : whole.string());
+}
+
+FILE *open_stream(const std::string &path, std::string &error)
+{
+    std::string kind = other_kind_of_file(path);
+    if (!kind.empty()) {
+        error = path + " is " + kind + ", not a file";
+        return nullptr;
+    }
+    // Not truncated before it is known to be a regular file; non-blocking,
+    // so that a FIFO put there meanwhile cannot hold the program.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = reason(path);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = path + " is " + kind_of(st.st_mode) + ", not a file";
+        close(fd);
+        return nullptr;
+    }
+    if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = reason(path);
+        close(fd);
+        return nullptr;
+    }
+    FILE *file = fdopen(fd, "w");
+    if (!file) {
+        error = reason(path);
+        close(fd);
+    }
+    return file;
+}
+
+bool close_stream(FILE *file, std::string &error)
+{
+    const bool flushed = std::fflush(file) == 0;
+    const int flush_errno = errno;
+    const bool failed_before = std::ferror(file) != 0;
+    const bool closed = std::fclose(file) == 0;
+    if (flushed && closed && !failed_before)
+        return true;
+    if (!flushed)
+        errno = flush_errno;
+    error = std::strerror(errno);
+    return false;
+}
+
+WholeFile::~WholeFile() { discard(); }
+
+bool WholeFile::create(const std::string &path, std::string &error)
+{
+    discard();
+    path_ = path;
+    const std::string kind = other_kind_of_file(path);
+    if (!kind.empty()) {
+        error = path + " is " + kind + ", not a file";
+        return false;
+    }
+    const std::string folder = folder_of(path);
+    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // This file system has no unnamed files.
+        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+            named_ = temporary_name(path);
+            fd = open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            named_.clear();
+    }
+    if (fd < 0) {
+        error = reason(path);
+        return false;
+    }
+    stream_ = fdopen(fd, "wb");
+    if (!stream_) {
+        error = reason(path);
+        close(fd);
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool WholeFile::commit(std::string &error)
+{
+    if (!stream_) {
+        error = path_ + ": not open";
+        return false;
+    }
+    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    // Looked at again: something else may have been put there meanwhile.
+    const std::string kind = written ? other_kind_of_file(path_) : "";
+    if (!written || !kind.empty()) {
+        error = written ? path_ + " is " + kind + ", not a file" : reason(path_);
+        discard();
+        return false;
+    }
+    // An unnamed file is named only now, and renamed at once: a run killed
+    // in between is all that can leave a temporary behind.
+    if (named_.empty())
+        named_ = name_unnamed(fileno(stream_), path_);
+    if (named_.empty() || std::rename(named_.c_str(), path_.c_str()) != 0) {
+        error = reason(path_);
+        discard();
+        return false;
+    }
+    named_.clear();
+    FILE *file = stream_;
+    stream_ = nullptr;
+    if (std::fclose(file) != 0) {
+        error = reason(path_);  // the data were flushed: only a late report
+        return false;
+    }
+    return true;
+}
+
+void WholeFile::discard()
+{
+    if (stream_)
+        std::fclose(stream_);
+    stream_ = nullptr;
+    if (!named_.empty())
+        unlink(named_.c_str());
+    named_.clear();
+}
+
+}  // namespace standin
