@@ -96,8 +96,25 @@ function(lcd_install_board target name description)
   if(NOT TARGET ${target})
     return()
   endif()
+  get_property(installed GLOBAL PROPERTY LCD_INSTALLED_TARGETS)
+  if(${target} IN_LIST installed)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY LCD_INSTALLED_TARGETS ${target})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${LCD_PACKAGE}-${name} EXPORT_NAME ${name})
+  # Include folders of the tree serve the build only; installed, the
+  # headers are in the package's folder.
+  get_target_property(includes ${target} INTERFACE_INCLUDE_DIRECTORIES)
+  set(build_includes "")
+  foreach(folder IN LISTS includes)
+    if(folder MATCHES "^\\$<")
+      list(APPEND build_includes "${folder}")
+    elseif(folder)
+      list(APPEND build_includes "$<BUILD_INTERFACE:${folder}>")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${build_includes}")
   target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${LCD_INSTALL_INCLUDEDIR}>)
   install(TARGETS ${target} EXPORT lcd2inch-targets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -123,6 +140,8 @@ endfunction()
 lcd_install_board(wiringpi_standin standin
   "The host stand-in board: wiringPi's calls over an emulated ST7789 panel"
   standin/standin.h)
+lcd_install_board(wiringpi_linux linux
+  "The Linux board: wiringPi's calls over the kernel's SPI and GPIO devices")
 
 # Every other board: a library in a top-level folder of its own, beside
 # src/, installed under the folder's name (lcd2inch::<folder>), or under
