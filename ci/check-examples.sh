@@ -55,7 +55,9 @@ for file in bin/lcd2inch-demo libexec/lcd2inch/lcd_demo share/lcd2inch/fruits8.b
     share/doc/lcd2inch/LICENSE share/doc/lcd2inch/LICENSES/OFL-1.1.txt; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
-for name in lcd2inch lcd2inch-standin; do
+boards="standin"
+[ -d "$root/linuxboard" ] && boards="$boards linux"
+for name in lcd2inch $(printf 'lcd2inch-%s ' $boards); do
   [ -n "$(find "$prefix" -name "lib$name.a")" ] || fail "not installed: lib$name.a"
   [ -n "$(find "$prefix" -name "$name.pc")" ] || fail "not installed: $name.pc"
 done
@@ -155,6 +157,25 @@ for build in cmake-build pc-build; do
   done
 done
 
+# The Linux board, where it was built: the examples linked with
+# lcd2inch::linux and hello through pkg-config; they hold its code and none
+# of the stand-in's. (They run on a Pi; here there is no panel to drive.)
+if [ -d "$root/linuxboard" ]; then
+  cmake -S "$outside/src" -B "$outside/linux-build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DLCD2INCH_BOARD=linux -DCMAKE_CXX_FLAGS="$warnings" > /dev/null
+  cmake --build "$outside/linux-build" -j "$jobs" --target clock slideshow > /dev/null
+  # shellcheck disable=SC2086
+  g++ -std=c++17 $warnings -o "$outside/linux-build/hello/hello-pc" "$outside/src/hello/hello.cpp" \
+    $(pkg-config --static --cflags --libs lcd2inch lcd2inch-linux)
+  for program in clock/clock slideshow/slideshow hello/hello-pc; do
+    symbols=$(nm -C "$outside/linux-build/$program")
+    grep -q 'linuxboard::' <<< "$symbols" || fail "$program with the Linux board holds none of its code"
+    if grep -q 'standin::' <<< "$symbols"; then
+      fail "$program with the Linux board holds stand-in code"
+    fi
+  done
+fi
+
 # The same package on a Pi: the examples linked with lcd2inch::wiringpi, and
 # hello through pkg-config with -lwiringPi, against a libwiringPi of
 # wiringPi's own calls (built from the stand-in's sources, as the
@@ -170,8 +191,10 @@ g++ -std=c++17 $warnings -o "$outside/wiringpi-build/hello/hello-pc" "$outside/s
   $(pkg-config --cflags --libs lcd2inch) -L"$work/wiringpi" -lwiringPi
 for program in clock/clock slideshow/slideshow hello/hello-pc; do
   needed=$(readelf -d "$outside/wiringpi-build/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-  echo "$needed" | grep -qx 'libwiringPi\.so.*' || fail "$program with the real board does not need libwiringPi.so"
-  if nm -C "$outside/wiringpi-build/$program" | grep -q 'standin::'; then
+  grep -qx 'libwiringPi\.so.*' <<< "$needed" || fail "$program with the real board does not need libwiringPi.so"
+  # Whole output first: grep -q stopping early would fail nm under pipefail.
+  symbols=$(nm -C "$outside/wiringpi-build/$program")
+  if grep -q 'standin::' <<< "$symbols"; then
     fail "$program with the real board holds stand-in code"
   fi
 done
@@ -213,4 +236,4 @@ ln -s "$prefix/bin/lcd2inch-demo" "$outside/bin/lcd2inch-demo"
   > out.txt 2> err.txt) || fail "the linked launcher did not end with status 0"
 same_picture "$runs/linked-demo/panel.png" "$root/tests/golden/picture.png"
 
-echo "check-examples: installed into a fresh prefix; the examples built with the CMake package and with pkg-config show their golden frames; the demo built outside and the installed one show the tree's; the examples link the real board's libwiringPi"
+echo "check-examples: installed into a fresh prefix; the examples built with the CMake package and with pkg-config show their golden frames; the demo built outside and the installed one show the tree's; the examples link the Linux board and the real board's libwiringPi"

@@ -4,6 +4,7 @@
 # built from the stand-in's sources (ci/wiringpi), its dynamic symbols are
 # checked, then the demo is configured to find it by name, built, and
 # checked to need it and nothing of the stand-in.
+# A broken libwiringPi.so link is passed over for the versioned library.
 #   ci/check-wiringpi.sh BUILD_DIR
 set -euo pipefail
 
@@ -44,3 +45,18 @@ if nm -C "$program" | grep -i 'standin'; then fail "lcd_demo holds stand-in code
 unresolved=$(LD_LIBRARY_PATH=$lib ldd -r "$program" 2>&1 | grep -E 'undefined symbol|not found' || true)
 [ -z "$unresolved" ] || fail "lcd_demo does not load: $unresolved"
 echo "check-wiringpi: libwiringPi.so exports the eight calls; lcd_demo needs it and no stand-in"
+
+# wiringPi's own `make install` can leave libwiringPi.so a link into a build
+# tree that is gone: configuring then takes the versioned library beside it
+# and says so in its one line about the board.
+broken=$build/broken-link
+rm -rf "$broken" && mkdir -p "$broken/lib"
+cp "$so" "$broken/lib/libwiringPi.so.3.14"
+ln -s "$broken/gone/libwiringPi.so.3.14" "$broken/lib/libwiringPi.so"
+line=$(cmake -S "$root" -B "$broken/demo" -DCMAKE_LIBRARY_PATH="$broken/lib" \
+  -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF | grep -- '-- Board:')
+want="-- Board: WIRINGPI (AUTO: $broken/lib/libwiringPi.so is a broken link; the versioned $broken/lib/libwiringPi.so.3.14 is used)"
+[ "$line" = "$want" ] || fail "with a broken link, configure said [$line], want [$want]"
+cmake --build "$broken/demo" -j "$jobs" --target lcd_demo
+readelf -d "$broken/demo/lcd_demo" | grep -q 'NEEDED.*libwiringPi' || fail "lcd_demo does not need the versioned libwiringPi"
+echo "check-wiringpi: a broken libwiringPi.so link is passed over for libwiringPi.so.3.14"

@@ -8,7 +8,10 @@
 # (GTEST_SOURCE) and installed inside BUILD_DIR. Only what the suite needs
 # is built: no benchmarks, no generators. Tests whose names match
 # CROSS_SKIP, or whose labels match CROSS_SKIP_LABELS, stay out of the
-# emulated run (long soaks, fuzzing).
+# emulated run (long soaks, fuzzing). The Linux board's tests run its
+# programs with the fake kernel (tests/fakekernel, built for the target)
+# preloaded into the guest alone, through qemu's -E LD_PRELOAD=...: the
+# host's qemu process never loads it.
 set -euo pipefail
 
 target=$1

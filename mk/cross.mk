@@ -4,6 +4,8 @@
 #   cross-armhf  the Raspberry Pi's 32-bit ARM with VFPv4 and NEON
 #   cross-arm64  64-bit ARM, today's default Raspberry Pi OS
 #   cross-s390x  big-endian
+# The suite includes the Linux board's tests, its programs run with the
+# target's fake kernel given to the guest only (qemu -E LD_PRELOAD=...).
 # The emulated runs leave out tests named like CROSS_SKIP or labelled like
 # CROSS_SKIP_LABELS (long soaks, fuzzing).
 CROSS_SKIP ?= Soak|Fuzz

@@ -175,6 +175,10 @@ void apply(Board &b, const Settings &s)
     b.close_presenters();
     b.failed.clear();
     b.settings = s;
+    if (s.cs_follows_transfer) {
+        b.pins[CS_PIN].level = 1;  // the controller's chip select rests high
+        b.lines_changed();
+    }
     for (const std::string &name : refuse_unsafe_outputs(b.settings))
         b.failed.insert(name);
     b.said_where = b.said_no_png = b.folder_made = false;
@@ -350,6 +354,17 @@ void Board::program_pauses(unsigned ms)
     wait(ms);
 }
 
+// wiringPi's default when a set-up fails (WIRINGPI_CODES not set): its
+// own line, then the end of the program with exit status 1.
+bool wiringpi_codes() { return std::getenv("WIRINGPI_CODES") != nullptr; }
+
+[[noreturn]] void exit_as_wiringpi()
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    std::exit(EXIT_WIRINGPI);
+}
+
 Settings test_settings()
 {
     Settings s;
@@ -468,9 +483,15 @@ extern "C" {
 int wiringPiSetup(void)
 {
     auto &b = board();
-    const int result = b.settings.fail_setup ? -1 : 0;
+    const bool exits = b.settings.fail_setup_exit && !standin::wiringpi_codes();
+    const int result = b.settings.fail_setup || b.settings.fail_setup_exit ? -1 : 0;
     if (b.watching())
         b.note(standin::call_event(Call::Setup, -1, 0, 0, result));
+    if (exits) {
+        standin::say("wiringPiSetup: no access to the GPIO; the program ends with status 1, as wiringPi's does "
+                     "unless WIRINGPI_CODES is set (LCDSIM_FAIL=setup-exit)");
+        standin::exit_as_wiringpi();
+    }
     return result;
 }
 
@@ -490,7 +511,10 @@ void digitalWrite(int pin, int value)
         standin::Pin &p = b.pins[size_t(pin)];
         if (p.mode != standin::OUTPUT)
             standin::report("pins", "digitalWrite to pin %d, which was never made an output; its level is kept", pin);
-        p.level = value != 0;
+        // With chip select following the transfers, the controller holds
+        // the pin and the program's writes do not reach it.
+        if (pin != standin::CS_PIN || !b.settings.cs_follows_transfer)
+            p.level = value != 0;
         if (pin == standin::CS_PIN || pin == standin::DC_PIN || pin == standin::RST_PIN)
             b.lines_changed();
         if (pin == standin::BL_PIN)
@@ -507,6 +531,11 @@ int wiringPiSPISetup(int channel, int speed)
     if (channel < 0 || channel >= standin::SPI_CHANNELS) {
         standin::report("spi", "wiringPiSPISetup: there is no SPI channel %d (only 0 and 1)", channel);
         result = -1;
+    } else if (b.settings.fail_spi_open) {
+        standin::say("Unable to open SPI device /dev/spidev0.%d: No such file or directory%s (LCDSIM_FAIL=spi-open)",
+                     channel, standin::wiringpi_codes() ? "" : "; the program ends with status 1, as wiringPi's does "
+                                                               "unless WIRINGPI_CODES is set");
+        result = -1;
     } else if (speed <= 0) {
         standin::report("spi", "wiringPiSPISetup: speed %d Hz on channel %d", speed, channel);
         result = -1;
@@ -518,6 +547,8 @@ int wiringPiSPISetup(int channel, int speed)
         e.channel = channel;
         b.note(e);
     }
+    if (b.settings.fail_spi_open && !standin::wiringpi_codes())
+        standin::exit_as_wiringpi();
     return result;
 }
 
@@ -528,7 +559,10 @@ int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
 {
     auto &b = board();
     const bool set_up = channel >= 0 && channel < standin::SPI_CHANNELS && b.spi_speed[size_t(channel)] > 0;
-    const bool cs = b.level(standin::CS_PIN), dc = b.level(standin::DC_PIN), rst = b.level(standin::RST_PIN);
+    // Following the transfers, chip select (CE0) is low for channel 0's bytes.
+    const bool controller_cs = b.settings.cs_follows_transfer;
+    const bool cs = controller_cs ? channel != 0 : b.level(standin::CS_PIN);
+    const bool dc = b.level(standin::DC_PIN), rst = b.level(standin::RST_PIN);
     if (!b.sending) {
         b.sending = true;
         b.frameless_pauses = 0;  // from here on they count in a row
@@ -546,7 +580,11 @@ int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
     } else if (b.settings.fail_transfers) {
         result = -1;
     } else if (len > 0) {
+        if (controller_cs)
+            b.panel->set_lines(cs, dc, rst);
         b.panel->take(data, size_t(len), cs, dc, rst);
+        if (controller_cs)
+            b.panel->set_lines(true, dc, rst);
         // What came back on MISO: this panel never drives it.
         std::memset(data, 0x00, size_t(len));
     }

@@ -121,6 +121,12 @@ const Entry ENTRIES[] = {
      }, true},
     {"VCD_SPAN", [](const std::string &v, Settings &s) { return parse_span(v, s.vcd_span); }},
     {"VCD_LIMIT", [](const std::string &v, Settings &s) { return read_limit(v, MIN_VCD_LIMIT, s.vcd_limit); }},
+    {"CHIP_SELECT", [](const std::string &v, Settings &s) {
+         if (v != "program" && v != "transfer")
+             return false;
+         s.cs_follows_transfer = v == "transfer";
+         return true;
+     }},
     {"FAIL", [](const std::string &v, Settings &s) {
          std::istringstream items(v);
          std::string item;
@@ -130,6 +136,10 @@ const Entry ENTRIES[] = {
                  s.fail_setup = true;
              else if (item == "transfer")
                  s.fail_transfers = true;
+             else if (item == "setup-exit")
+                 s.fail_setup_exit = true;
+             else if (item == "spi-open")
+                 s.fail_spi_open = true;
              else if (!item.empty())
                  ok = false;
          }

@@ -41,6 +41,14 @@ struct Settings {
     std::size_t record_limit = 100000;
     bool fail_setup = false;
     bool fail_transfers = false;
+    // What wiringPi does by default when it cannot reach the GPIO or open
+    // the SPI device: a line of its own, then exit status 1.
+    bool fail_setup_exit = false;
+    bool fail_spi_open = false;
+    // Chip select as the kernel's SPI controller drives it: low for each
+    // transfer's bytes on channel 0, high between; the program's writes to
+    // the pin are ignored.
+    bool cs_follows_transfer = false;
     WindowMode window = WindowMode::Off;
     int scale = 2;                  // window pixels per glass pixel, each way
     std::string vcd;                // the logic capture; empty: none

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board_io.h"
+#include "standin/board.h"
 #include "standin/st7789.h"
 #include "standin/standin.h"
 #include "support/board_wiring.h"
@@ -273,3 +274,50 @@ TEST_F(Board, RandomTransfersGetDefinedResults)
 }
 
 }  // namespace
+
+// Chip select as the kernel's SPI controller drives it: low for each
+// transfer on channel 0, high between, whatever the program writes.
+TEST_F(Board, ChipSelectCanFollowEachTransfer)
+{
+    standin::Settings s = standin::current_settings();
+    s.cs_follows_transfer = true;
+    standin::apply_settings(s);
+    standin::record_on();
+    pinMode(CS, BOARD_OUTPUT);
+    pinMode(DC, BOARD_OUTPUT);
+    pinMode(RST, BOARD_OUTPUT);
+    digitalWrite(RST, 1);
+    digitalWrite(CS, 0);
+    EXPECT_EQ(standin::pin_level(CS), 1) << "the program's write is ignored";
+    wiringPiSPISetup(0, 4000000);
+    wiringPiSPISetup(1, 4000000);
+    unsigned char nop = 0x00;
+    digitalWrite(CS, 1);
+    wiringPiSPIDataRW(0, &nop, 1);   // received although the program raised the pin
+    wiringPiSPIDataRW(1, &nop, 1);   // CE1: the panel is not selected
+    EXPECT_EQ(standin::panel().bytes_received(), 1u);
+    EXPECT_EQ(standin::panel().bytes_not_received(), 1u);
+    std::vector<bool> cs;
+    for (const Event &e : standin::record())
+        if (e.call == Call::Transfer)
+            cs.push_back(e.cs);
+    EXPECT_EQ(cs, (std::vector<bool>{false, true}));
+    EXPECT_EQ(standin::pin_level(CS), 1);
+}
+
+// With WIRINGPI_CODES set, wiringPi returns -1 where it would end the
+// program; the stand-in's spi-open fault does the same.
+TEST_F(Board, SpiOpenFailureReturnsMinusOneWithWiringPiCodes)
+{
+    standin::Settings s = standin::current_settings();
+    s.fail_spi_open = true;
+    standin::apply_settings(s);
+    setenv("WIRINGPI_CODES", "1", 1);
+    testing::internal::CaptureStderr();
+    const int result = wiringPiSPISetup(0, 4000000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("WIRINGPI_CODES");
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(err, "lcdsim: Unable to open SPI device /dev/spidev0.0: No such file or directory (LCDSIM_FAIL=spi-open)\n");
+    EXPECT_EQ(standin::spi_speed(0), 0);
+}

@@ -244,6 +244,9 @@ TEST(Settings, EachIsReadFromItsVariable)
         {{"LCDSIM_RECORD_LIMIT=lots"}, [](const S &s) { return s.record_limit == 100000; }, 1, true},
         {{"LCDSIM_FAIL=setup,transfer"}, [](const S &s) { return s.fail_setup && s.fail_transfers; }, 0, false},
         {{"LCDSIM_FAIL=transfer,spi"}, [](const S &s) { return !s.fail_setup && s.fail_transfers; }, 1, true},
+        {{"LCDSIM_FAIL=setup-exit,spi-open"}, [](const S &s) { return !s.fail_setup && s.fail_setup_exit && s.fail_spi_open; }, 0, false},
+        {{"LCDSIM_CHIP_SELECT=transfer"}, [](const S &s) { return s.cs_follows_transfer; }, 0, false},
+        {{"LCDSIM_CHIP_SELECT=kernel"}, [](const S &s) { return !s.cs_follows_transfer; }, 1, true},
         {{"LCDSIM_COLOUR=red", "PATH=/bin", "LCDSIM_VIEW"}, [](const S &s) { return s.view == View::Canvas; }, 2, false},
     };
     for (const SettingCase &c : cases) {

@@ -33,20 +33,34 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
                        const std::vector<std::pair<std::string, std::string>> &env,
                        const std::vector<std::string> &arguments)
 {
+    return run_program(path, directory, arguments, env, "");
+}
+
+ProgramRun run_program(const std::string &path, const std::string &directory,
+                       const std::vector<std::string> &args,
+                       const std::vector<std::pair<std::string, std::string>> &env,
+                       const std::string &preload)
+{
     const std::string out_path = directory + "/.stdout";
     const std::string err_path = directory + "/.stderr";
     ProgramRun run;
 
-    // A cross-built suite runs the program under the same emulator as
-    // itself. The argument list is made before the fork.
+    // A cross-built suite runs the program under the same emulator as itself.
     const char *emulator = getenv("LCD_TEST_EMULATOR");
     const bool emulated = emulator != nullptr && *emulator != '\0';
+    std::vector<std::string> command;
+    if (emulated) {
+        command.push_back(emulator);
+        if (!preload.empty())
+            command.push_back("-E");
+        if (!preload.empty())
+            command.push_back("LD_PRELOAD=" + preload);
+    }
+    command.push_back(path);
+    command.insert(command.end(), args.begin(), args.end());
     std::vector<char *> argv;
-    if (emulated)
-        argv.push_back(const_cast<char *>(emulator));
-    argv.push_back(const_cast<char *>(path.c_str()));
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
+    for (std::string &word : command)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
 
     pid_t child = fork();
@@ -55,6 +69,8 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
             _exit(126);
         for (const auto &[name, value] : env)
             setenv(name.c_str(), value.c_str(), 1);
+        if (!preload.empty() && !emulated)
+            setenv("LD_PRELOAD", preload.c_str(), 1);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
@@ -64,9 +80,9 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
         dup2(out, 1);
         dup2(err, 2);
         if (emulated)
-            execvp(emulator, argv.data());
+            execvp(argv[0], argv.data());
         else
-            execv(path.c_str(), argv.data());
+            execv(argv[0], argv.data());
         _exit(127);
     }
     if (child < 0)

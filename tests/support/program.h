@@ -23,6 +23,14 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
                        const std::vector<std::pair<std::string, std::string>> &env,
                        const std::vector<std::string> &arguments = {});
 
+// The same with `preload` (a list of libraries, ':'
+// between) loaded into the program alone: under an emulator it goes to
+// the guest program (qemu's -E), never to the emulator itself.
+ProgramRun run_program(const std::string &path, const std::string &directory,
+                       const std::vector<std::string> &args,
+                       const std::vector<std::pair<std::string, std::string>> &env,
+                       const std::string &preload);
+
 // Whether an executable of that name is on PATH.
 bool on_path(const std::string &tool);
 

@@ -1,0 +1,224 @@
+// The GPIO character device's v2 interface, used directly: Debian ships
+// libgpiod 1.6 in bookworm and 2.x in trixie, whose APIs differ, while the
+// kernel's ioctls (5.10 and later) are the same everywhere.
+#include <fcntl.h>
+#include <linux/gpio.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "linuxboard/linux_board.h"
+
+namespace linuxboard {
+namespace {
+
+// The labels the Raspberry Pis' header chips carry: Pi 1 to 3 and Zero,
+// Pi 4 and 400, Pi 5 (through the RP1 south bridge).
+const char *const PI_LABELS[] = {"pinctrl-bcm2835", "pinctrl-bcm2711", "pinctrl-rp1"};
+// The chip numbers tried in turn: the Pi 5's header chip changed its
+// number between kernels, so none is assumed.
+constexpr int CHIPS_TRIED = 16;
+// Names another chip, by label or by device path, for other boards.
+const char CHIP_SETTING[] = "LCD_GPIO_CHIP";
+
+// wiringPi's numbering of the 40-pin header: pin -> BCM line offset.
+constexpr std::array<int, 32> WIRINGPI_TO_BCM = {
+    17, 18, 27, 22, 23, 24, 25, 4,   // 0 to 7
+    2,  3,  8,  7,  10, 9,  11, 14,  // 8 to 15
+    15, -1, -1, -1, -1, 5,  6,  13,  // 16 to 23 (17 to 20: the Pi 1's P5 header)
+    19, 26, 12, 16, 20, 21, 0,  1};  // 24 to 31
+
+// CE0 and CE1: the SPI controller holds them and drives each low for the
+// bytes of every message on its device, so a line request gets EBUSY.
+constexpr int CE0 = 8;
+constexpr int CE1 = 7;
+
+struct Gpio {
+    std::mutex mutex;
+    int chip = -1;
+    std::string chip_name;
+    std::array<int, 64> line_fd;  // by BCM offset; -1: not requested
+    Gpio() { line_fd.fill(-1); }
+};
+
+Gpio &gpio()
+{
+    static Gpio *g = new Gpio;  // never destroyed: the PWM thread may write at exit
+    return *g;
+}
+
+bool label_of(int fd, std::string &label)
+{
+    gpiochip_info info{};
+    if (ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &info) < 0)
+        return false;
+    label.assign(info.label, strnlen(info.label, sizeof info.label));
+    return true;
+}
+
+bool wanted(const std::string &label, const char *setting)
+{
+    if (setting)
+        return label == setting;
+    for (const char *pi : PI_LABELS)
+        if (label == pi)
+            return true;
+    return false;
+}
+
+// Tries /dev/gpiochip0, 1, ... and keeps the first with a wanted label.
+// Returns the descriptor or -1; `denied` tells whether a chip could not be
+// opened for want of permission.
+int find_chip(const char *setting, std::string &name, bool &denied)
+{
+    for (int n = 0; n < CHIPS_TRIED; ++n) {
+        const std::string path = "/dev/gpiochip" + std::to_string(n);
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            denied = denied || errno == EACCES || errno == EPERM;
+            continue;
+        }
+        std::string label;
+        if (label_of(fd, label) && wanted(label, setting)) {
+            name = path + " (" + label + ")";
+            return fd;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
+int open_named_chip(const char *path, std::string &name)
+{
+    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        say_once("gpio-setup", "cannot open %s (%s): %s", path, CHIP_SETTING, std::strerror(errno));
+        return -1;
+    }
+    std::string label;
+    if (!label_of(fd, label)) {
+        say_once("gpio-setup", "%s (%s) is not a GPIO chip: %s", path, CHIP_SETTING, std::strerror(errno));
+        close(fd);
+        return -1;
+    }
+    name = std::string(path) + " (" + label + ")";
+    return fd;
+}
+
+void say_not_found(const char *setting, bool denied)
+{
+    std::string looked_for;
+    if (setting) {
+        looked_for = setting;
+    } else {
+        const size_t n = sizeof PI_LABELS / sizeof PI_LABELS[0];
+        for (size_t i = 0; i < n; ++i)
+            looked_for += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + PI_LABELS[i];
+    }
+    say_once("gpio-setup", "no GPIO chip labelled %s among /dev/gpiochip0 to /dev/gpiochip%d%s",
+             looked_for.c_str(), CHIPS_TRIED - 1,
+             denied ? "; some could not be opened: add your user to the gpio group"
+                    : setting ? "" : "; on another board, name its chip in LCD_GPIO_CHIP");
+}
+
+// glibc's name of the running program, from <errno.h>.
+const char *program_name() { return program_invocation_short_name; }
+
+}  // namespace
+
+int gpio_setup()
+{
+    Gpio &g = gpio();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.chip >= 0)
+        return 0;
+    const char *setting = std::getenv(CHIP_SETTING);
+    if (setting && !*setting)
+        setting = nullptr;
+    if (setting && setting[0] == '/') {
+        g.chip = open_named_chip(setting, g.chip_name);
+    } else {
+        bool denied = false;
+        g.chip = find_chip(setting, g.chip_name, denied);
+        if (g.chip < 0)
+            say_not_found(setting, denied);
+    }
+    return g.chip >= 0 ? 0 : -1;
+}
+
+int bcm_line(int pin)
+{
+    return pin >= 0 && pin < int(WIRINGPI_TO_BCM.size()) ? WIRINGPI_TO_BCM[size_t(pin)] : -1;
+}
+
+bool spi_owns(int pin)
+{
+    const int line = bcm_line(pin);
+    return line == CE0 || line == CE1;
+}
+
+bool gpio_output(int pin)
+{
+    const int line = bcm_line(pin);
+    if (line < 0) {
+        say_once("pin", "pin %d has no line on the 40-pin header; ignored", pin);
+        return false;
+    }
+    Gpio &g = gpio();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.line_fd[size_t(line)] >= 0)
+        return true;
+    if (g.chip < 0) {
+        say_once("no-chip", "pin %d: no GPIO chip (wiringPiSetup failed or was not called)", pin);
+        return false;
+    }
+    gpio_v2_line_request request{};
+    request.offsets[0] = unsigned(line);
+    request.num_lines = 1;
+    std::snprintf(request.consumer, sizeof request.consumer, "%s", program_name());
+    request.config.flags = GPIO_V2_LINE_FLAG_OUTPUT;
+    request.config.num_attrs = 1;
+    request.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
+    request.config.attrs[0].attr.values = 0;  // low from the start
+    request.config.attrs[0].mask = 1;
+    if (ioctl(g.chip, GPIO_V2_GET_LINE_IOCTL, &request) < 0) {
+        say_once("request", "cannot have GPIO %d (pin %d) of %s as an output: %s", line, pin,
+                 g.chip_name.c_str(), std::strerror(errno));
+        return false;
+    }
+    g.line_fd[size_t(line)] = request.fd;
+    return true;
+}
+
+void gpio_write(int pin, int value)
+{
+    const int line = bcm_line(pin);
+    if (line < 0) {
+        say_once("pin", "pin %d has no line on the 40-pin header; ignored", pin);
+        return;
+    }
+    Gpio &g = gpio();
+    int fd;
+    {
+        std::lock_guard<std::mutex> lock(g.mutex);
+        fd = g.line_fd[size_t(line)];
+    }
+    if (fd < 0) {
+        say_once("not-output", "digitalWrite to pin %d, which is not an output; ignored", pin);
+        return;
+    }
+    gpio_v2_line_values values{};
+    values.bits = value ? 1 : 0;
+    values.mask = 1;
+    if (ioctl(fd, GPIO_V2_LINE_SET_VALUES_IOCTL, &values) < 0)
+        say_once("write", "cannot set GPIO %d (pin %d): %s", line, pin, std::strerror(errno));
+}
+
+}  // namespace linuxboard

@@ -1,0 +1,107 @@
+// The demo on the stand-in where it behaves as the real wiringPi and the
+// kernel do: a set-up that ends the program as wiringPi's does by default,
+// and chip select driven by the SPI controller.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "standin/standin.h"
+#include "support/demo_run.h"
+#include "support/golden.h"
+#include "support/program.h"
+#include "support/png_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+struct DemoRun {
+    std::string dir;
+    ProgramRun run;
+    standin::RecordFile record;
+};
+
+DemoRun run_demo(const std::string &name, Env env)
+{
+    DemoRun r;
+    r.dir = fresh_directory(name);
+    fs::copy_file(std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp", r.dir + "/fruits8.bmp");
+    env.insert(env.end(), {{"LCDSIM_VIRTUAL_TIME", "1"},
+                           {"LCDSIM_STOP_AFTER", "4"},
+                           {"LCDSIM_PNG", "off"},
+                           {"LCDSIM_FRAMES", "frames"},
+                           {"LCDSIM_RECORD", "record.txt"}});
+    r.run = run_program(LCD_DEMO_PATH, r.dir, env);
+    r.record = standin::read_record_file(r.dir + "/record.txt");
+    return r;
+}
+
+bool backlight_started(const standin::RecordFile &record)
+{
+    for (const standin::Event &e : record.events)
+        if (e.call == standin::Call::PwmCreate)
+            return true;
+    return false;
+}
+
+// wiringPi 3.x without WIRINGPI_CODES: its own line and exit status 1,
+// before the program's "wiringPi lib init failed!" and before the
+// backlight is lit. With WIRINGPI_CODES the call returns -1 instead (the
+// board's tests show it for the SPI set-up, after which the demo would
+// push no frame for ever).
+struct ExitCase {
+    const char *name;
+    Env env;
+    int status;
+    std::string out;
+    std::string err_line;
+};
+
+TEST(DemoLikeWiringPi, SetUpFailuresEndTheProgramUnlessWiringPiCodesIsSet)
+{
+    const ExitCase cases[] = {
+        {"setup-exit", {{"LCDSIM_FAIL", "setup-exit"}}, 1, DEMO_START,
+         "lcdsim: wiringPiSetup: no access to the GPIO; the program ends with status 1, as wiringPi's does unless "
+         "WIRINGPI_CODES is set (LCDSIM_FAIL=setup-exit)\n"},
+        {"spi-open", {{"LCDSIM_FAIL", "spi-open"}}, 1, DEMO_START,
+         "lcdsim: Unable to open SPI device /dev/spidev0.0: No such file or directory; the program ends with status "
+         "1, as wiringPi's does unless WIRINGPI_CODES is set (LCDSIM_FAIL=spi-open)\n"},
+        {"setup-codes", {{"LCDSIM_FAIL", "setup-exit"}, {"WIRINGPI_CODES", "1"}}, 0,
+         DEMO_START + "wiringPi lib init failed! \r\n" + repeated(DEMO_SCENE + DEMO_PICTURE, 2), ""},
+    };
+    for (const ExitCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DemoRun r = run_demo(std::string("wiringpi-") + c.name, c.env);
+        EXPECT_EQ(r.run.exit_status, c.status);
+        EXPECT_EQ(r.run.out, c.out);
+        EXPECT_NE(r.run.err.find(c.err_line), std::string::npos) << r.run.err;
+        if (c.status == 1) {
+            EXPECT_FALSE(backlight_started(r.record));
+            EXPECT_TRUE(r.record.complete) << "the record is ended at exit";
+        }
+    }
+}
+
+TEST(DemoLikeTheKernel, ChipSelectFollowingEachTransferShowsTheSameScreens)
+{
+    const DemoRun r = run_demo("chip-select-transfer", {{"LCDSIM_CHIP_SELECT", "transfer"}});
+    EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
+    EXPECT_EQ(r.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_PICTURE, 2));
+    EXPECT_EQ(pauses_of(r.record.events), DEMO_TWO_CYCLE_PAUSES);
+    for (int n = 1; png_available() && n <= 4; ++n) {
+        char frame[64];
+        snprintf(frame, sizeof frame, "/frames/frame-%04d.png", n);
+        EXPECT_TRUE(png_matches_golden(r.dir + frame, n % 2 ? "scene.png" : "picture.png",
+                                       "chip-select-transfer-frame-" + std::to_string(n)));
+    }
+    for (const standin::Event &e : r.record.events) {
+        if (e.call == standin::Call::Transfer) {
+            ASSERT_FALSE(e.cs) << "every transfer is selected";
+        }
+    }
+}
+
+}  // namespace

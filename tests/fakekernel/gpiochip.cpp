@@ -1,0 +1,149 @@
+// The GPIO character device as the kernel plays it: chip information, v2
+// line requests with the kernel's checks (the SPI controller holds its chip
+// selects), and line values.
+#include <linux/gpio.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "board_io.h"
+#include "fakekernel/state.h"
+#include "standin/board.h"
+
+namespace fakekernel {
+namespace {
+
+// spi0's chip selects.
+constexpr unsigned CE0_LINE = 8, CE1_LINE = 7;
+
+bool all_zero(const uint32_t *words, size_t n)
+{
+    return std::all_of(words, words + n, [](uint32_t w) { return w == 0; });
+}
+
+constexpr uint64_t KNOWN_FLAGS = (GPIO_V2_LINE_FLAG_EVENT_CLOCK_HTE << 1) - 1 - GPIO_V2_LINE_FLAG_USED;
+
+// What the kernel refuses in a line request's flags.
+bool flags_valid(uint64_t flags)
+{
+    const bool in = flags & GPIO_V2_LINE_FLAG_INPUT, out = flags & GPIO_V2_LINE_FLAG_OUTPUT;
+    const uint64_t edges = GPIO_V2_LINE_FLAG_EDGE_RISING | GPIO_V2_LINE_FLAG_EDGE_FALLING;
+    const uint64_t drives = GPIO_V2_LINE_FLAG_OPEN_DRAIN | GPIO_V2_LINE_FLAG_OPEN_SOURCE;
+    const uint64_t bias = flags & (GPIO_V2_LINE_FLAG_BIAS_PULL_UP | GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN |
+                                   GPIO_V2_LINE_FLAG_BIAS_DISABLED);
+    if (flags & ~KNOWN_FLAGS)
+        return false;
+    if ((in && out) || ((flags & edges) && !in) || ((flags & drives) && !out))
+        return false;
+    if ((flags & drives) == drives || (bias & (bias - 1)))
+        return false;
+    return true;
+}
+
+int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
+{
+    const Chip &chip = k.config.chips[size_t(chip_device.index)];
+    const gpio_v2_line_config &c = r->config;
+    if (r->num_lines == 0 || r->num_lines > GPIO_V2_LINES_MAX || c.num_attrs > GPIO_V2_LINE_NUM_ATTRS_MAX ||
+        !all_zero(r->padding, 5) || !all_zero(c.padding, 5) || !flags_valid(c.flags))
+        return fail(EINVAL);
+    std::ostringstream offsets;
+    for (unsigned i = 0; i < r->num_lines; ++i) {
+        if (r->offsets[i] >= chip.lines)
+            return fail(EINVAL);
+        offsets << (i ? "," : "") << r->offsets[i];
+    }
+    const std::string consumer(r->consumer, strnlen(r->consumer, sizeof r->consumer));
+    const bool spidev_on = k.config.spidev != "missing";
+    std::set<unsigned> &held = k.requested[chip_device.index];
+    for (unsigned i = 0; i < r->num_lines; ++i) {
+        const unsigned line = r->offsets[i];
+        // The SPI controller holds its chip selects while spidev is bound.
+        if ((spidev_on && (line == CE0_LINE || line == CE1_LINE)) || held.count(line)) {
+            log_line(k, "line-request chip%d %s EBUSY", chip_device.index, offsets.str().c_str());
+            return fail(EBUSY);
+        }
+    }
+    const bool output = c.flags & GPIO_V2_LINE_FLAG_OUTPUT;
+    Device line{Kind::Line, chip_device.path, chip_device.index, {r->offsets, r->offsets + r->num_lines}, output};
+    const int fd = add_device(k, line);
+    if (fd < 0)
+        return -1;
+    r->fd = fd;
+    log_line(k, "line-request chip%d %s %s consumer %s", chip_device.index, offsets.str().c_str(),
+             output ? "out" : "in", consumer.c_str());
+    for (unsigned i = 0; i < r->num_lines; ++i) {
+        held.insert(r->offsets[i]);
+        const int pin = panel_pin(r->offsets[i]);
+        if (pin >= 0 && output) {
+            panel_ready(k);
+            pinMode(pin, BOARD_OUTPUT);
+        }
+        int v = 0;
+        for (unsigned a = 0; a < c.num_attrs; ++a)
+            if (c.attrs[a].attr.id == GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES && (c.attrs[a].mask >> i & 1))
+                v = int(c.attrs[a].attr.values >> i & 1);
+        if (output)
+            line_set(k, r->offsets[i], v);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int open_chip(Kernel &k, const char *path, int number)
+{
+    if (number < 0 || size_t(number) >= k.config.chips.size() || !k.config.chips[size_t(number)].present)
+        return fail(ENOENT);
+    if (k.config.chips[size_t(number)].denied)
+        return fail(EACCES);
+    return add_device(k, Device{Kind::Chip, path, number, {}, false});
+}
+
+int chip_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
+{
+    if (!arg)
+        return fail(EFAULT);
+    if (request == GPIO_GET_CHIPINFO_IOCTL) {
+        gpiochip_info info{};
+        std::snprintf(info.name, sizeof info.name, "gpiochip%d", d.index);
+        std::snprintf(info.label, sizeof info.label, "%s", k.config.chips[size_t(d.index)].label.c_str());
+        info.lines = k.config.chips[size_t(d.index)].lines;
+        std::memcpy(arg, &info, sizeof info);
+        return 0;
+    }
+    if (request == GPIO_V2_GET_LINE_IOCTL)
+        return line_request(k, d, static_cast<gpio_v2_line_request *>(arg));
+    return fail(ENOTTY);
+}
+
+int line_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
+{
+    if (!arg)
+        return fail(EFAULT);
+    auto *values = static_cast<gpio_v2_line_values *>(arg);
+    const uint64_t all = d.offsets.size() >= 64 ? ~0ull : (1ull << d.offsets.size()) - 1;
+    if (request == GPIO_V2_LINE_GET_VALUES_IOCTL) {
+        values->bits = 0;
+        for (size_t i = 0; i < d.offsets.size(); ++i)
+            if (values->mask >> i & 1)
+                values->bits |= uint64_t(k.value[d.offsets[i]] & 1) << i;
+        return 0;
+    }
+    if (request != GPIO_V2_LINE_SET_VALUES_IOCTL)
+        return fail(ENOTTY);
+    if (values->mask == 0 || (values->mask & ~all))
+        return fail(EINVAL);
+    if (!d.output)
+        return fail(EPERM);
+    for (size_t i = 0; i < d.offsets.size(); ++i)
+        if (values->mask >> i & 1)
+            line_set(k, d.offsets[i], int(values->bits >> i & 1));
+    return 0;
+}
+
+}  // namespace fakekernel

@@ -1,0 +1,273 @@
+// The libc names through which a program reaches the devices and the
+// clock, as glibc 2.36 routes them (a 64-bit-time armhf build adds the
+// *_time64 names). Everything not the fake kernel's goes on to the real
+// libc, found with dlsym(RTLD_NEXT).
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+
+#include "fakekernel/kernel.h"
+
+namespace {
+
+template <typename F>
+F next(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+using OpenFn = int (*)(const char *, int, ...);
+using OpenAtFn = int (*)(int, const char *, int, ...);
+using IoctlFn = int (*)(int, unsigned long, ...);
+
+bool needs_mode(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
+
+int mode_of(int flags, va_list args) { return needs_mode(flags) ? va_arg(args, int) : 0; }
+
+int open_via(const char *name, const char *path, int flags, int mode)
+{
+    if (path && fakekernel::handles_path(path))
+        return fakekernel::open_device(path, flags);
+    static OpenFn real_open = next<OpenFn>("open");
+    static OpenFn real_open64 = next<OpenFn>("open64");
+    OpenFn real = name[4] == '6' && real_open64 ? real_open64 : real_open;
+    return real(path, flags, mode);
+}
+
+int openat_via(const char *name, int dirfd, const char *path, int flags, int mode)
+{
+    if (path && (path[0] == '/' || dirfd == AT_FDCWD) && fakekernel::handles_path(path))
+        return fakekernel::open_device(path, flags);
+    static OpenAtFn real_openat = next<OpenAtFn>("openat");
+    static OpenAtFn real_openat64 = next<OpenAtFn>("openat64");
+    OpenAtFn real = name[6] == '6' && real_openat64 ? real_openat64 : real_openat;
+    return real(dirfd, path, flags, mode);
+}
+
+int ioctl_via(const char *name, int fd, unsigned long request, void *arg)
+{
+    if (fakekernel::handles_fd(fd))
+        return fakekernel::device_ioctl(fd, request, arg);
+    static IoctlFn real_ioctl = next<IoctlFn>("ioctl");
+    static IoctlFn real_time64 = next<IoctlFn>("__ioctl_time64");
+    IoctlFn real = name[0] == '_' && real_time64 ? real_time64 : real_ioctl;
+    return real(fd, request, arg);
+}
+
+constexpr uint64_t NS = 1000000000ull;
+
+bool virtual_clock(clockid_t clock)
+{
+    return clock == CLOCK_MONOTONIC || clock == CLOCK_MONOTONIC_RAW || clock == CLOCK_MONOTONIC_COARSE ||
+           clock == CLOCK_BOOTTIME || clock == CLOCK_REALTIME;
+}
+
+// The virtual clocks start where the real ones stood when the process
+// began, so that programs see plausible times.
+uint64_t start_of(clockid_t clock)
+{
+    static uint64_t starts[16];
+    static bool read[16];
+    const unsigned i = unsigned(clock) & 15;
+    if (!read[i]) {
+        using ClockFn = int (*)(clockid_t, timespec *);
+        static ClockFn real = next<ClockFn>("clock_gettime");
+        timespec t{};
+        real(clock, &t);
+        starts[i] = uint64_t(t.tv_sec) * NS + uint64_t(t.tv_nsec);
+        read[i] = true;
+    }
+    return starts[i];
+}
+
+uint64_t virtual_now(clockid_t clock) { return start_of(clock) + fakekernel::thread_clock_ns(); }
+
+// A sleep of `ns` nanoseconds of the thread's clock, or until `ns` when
+// absolute. Returns 0 or an error number, as clock_nanosleep does.
+// When a signal interrupts a relative sleep, `left` is what remains.
+int sleep_on(clockid_t clock, bool absolute, int64_t sec, long nsec, uint64_t &left)
+{
+    left = 0;
+    if (nsec < 0 || nsec >= long(NS) || sec < 0)
+        return EINVAL;
+    const uint64_t t = uint64_t(sec) * NS + uint64_t(nsec);
+    uint64_t ns = t;
+    if (absolute) {
+        const uint64_t now = virtual_now(clock);
+        ns = t > now ? t - now : 0;
+    } else if (ns >= 2 && fakekernel::interrupts_sleep()) {
+        fakekernel::sleep_ns(ns / 2);
+        left = ns - ns / 2;
+        return EINTR;
+    }
+    fakekernel::sleep_ns(ns);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int mode = mode_of(flags, args);
+    va_end(args);
+    return open_via("open", path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int mode = mode_of(flags, args);
+    va_end(args);
+    return open_via("open64", path, flags, mode);
+}
+
+int __open_2(const char *path, int flags) { return open_via("open", path, flags, 0); }
+
+int __open64_2(const char *path, int flags) { return open_via("open64", path, flags, 0); }
+
+int openat(int dirfd, const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int mode = mode_of(flags, args);
+    va_end(args);
+    return openat_via("openat", dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int mode = mode_of(flags, args);
+    va_end(args);
+    return openat_via("openat64", dirfd, path, flags, mode);
+}
+
+int ioctl(int fd, unsigned long request, ...)
+{
+    va_list args;
+    va_start(args, request);
+    void *arg = va_arg(args, void *);
+    va_end(args);
+    return ioctl_via("ioctl", fd, request, arg);
+}
+
+#if __SIZEOF_LONG__ == 4
+int __ioctl_time64(int fd, unsigned long request, ...)
+{
+    va_list args;
+    va_start(args, request);
+    void *arg = va_arg(args, void *);
+    va_end(args);
+    return ioctl_via("__ioctl_time64", fd, request, arg);
+}
+#endif
+
+ssize_t read(int fd, void *buffer, size_t count)
+{
+    if (fakekernel::handles_fd(fd))
+        return fakekernel::device_read(fd, buffer, count);
+    using ReadFn = ssize_t (*)(int, void *, size_t);
+    static ReadFn real = next<ReadFn>("read");
+    return real(fd, buffer, count);
+}
+
+int close(int fd)
+{
+    if (fakekernel::handles_fd(fd))
+        fakekernel::device_closed(fd);
+    using CloseFn = int (*)(int);
+    static CloseFn real = next<CloseFn>("close");
+    return real(fd);
+}
+
+int clock_gettime(clockid_t clock, timespec *t)
+{
+    if (!virtual_clock(clock)) {
+        using ClockFn = int (*)(clockid_t, timespec *);
+        static ClockFn real = next<ClockFn>("clock_gettime");
+        return real(clock, t);
+    }
+    const uint64_t now = virtual_now(clock);
+    t->tv_sec = time_t(now / NS);
+    t->tv_nsec = long(now % NS);
+    return 0;
+}
+
+int clock_nanosleep(clockid_t clock, int flags, const timespec *request, timespec *remain)
+{
+    if (!request)
+        return EFAULT;
+    if (!virtual_clock(clock))
+        return EINVAL;
+    uint64_t left = 0;
+    const int error = sleep_on(clock, flags & TIMER_ABSTIME, request->tv_sec, request->tv_nsec, left);
+    if (remain && !(flags & TIMER_ABSTIME))  // (may be the request itself)
+        *remain = timespec{time_t(left / NS), long(left % NS)};
+    return error;
+}
+
+int nanosleep(const timespec *request, timespec *remain)
+{
+    const int error = request ? clock_nanosleep(CLOCK_MONOTONIC, 0, request, remain) : EFAULT;
+    if (error == 0)
+        return 0;
+    errno = error;
+    return -1;
+}
+
+#if __SIZEOF_LONG__ == 4
+// glibc's struct __timespec64 on a 32-bit little-endian target.
+struct timespec64 {
+    int64_t tv_sec;
+    int32_t tv_nsec;
+    int32_t padding;
+};
+
+int __clock_gettime64(clockid_t clock, timespec64 *t)
+{
+    if (!virtual_clock(clock) || !t) {
+        using ClockFn = int (*)(clockid_t, timespec64 *);
+        static ClockFn real = next<ClockFn>("__clock_gettime64");
+        return real(clock, t);
+    }
+    const uint64_t now = virtual_now(clock);
+    *t = timespec64{int64_t(now / NS), int32_t(now % NS), 0};
+    return 0;
+}
+
+int __clock_nanosleep_time64(clockid_t clock, int flags, const timespec64 *request, timespec64 *remain)
+{
+    if (!request)
+        return EFAULT;
+    if (!virtual_clock(clock))
+        return EINVAL;
+    uint64_t left = 0;
+    const int error = sleep_on(clock, flags & TIMER_ABSTIME, request->tv_sec, request->tv_nsec, left);
+    if (remain && !(flags & TIMER_ABSTIME))
+        *remain = timespec64{int64_t(left / NS), int32_t(left % NS), 0};
+    return error;
+}
+
+int __nanosleep64(const timespec64 *request, timespec64 *remain)
+{
+    const int error = request ? __clock_nanosleep_time64(CLOCK_MONOTONIC, 0, request, remain) : EFAULT;
+    if (error == 0)
+        return 0;
+    errno = error;
+    return -1;
+}
+#endif
+
+}  // extern "C"

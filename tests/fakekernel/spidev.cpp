@@ -1,0 +1,124 @@
+// spidev as the kernel plays it: mode, word size and speed, and
+// SPI_IOC_MESSAGE with its checks, each message going to the panel with
+// chip select asserted for its bytes.
+#include <linux/spi/spidev.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "board_io.h"
+#include "fakekernel/state.h"
+#include "standin/board.h"
+
+namespace fakekernel {
+namespace {
+
+// What the BCM283x SPI controller can do.
+constexpr unsigned SPI_MODES_SUPPORTED = SPI_CPHA | SPI_CPOL | SPI_CS_HIGH | SPI_NO_CS;
+
+int spi_message(Kernel &k, Device &d, unsigned size, spi_ioc_transfer *transfers)
+{
+    if (size % sizeof(spi_ioc_transfer) != 0 || !transfers)
+        return fail(EINVAL);
+    const unsigned count = size / unsigned(sizeof(spi_ioc_transfer));
+    const unsigned long bufsiz = std::strtoul(k.config.bufsiz.c_str(), nullptr, 10);
+    unsigned long total = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const spi_ioc_transfer &t = transfers[i];
+        if (t.bits_per_word != 0 && t.bits_per_word != 8)
+            return fail(EINVAL);
+        total += t.len;
+    }
+    if (k.config.bufsiz != "missing" && total > bufsiz) {
+        log_line(k, "spi%d message %lu EMSGSIZE", d.index, total);
+        return fail(EMSGSIZE);
+    }
+    if (k.config.fail_transfers) {
+        log_line(k, "spi%d message %lu EIO", d.index, total);
+        return fail(EIO);
+    }
+    log_line(k, "spi%d message %lu dc %d rst %d", d.index, total, k.value[DC_LINE], k.value[RST_LINE]);
+    std::vector<unsigned char> bytes;
+    for (unsigned i = 0; i < count; ++i) {
+        const spi_ioc_transfer &t = transfers[i];
+        bytes.assign(t.len, 0);
+        if (t.tx_buf)
+            std::memcpy(bytes.data(), reinterpret_cast<const void *>(uintptr_t(t.tx_buf)), t.len);
+        // Chip select asserted for the message's bytes, released after.
+        const bool selects_panel = d.index == PANEL_CHANNEL && !(k.spi[d.index].mode & SPI_NO_CS);
+        if (selects_panel)
+            digitalWrite(standin::CS_PIN, 0);
+        if (t.len)
+            wiringPiSPIDataRW(d.index, bytes.data(), int(t.len));
+        if (selects_panel)
+            digitalWrite(standin::CS_PIN, 1);
+        if (t.rx_buf)
+            std::memcpy(reinterpret_cast<void *>(uintptr_t(t.rx_buf)), bytes.data(), t.len);
+    }
+    return int(total);
+}
+
+}  // namespace
+
+int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
+{
+    Spi &s = k.spi[d.index];
+    if (!arg)
+        return fail(EFAULT);
+    if (_IOC_TYPE(request) == SPI_IOC_MAGIC && _IOC_NR(request) == 0 && _IOC_DIR(request) == _IOC_WRITE)
+        return spi_message(k, d, _IOC_SIZE(request), static_cast<spi_ioc_transfer *>(arg));
+    switch (request) {
+    case SPI_IOC_WR_MODE: {
+        const uint8_t mode = *static_cast<uint8_t *>(arg);
+        const bool ok = (mode & ~SPI_MODES_SUPPORTED) == 0;
+        log_line(k, "spi%d mode %u%s", d.index, mode, ok ? "" : " EINVAL");
+        if (!ok)
+            return fail(EINVAL);
+        s.mode = mode;
+        return 0;
+    }
+    case SPI_IOC_WR_BITS_PER_WORD: {
+        const uint8_t bits = *static_cast<uint8_t *>(arg);
+        const bool ok = bits == 0 || bits == 8;
+        log_line(k, "spi%d bits %u%s", d.index, bits, ok ? "" : " EINVAL");
+        if (!ok)
+            return fail(EINVAL);
+        s.bits = 8;
+        return 0;
+    }
+    case SPI_IOC_WR_MAX_SPEED_HZ: {
+        const uint32_t hz = *static_cast<uint32_t *>(arg);
+        log_line(k, "spi%d speed %u%s", d.index, hz, hz ? "" : " EINVAL");
+        if (hz == 0)
+            return fail(EINVAL);
+        s.speed = hz;
+        wiringPiSPISetup(d.index, int(std::min<uint32_t>(hz, 0x7fffffff)));
+        return 0;
+    }
+    case SPI_IOC_RD_MODE: *static_cast<uint8_t *>(arg) = s.mode; return 0;
+    case SPI_IOC_RD_BITS_PER_WORD: *static_cast<uint8_t *>(arg) = s.bits; return 0;
+    case SPI_IOC_RD_MAX_SPEED_HZ: *static_cast<uint32_t *>(arg) = s.speed; return 0;
+    default: return fail(ENOTTY);
+    }
+}
+
+int open_spidev(Kernel &k, const char *path, int channel)
+{
+    if (k.config.spidev == "missing" || channel > 1)
+        return fail(ENOENT);
+    if (k.config.spidev == "denied")
+        return fail(EACCES);
+    const int fd = add_device(k, Device{Kind::Spi, path, channel, {}, false});
+    if (fd >= 0) {
+        panel_ready(k);
+        wiringPiSPISetup(channel, int(k.spi[channel].speed));
+    }
+    return fd;
+}
+
+
+}  // namespace fakekernel

@@ -1,0 +1,142 @@
+// The fake kernel's state, shared by its devices: the configuration, the
+// open descriptors, the lines and the panel behind them. Every device call
+// runs with `Kernel::mutex` held.
+#ifndef TESTS_FAKEKERNEL_STATE_H
+#define TESTS_FAKEKERNEL_STATE_H
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fakekernel {
+
+// The panel's wiring, by BCM line and by the stand-in's wiringPi pins.
+constexpr unsigned DC_LINE = 25, RST_LINE = 22, BL_LINE = 24;
+constexpr int PANEL_CHANNEL = 0;  // the panel's chip select is CE0
+constexpr uint32_t DEFAULT_SPEED = 125000000;
+
+struct Chip {
+    std::string label;
+    unsigned lines = 0;
+    bool present = false;
+    bool denied = false;
+};
+
+struct Config {
+    std::string log;
+    std::string spidev = "present";
+    std::vector<Chip> chips;
+    std::string bufsiz = "4096";
+    bool fail_transfers = false;
+    bool interrupt_sleeps = false;
+};
+
+enum class Kind { Spi, Chip, Line, Bufsiz };
+
+struct Device {
+    Kind kind;
+    std::string path;
+    int index = 0;                  // Spi: the channel; Chip, Line: the chip
+    std::vector<unsigned> offsets;  // Line: the lines it holds
+    bool output = false;            // Line
+};
+
+struct Spi {
+    uint8_t mode = 0;
+    uint8_t bits = 8;
+    uint32_t speed = DEFAULT_SPEED;
+};
+
+// The backlight line as the panel sees it: the share of the soft PWM's
+// last whole period that the line was high, timed on the clock of the
+// thread that drives it; before a whole period, lit when it has been high
+// since the program last set it.
+struct Backlight {
+    int level = 0;
+    bool high_since_set = false;
+    bool rose = false, fell = false;
+    uint64_t rise_ns = 0, fall_ns = 0;
+    double duty = -1;
+
+    void set_by_program(int value)
+    {
+        level = value;
+        high_since_set = value != 0;
+        rose = fell = false;
+        duty = -1;
+    }
+    void set_by_thread(int value, uint64_t now)
+    {
+        if (value && (!level || !rose)) {
+            if (rose && fell && fall_ns > rise_ns && now > rise_ns)
+                duty = double(fall_ns - rise_ns) / double(now - rise_ns);
+            rose = true;
+            fell = false;
+            rise_ns = now;
+        } else if (!value && level) {
+            fell = true;
+            fall_ns = now;
+        }
+        level = value;
+        high_since_set = high_since_set || value;
+    }
+    int percent() const
+    {
+        if (duty >= 0)
+            return int(std::lround(duty * 100));
+        return level || high_since_set ? 100 : 0;
+    }
+};
+
+// From the environment (see kernel.cpp).
+Config read_config();
+
+struct Kernel {
+    // Recursive: what the panel does inside a call (a window's own reads)
+    // may come back through the intercepted calls on the same thread.
+    std::recursive_mutex mutex;
+    Config config = read_config();
+    int log_fd = -1;
+    std::map<int, Device> devices;
+    Spi spi[2];
+    // Requested lines of each chip, and their values.
+    std::map<int, std::set<unsigned>> requested;
+    std::map<unsigned, int> value;
+    Backlight backlight;
+    int backlight_shown = -1;
+    bool panel_ready = false;
+    uint64_t pending_ns = 0;  // the main thread's sleep not yet a whole ms
+};
+
+Kernel &kernel();
+
+// One line of the log (FAKEKERNEL_LOG), written whole.
+void log_line(Kernel &k, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// -1 with errno set, as a failing libc call returns.
+int fail(int error);
+bool on_main_thread();
+// "main" or "thread", as the log names the caller.
+const char *thread_name();
+
+// A real descriptor for a device or line request, kept among the devices.
+int add_device(Kernel &k, Device d);
+// The panel set up behind the devices, once.
+void panel_ready(Kernel &k);
+// The stand-in's pin for a line of the panel (data/command, reset), or -1.
+int panel_pin(unsigned line);
+// A GPIO line takes a value: to the panel when it is one of its lines.
+void line_set(Kernel &k, unsigned line, int v);
+
+int open_spidev(Kernel &k, const char *path, int channel);
+int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg);
+int open_chip(Kernel &k, const char *path, int number);
+int chip_ioctl(Kernel &k, Device &d, unsigned long request, void *arg);
+int line_ioctl(Kernel &k, Device &d, unsigned long request, void *arg);
+
+}  // namespace fakekernel
+
+#endif
