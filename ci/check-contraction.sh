@@ -35,8 +35,8 @@ if ! "$objdump" -d "$work/probe.o" | grep -E "$fused" >/dev/null; then
   exit 1
 fi
 
-archive=$(find "$build" -name liblcd_core.a -print -quit)
-[ -n "$archive" ] || { echo "check-contraction: no liblcd_core.a in $build" >&2; exit 1; }
+archive=$(find "$build" -name liblcd2inch.a -print -quit)
+[ -n "$archive" ] || { echo "check-contraction: no liblcd2inch.a in $build" >&2; exit 1; }
 if "$objdump" -d "$archive" | grep -E "$fused"; then
   echo "check-contraction: lcd_core holds fused multiply-adds (above)" >&2
   exit 1

@@ -42,15 +42,6 @@ std::string shell(const std::string &command)
     return out;
 }
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 struct Decoded {
     long start = 0, end = 0;  // samples
     std::string byte, dc;     // "36", and "00" for a command or "FF" for data

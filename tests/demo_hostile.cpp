@@ -77,15 +77,6 @@ std::map<std::string, std::string> snapshot(const std::string &dir, const std::s
     return entries;
 }
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Names in `dir` that look like a temporary of ours or of the old scheme.
 std::vector<std::string> temporaries_in(const std::string &dir)
 {

@@ -99,3 +99,12 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
     run.err = read_file(err_path);
     return run;
 }
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}

@@ -37,4 +37,7 @@ bool on_path(const std::string &tool);
 // A file's whole content, or "" when it cannot be read.
 std::string read_file(const std::string &path);
 
+// A text's lines, without their line feeds.
+std::vector<std::string> lines_of(const std::string &text);
+
 #endif

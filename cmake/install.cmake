@@ -1,0 +1,197 @@
+# What `cmake --install` (make install) puts under the prefix:
+#   lib/liblcd2inch.a            the graphics library and the panel driver
+#   lib/liblcd2inch-<board>.a    each board library that was built
+#   include/lcd2inch/            their public headers
+#   lib/cmake/lcd2inch/          the CMake package: lcd2inch::lcd2inch and
+#                                lcd2inch::<board>, with its version file
+#   lib/pkgconfig/               lcd2inch.pc and lcd2inch-<board>.pc
+#   libexec/lcd2inch/lcd_demo    the demo program
+#   bin/lcd2inch-demo            starts the demo where its picture is
+#   share/lcd2inch/fruits8.bmp   the demo's picture
+#   share/doc/lcd2inch/          the licences and the READMEs
+# Every path inside the installed files is relative to the files
+# themselves, so that the tree may be installed with --prefix or DESTDIR
+# and moved.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(LCD_PACKAGE lcd2inch)
+set(LCD_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/${LCD_PACKAGE})
+set(LCD_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/${LCD_PACKAGE})
+set(LCD_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(LCD_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/${LCD_PACKAGE})
+set(LCD_INSTALL_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/${LCD_PACKAGE})
+set(LCD_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${LCD_PACKAGE})
+set(LCD_TEMPLATES ${CMAKE_CURRENT_LIST_DIR}/install)
+set(LCD_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/install)
+
+# The path from an installed folder up to the prefix, e.g. "../.." from
+# lib/pkgconfig.
+function(lcd_path_to_prefix folder result)
+  file(RELATIVE_PATH path /${folder} /)
+  string(REGEX REPLACE "/$" "" path "${path}")
+  set(${result} ${path} PARENT_SCOPE)
+endfunction()
+lcd_path_to_prefix(${LCD_INSTALL_PKGCONFIGDIR} LCD_PC_TO_PREFIX)
+
+# The library. Users include its headers by their own names
+# (#include "lcd_gui.h"), as the program does.
+set_target_properties(lcd_core PROPERTIES OUTPUT_NAME ${LCD_PACKAGE} EXPORT_NAME ${LCD_PACKAGE})
+target_include_directories(lcd_core INTERFACE $<INSTALL_INTERFACE:${LCD_INSTALL_INCLUDEDIR}>)
+install(TARGETS lcd_core EXPORT lcd2inch-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES src/lcd_gui.h src/lcd_2inch.h src/font24.h src/font24x24_cn.h src/board_io.h
+        DESTINATION ${LCD_INSTALL_INCLUDEDIR})
+set(LCD_PC_NAME ${LCD_PACKAGE})
+set(LCD_PC_DESCRIPTION "Graphics library and panel driver for a 240 x 320 ST7789 panel")
+set(LCD_PC_LIB ${LCD_PACKAGE})
+set(LCD_PC_REQUIRES_PRIVATE "")
+set(LCD_PC_LIBS_PRIVATE "")
+configure_file(${LCD_TEMPLATES}/package.pc.in ${LCD_GENERATED}/${LCD_PACKAGE}.pc @ONLY)
+install(FILES ${LCD_GENERATED}/${LCD_PACKAGE}.pc DESTINATION ${LCD_INSTALL_PKGCONFIGDIR})
+
+# A board library's dependencies as the package config finds them and as
+# pkg-config lists them. A static library does not carry them itself.
+set(LCD_CONFIG_DEPENDENCIES "")
+function(lcd_board_dependencies target config_var requires_var libs_var)
+  set(config "${${config_var}}")
+  set(requires "")
+  set(libs "")
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if(NOT links)
+    set(links "")
+  endif()
+  foreach(link IN LISTS links)
+    if(link MATCHES "^\\$<")
+      message(FATAL_ERROR "${target} links ${link}: give it an install rule in cmake/install.cmake")
+    elseif(link STREQUAL "PNG::PNG")
+      string(APPEND config "find_dependency(PNG)\n")
+      list(APPEND requires libpng)
+    elseif(link STREQUAL "SDL2::SDL2" OR link STREQUAL "PkgConfig::SDL2_PC")
+      # The export may name it either way (the build's alias is resolved).
+      string(APPEND config "lcd2inch_find_sdl2()\n")
+      list(APPEND requires sdl2)
+    elseif(link STREQUAL "Threads::Threads")
+      string(APPEND config "find_dependency(Threads)\n")
+      list(APPEND libs -pthread)
+    elseif(TARGET ${link})
+      message(FATAL_ERROR "${target} links ${link}: give it an install rule in cmake/install.cmake")
+    elseif(IS_ABSOLUTE ${link})
+      list(APPEND libs ${link})
+    else()
+      list(APPEND libs -l${link})
+    endif()
+  endforeach()
+  list(JOIN requires " " requires)
+  list(JOIN libs " " libs)
+  set(${config_var} "${config}" PARENT_SCOPE)
+  set(${requires_var} "${requires}" PARENT_SCOPE)
+  set(${libs_var} "${libs}" PARENT_SCOPE)
+endfunction()
+
+# Each board library that was built, installed as lib<package>-<name>.a and
+# exported as lcd2inch::<name>, with the headers a user needs of it (paths
+# in the source tree, installed under the same folder names).
+set(LCD_INSTALLED_BOARDS "")
+function(lcd_install_board target name description)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  get_property(installed GLOBAL PROPERTY LCD_INSTALLED_TARGETS)
+  if(${target} IN_LIST installed)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY LCD_INSTALLED_TARGETS ${target})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${LCD_PACKAGE}-${name} EXPORT_NAME ${name})
+  # Include folders of the tree serve the build only; installed, the
+  # headers are in the package's folder.
+  get_target_property(includes ${target} INTERFACE_INCLUDE_DIRECTORIES)
+  set(build_includes "")
+  foreach(folder IN LISTS includes)
+    if(folder MATCHES "^\\$<")
+      list(APPEND build_includes "${folder}")
+    elseif(folder)
+      list(APPEND build_includes "$<BUILD_INTERFACE:${folder}>")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${build_includes}")
+  target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${LCD_INSTALL_INCLUDEDIR}>)
+  install(TARGETS ${target} EXPORT lcd2inch-targets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  foreach(header IN LISTS ARGN)
+    get_filename_component(folder ${header} DIRECTORY)
+    install(FILES ${header} DESTINATION ${LCD_INSTALL_INCLUDEDIR}/${folder})
+  endforeach()
+
+  lcd_board_dependencies(${target} LCD_CONFIG_DEPENDENCIES requires libs)
+  set(LCD_PC_NAME ${LCD_PACKAGE}-${name})
+  set(LCD_PC_DESCRIPTION "${description}")
+  set(LCD_PC_LIB ${LCD_PACKAGE}-${name})
+  set(LCD_PC_REQUIRES_PRIVATE "${requires}")
+  set(LCD_PC_LIBS_PRIVATE "${libs}")
+  configure_file(${LCD_TEMPLATES}/package.pc.in ${LCD_GENERATED}/${LCD_PC_NAME}.pc @ONLY)
+  install(FILES ${LCD_GENERATED}/${LCD_PC_NAME}.pc DESTINATION ${LCD_INSTALL_PKGCONFIGDIR})
+
+  list(APPEND LCD_INSTALLED_BOARDS ${name})
+  set(LCD_INSTALLED_BOARDS "${LCD_INSTALLED_BOARDS}" PARENT_SCOPE)
+  set(LCD_CONFIG_DEPENDENCIES "${LCD_CONFIG_DEPENDENCIES}" PARENT_SCOPE)
+endfunction()
+
+lcd_install_board(wiringpi_standin standin
+  "The host stand-in board: wiringPi's calls over an emulated ST7789 panel"
+  standin/standin.h)
+lcd_install_board(wiringpi_linux linux
+  "The Linux board: wiringPi's calls over the kernel's SPI and GPIO devices")
+
+# Every other board: a library in a top-level folder of its own, beside
+# src/, installed under the folder's name (lcd2inch::<folder>), or under
+# its own where a folder holds more than one.
+get_property(LCD_FOLDERS DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+foreach(folder IN LISTS LCD_FOLDERS)
+  get_filename_component(folder_name ${folder} NAME)
+  if(folder_name MATCHES "^(standin|tests|bench|tools|examples)$")
+    continue()
+  endif()
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  set(libraries "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC|SHARED)_LIBRARY$")
+      list(APPEND libraries ${target})
+    endif()
+  endforeach()
+  list(LENGTH libraries count)
+  foreach(target IN LISTS libraries)
+    set(board_name ${folder_name})
+    if(count GREATER 1)
+      set(board_name ${target})
+    endif()
+    lcd_install_board(${target} ${board_name} "A board: wiringPi's calls for the panel (${folder_name}/)")
+  endforeach()
+endforeach()
+
+# The package config and its targets.
+install(EXPORT lcd2inch-targets NAMESPACE ${LCD_PACKAGE}:: DESTINATION ${LCD_INSTALL_CMAKEDIR})
+configure_package_config_file(${LCD_TEMPLATES}/config.cmake.in
+  ${LCD_GENERATED}/${LCD_PACKAGE}-config.cmake
+  INSTALL_DESTINATION ${LCD_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${LCD_GENERATED}/${LCD_PACKAGE}-config-version.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${LCD_GENERATED}/${LCD_PACKAGE}-config.cmake
+              ${LCD_GENERATED}/${LCD_PACKAGE}-config-version.cmake
+        DESTINATION ${LCD_INSTALL_CMAKEDIR})
+
+# The demo, its picture, and a launcher that starts it beside the picture.
+install(TARGETS lcd_demo RUNTIME DESTINATION ${LCD_INSTALL_LIBEXECDIR})
+install(FILES pictures/fruits8.bmp pictures/README.md DESTINATION ${LCD_INSTALL_DATADIR})
+file(RELATIVE_PATH LCD_LAUNCHER_TO_PROGRAM
+  /${CMAKE_INSTALL_BINDIR} /${LCD_INSTALL_LIBEXECDIR}/lcd_demo)
+file(RELATIVE_PATH LCD_LAUNCHER_TO_DATA /${CMAKE_INSTALL_BINDIR} /${LCD_INSTALL_DATADIR})
+configure_file(${LCD_TEMPLATES}/launcher.sh.in ${LCD_GENERATED}/${LCD_PACKAGE}-demo @ONLY)
+install(PROGRAMS ${LCD_GENERATED}/${LCD_PACKAGE}-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The licences: MIT for the code, the SIL Open Font License for the
+# generated font tables.
+install(FILES LICENSE README.md DESTINATION ${LCD_INSTALL_DOCDIR})
+install(FILES standin/README.md DESTINATION ${LCD_INSTALL_DOCDIR}/standin)
+install(DIRECTORY LICENSES/ DESTINATION ${LCD_INSTALL_DOCDIR}/LICENSES)
