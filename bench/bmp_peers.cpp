@@ -9,6 +9,7 @@
 // (at most 1.1).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -268,10 +269,18 @@ private:
 
 std::vector<uint16_t> frame(FRAME_ENTRIES);
 
+long minor_faults()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void show_bmp(benchmark::State &state, const Form &form)
 {
     Quiet_stdout quiet;
     Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);
+    const long faults_before = minor_faults();
     for (auto _ : state) {
         if (Gui_show_bmp(form.path.c_str()) != 0) {
             state.SkipWithError("the loader refused the picture");
@@ -279,6 +288,10 @@ void show_bmp(benchmark::State &state, const Form &form)
         }
         benchmark::ClobberMemory();
     }
+    // Page faults a load: a fresh pixel block above the heap's mmap
+    // threshold is faulted in page by page on every call.
+    state.counters["faults"] = benchmark::Counter(double(minor_faults() - faults_before),
+                                                  benchmark::Counter::kAvgIterations);
 }
 
 void stb_load(benchmark::State &state, const Form &form)

@@ -619,15 +619,67 @@ uint16_t rgb555(uint16_t pixel)
     return static_cast<uint16_t>(((pixel << 1) & 0xFFC0) | (pixel & 0x1F));
 }
 
+// Blue, green and red in a word's bits 0-7, 8-15 and 16-23, as RGB565.
+uint16_t rgb565_of_word(uint32_t word)
+{
+    return static_cast<uint16_t>((word >> 8 & 0xF800) | (word >> 5 & 0x07E0) | (word >> 3 & 0x001F));
+}
+
+uint16_t bgr_at(const uint8_t *pixel)
+{
+    return static_cast<uint16_t>((pixel[2] & 0xF8) << 8 | (pixel[1] & 0xFC) << 3 | pixel[0] >> 3);
+}
+
+// The words of four pixels of BYTES bytes, blue, green and red in bits
+// 0-23 of each. Four 3-byte pixels are three words (B0 G0 R0 B1,
+// G1 R1 B2 G2, R2 B3 G3 R3): three loads instead of twelve, none past the
+// four pixels' own bytes.
+template <unsigned BYTES>
+void bgr_words(const uint8_t *pixels, uint32_t words[4])
+{
+    if (BYTES == 4) {
+        for (unsigned k = 0; k < 4; ++k)
+            words[k] = le32(pixels + 4 * k);
+        return;
+    }
+    const uint32_t w0 = le32(pixels), w1 = le32(pixels + 4), w2 = le32(pixels + 8);
+    words[0] = w0;
+    words[1] = w0 >> 24 | w1 << 8;
+    words[2] = w1 >> 16 | w2 << 16;
+    words[3] = w2 >> 8;
+}
+
+// A row of BYTES-byte pixels through the row writer's span, stored as
+// Gui_write_run would store it, four pixels at a time.
+template <unsigned BYTES>
+void write_bgr_run(uint16_t y, const uint8_t *row, uint32_t count)
+{
+    const Gui_Row_Span span = Gui_row_span(0, y, count);
+    const int32_t step = span.step;
+    uint16_t *entry = span.first;
+    uint32_t i = 0;
+    for (; i + 4 <= span.direct; i += 4, entry += 4 * step) {
+        uint32_t words[4];
+        bgr_words<BYTES>(row + BYTES * i, words);
+        entry[0] = Gui_buffer_entry(rgb565_of_word(words[0]));
+        entry[step] = Gui_buffer_entry(rgb565_of_word(words[1]));
+        entry[2 * step] = Gui_buffer_entry(rgb565_of_word(words[2]));
+        entry[3 * step] = Gui_buffer_entry(rgb565_of_word(words[3]));
+    }
+    for (; i < span.direct; ++i, entry += step)
+        *entry = Gui_buffer_entry(bgr_at(row + BYTES * i));
+    for (i = span.direct; i < span.in_canvas; ++i)
+        Gui_set_pix(static_cast<uint16_t>(i), y, bgr_at(row + BYTES * i));
+}
+
 // Blue, green and red in a pixel's first three bytes; the rest, if any, is
-// ignored. The step is the compiler's to know.
+// ignored.
 template <unsigned BYTES>
 void draw_bgr(const Bmp_layout &layout, const uint8_t *pixels)
 {
-    draw_rows(layout, pixels, [](const uint8_t *row, uint32_t k) {
-        const uint8_t *pixel = row + BYTES * k;
-        return static_cast<uint16_t>((pixel[2] & 0xF8) << 8 | (pixel[1] & 0xFC) << 3 | pixel[0] >> 3);
-    });
+    for (uint16_t j = 0; j < layout.height; ++j)
+        write_bgr_run<BYTES>(canvas_row(layout, j), pixels + size_t(layout.row_bytes) * j,
+                             layout.width);
 }
 
 // A channel's value as 8 bits: its top 8 bits when it is wider, its bits
