@@ -862,10 +862,16 @@ FILE *open_regular(const char *path, long *file_size)
 
 int Gui_show_bmp(const char *path)
 {
+    // Padded rows are read one at a time: through a stream buffer this
+    // large, a 320 x 240 picture takes 8 system calls rather than 57 with
+    // the default 4 KiB. It lives on the stack, so the pixels stay the
+    // call's one heap block, and outlives the stream.
+    char stream_buffer[32768];
     long file_size = 0;
     File file(open_regular(path, &file_size));
     if (!file)
         return refuse(OPEN_FAILED);
+    setvbuf(file.get(), stream_buffer, _IOFBF, sizeof stream_buffer);
 
     uint8_t header[HEADERS_BYTES] = {};
     const size_t got = fread(header, 1, FILE_HEADER_BYTES, file.get()) +
