@@ -54,10 +54,11 @@ bool png_available() { return true; }
 
 namespace {
 
-// What the stand-in's own handlers tell the writer: libpng's message, and
-// the system's reason when a write failed.
+// What the stand-in's own handlers tell the writer: libpng's message. The
+// file's bytes gather in `bytes` and reach the file in one write: through
+// an unbuffered stream each chunk would be three system calls.
 struct Writing {
-    FILE *file;
+    std::vector<uint8_t> *bytes;
     std::string error;
 };
 
@@ -74,20 +75,10 @@ void on_png_warning(png_structp, png_const_charp message) { report("pictures", "
 void on_png_write(png_structp png, png_bytep data, png_size_t length)
 {
     auto *w = static_cast<Writing *>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, w->file) != length) {
-        w->error = std::strerror(errno);
-        png_error(png, "write error");
-    }
+    w->bytes->insert(w->bytes->end(), data, data + length);
 }
 
-void on_png_flush(png_structp png)
-{
-    auto *w = static_cast<Writing *>(png_get_io_ptr(png));
-    if (std::fflush(w->file) != 0) {
-        w->error = std::strerror(errno);
-        png_error(png, "flush error");
-    }
-}
+void on_png_flush(png_structp) {}
 
 // The picture as at most 256 colours and one index a pixel, when it has no
 // more (the demo's frames have a few dozen): rows a third as long for
@@ -136,10 +127,10 @@ bool as_palette(const Picture &picture, std::vector<png_color> &colours, std::ve
 }
 
 // `palette` null: RGB rows of width x 3 bytes, else one index a pixel.
-bool encode_png(FILE *file, const Picture &picture, const std::vector<png_color> *palette, const uint8_t *rows,
-                std::string &error)
+bool encode_png(std::vector<uint8_t> &bytes, const Picture &picture, const std::vector<png_color> *palette,
+                const uint8_t *rows, std::string &error)
 {
-    Writing writing{file, ""};
+    Writing writing{&bytes, ""};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writing, on_png_error, on_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -177,27 +168,35 @@ bool encode_png(FILE *file, const Picture &picture, const std::vector<png_color>
     return true;
 }
 
-bool write_png_file(FILE *file, const Picture &picture, std::string &error)
+// The whole file's bytes, in `bytes`.
+bool encode_picture(std::vector<uint8_t> &bytes, const Picture &picture, std::string &error)
 {
     std::vector<png_color> colours;
     thread_local std::vector<uint8_t> indices;
     if (as_palette(picture, colours, indices))
-        return encode_png(file, picture, &colours, indices.data(), error);
-    return encode_png(file, picture, nullptr, picture.rgb.data(), error);
+        return encode_png(bytes, picture, &colours, indices.data(), error);
+    return encode_png(bytes, picture, nullptr, picture.rgb.data(), error);
 }
 
 }  // namespace
 
 bool write_png(const std::string &path, const Picture &picture, std::string &error)
 {
+    // Kept from one picture to the next, like the palette's tables.
+    thread_local std::vector<uint8_t> bytes;
+    bytes.clear();
+    if (!encode_picture(bytes, picture, error)) {
+        error = path + ": " + error;
+        return false;
+    }
     WholeFile file;
     if (!file.create(path, error))
         return false;
-    // libpng buffers its own chunks: its writes go straight to the file, so
-    // that a failing one is met, with its cause, where libpng can stop.
+    // One write, straight to the file, so that a failing one is met with
+    // its cause.
     std::setvbuf(file.stream(), nullptr, _IONBF, 0);
-    if (!write_png_file(file.stream(), picture, error)) {
-        error = path + ": " + error;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
+        error = path + ": " + std::strerror(errno);
         return false;  // the unfinished file goes with `file`
     }
     return file.commit(error);
