@@ -411,7 +411,12 @@ bool read_pixels(FILE *file, const Bmp_layout &layout, uint8_t *pixels)
 // memset marks the whole picture skipped at once.
 constexpr uint16_t SKIPPED = 0xFFFF;
 
-// Where a run-length stream is read and where its pixels go.
+// Where a run-length stream is read and where its pixels go: one index a
+// pixel, of 16 bits with SKIPPED for the pixels the stream leaves alone,
+// or, for a first pass over an RLE8 stream that is expected to cover the
+// whole picture, of 8 bits without a mark (where it does not, the 16-bit
+// pass follows).
+template <typename Index>
 struct Rle_state {
     const uint8_t *stream;
     size_t size;
@@ -419,14 +424,15 @@ struct Rle_state {
     bool four_bits;
     uint32_t w, h;
     uint32_t x, y;  // y counts file rows, the bottom row 0
-    uint16_t *indices;
+    Index *indices;
     size_t stored;  // indices stored; the position never comes back, so
                     // w x h of them means no pixel was skipped
 };
 
 // Past the row's end or the top, the position stops at the edge: what
 // lies beyond is never drawn, so nothing is lost.
-void rle_move(Rle_state &rle, unsigned right, unsigned up)
+template <typename Index>
+void rle_move(Rle_state<Index> &rle, unsigned right, unsigned up)
 {
     rle.x = rle.x + right < rle.w ? rle.x + right : rle.w;
     rle.y = rle.y + up < rle.h ? rle.y + up : rle.h;
@@ -436,11 +442,12 @@ constexpr unsigned SHORT_RUN = 8;
 
 // A run of `count` pixels; at 4 bits its two nibbles alternate, high first.
 // What falls past the row's end is dropped.
-void rle_run(Rle_state &rle, unsigned count, uint8_t value)
+template <typename Index>
+void rle_run(Rle_state<Index> &rle, unsigned count, uint8_t value)
 {
     if (rle.y < rle.h) {
         const unsigned kept = count < rle.w - rle.x ? count : rle.w - rle.x;
-        uint16_t *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
+        Index *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
         rle.stored += kept;
         if (rle.four_bits) {
             for (unsigned i = 0; i < kept; ++i)
@@ -448,9 +455,10 @@ void rle_run(Rle_state &rle, unsigned count, uint8_t value)
         } else if (kept <= SHORT_RUN && rle.w - rle.x >= SHORT_RUN) {
             // Short runs, most of a photograph's, as one block of fixed
             // length without a branch: the places past the run are not
-            // reached yet and stay skipped.
+            // reached yet. They stay skipped; unmarked 8-bit indices are
+            // simply overwritten by what comes next.
             for (unsigned i = 0; i < SHORT_RUN; ++i)
-                out[i] = i < kept ? value : SKIPPED;
+                out[i] = sizeof(Index) == 1 || i < kept ? value : Index(SKIPPED);
         } else {
             for (unsigned i = 0; i < kept; ++i)
                 out[i] = value;
@@ -461,7 +469,8 @@ void rle_run(Rle_state &rle, unsigned count, uint8_t value)
 
 // `count` indices given one by one, padded to an even number of bytes;
 // false when the stream is cut inside them.
-bool rle_absolute(Rle_state &rle, unsigned count)
+template <typename Index>
+bool rle_absolute(Rle_state<Index> &rle, unsigned count)
 {
     const size_t bytes = rle.four_bits ? (count + 1) / 2 : count;
     const size_t padded = bytes + bytes % 2;
@@ -471,11 +480,13 @@ bool rle_absolute(Rle_state &rle, unsigned count)
     if (rle.y < rle.h) {
         // What falls past the row's end is dropped.
         const unsigned kept = count < rle.w - rle.x ? count : rle.w - rle.x;
-        uint16_t *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
+        Index *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
         rle.stored += kept;
         if (rle.four_bits) {
             for (unsigned i = 0; i < kept; ++i)
                 out[i] = i % 2 ? data[i / 2] & 0x0F : data[i / 2] >> 4;
+        } else if (sizeof(Index) == 1) {
+            memcpy(out, data, kept);
         } else {
             for (unsigned i = 0; i < kept; ++i)
                 out[i] = data[i];
@@ -489,7 +500,8 @@ bool rle_absolute(Rle_state &rle, unsigned count)
 enum class Rle_step { more, end_of_picture, cut };
 
 // The escape that follows a zero count.
-Rle_step rle_escape(Rle_state &rle, uint8_t code)
+template <typename Index>
+Rle_step rle_escape(Rle_state<Index> &rle, uint8_t code)
 {
     switch (code) {
     case 0:  // end of line
@@ -510,7 +522,8 @@ Rle_step rle_escape(Rle_state &rle, uint8_t code)
 }
 
 // The stream's codes up to its end-of-picture code, or to where it is cut.
-Rle_step decode_steps(Rle_state &rle)
+template <typename Index>
+Rle_step decode_steps(Rle_state<Index> &rle)
 {
     while (rle.at + 2 <= rle.size) {
         const uint8_t count = rle.stream[rle.at];
@@ -530,12 +543,15 @@ Rle_step decode_steps(Rle_state &rle)
 // Decodes a run-length stream into w x h indices, file row 0 (the bottom)
 // first. Runs past the end of a row and rows past the top are dropped.
 // False when the stream ends before its end-of-picture code; `whole` says
-// whether it left no pixel skipped.
+// whether it left no pixel skipped. 16-bit indices mark the skipped
+// pixels; 8-bit ones (RLE8 only) hold the picture only when it is whole.
+template <typename Index>
 bool decode_rle(const uint8_t *stream, size_t size, bool four_bits, uint16_t w, uint16_t h,
-                uint16_t *indices, bool *whole)
+                Index *indices, bool *whole)
 {
-    memset(indices, 0xFF, size_t(w) * h * sizeof *indices);
-    Rle_state rle = {stream, size, 0, four_bits, w, h, 0, 0, indices, 0};
+    if (sizeof(Index) > 1)
+        memset(indices, 0xFF, size_t(w) * h * sizeof *indices);
+    Rle_state<Index> rle = {stream, size, 0, four_bits, w, h, 0, 0, indices, 0};
     const Rle_step step = decode_steps(rle);
     *whole = rle.stored == size_t(w) * h;
     return step == Rle_step::end_of_picture;
@@ -804,6 +820,17 @@ int show_rle(FILE *file, const Bmp_layout &layout)
         !read_at(file, layout.data_offset, stream.get(), stream_bytes))
         return refuse(TRUNCATED);
     bool whole = false;
+    if (layout.encoding == Encoding::rle8) {
+        // Most streams cover the whole picture: then its 8-bit indices are
+        // drawn as a plain 8-bit picture's rows.
+        uint8_t *bytes = reinterpret_cast<uint8_t *>(indices.get());
+        if (!decode_rle(stream.get(), stream_bytes, false, layout.width, layout.height, bytes, &whole))
+            return refuse(TRUNCATED);
+        if (whole) {
+            draw_palette(layout, bytes, colours);
+            return 0;
+        }
+    }
     if (!decode_rle(stream.get(), stream_bytes, layout.encoding == Encoding::rle4, layout.width,
                     layout.height, indices.get(), &whole))
         return refuse(TRUNCATED);
