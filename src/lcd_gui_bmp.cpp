@@ -411,12 +411,7 @@ bool read_pixels(FILE *file, const Bmp_layout &layout, uint8_t *pixels)
 // memset marks the whole picture skipped at once.
 constexpr uint16_t SKIPPED = 0xFFFF;
 
-// Where a run-length stream is read and where its pixels go: one index a
-// pixel, of 16 bits with SKIPPED for the pixels the stream leaves alone,
-// or, for a first pass over an RLE8 stream that is expected to cover the
-// whole picture, of 8 bits without a mark (where it does not, the 16-bit
-// pass follows).
-template <typename Index>
+// Where a run-length stream is read and where its pixels go.
 struct Rle_state {
     const uint8_t *stream;
     size_t size;
@@ -424,15 +419,14 @@ struct Rle_state {
     bool four_bits;
     uint32_t w, h;
     uint32_t x, y;  // y counts file rows, the bottom row 0
-    Index *indices;
+    uint16_t *indices;
     size_t stored;  // indices stored; the position never comes back, so
                     // w x h of them means no pixel was skipped
 };
 
 // Past the row's end or the top, the position stops at the edge: what
 // lies beyond is never drawn, so nothing is lost.
-template <typename Index>
-void rle_move(Rle_state<Index> &rle, unsigned right, unsigned up)
+void rle_move(Rle_state &rle, unsigned right, unsigned up)
 {
     rle.x = rle.x + right < rle.w ? rle.x + right : rle.w;
     rle.y = rle.y + up < rle.h ? rle.y + up : rle.h;
@@ -442,12 +436,11 @@ constexpr unsigned SHORT_RUN = 8;
 
 // A run of `count` pixels; at 4 bits its two nibbles alternate, high first.
 // What falls past the row's end is dropped.
-template <typename Index>
-void rle_run(Rle_state<Index> &rle, unsigned count, uint8_t value)
+void rle_run(Rle_state &rle, unsigned count, uint8_t value)
 {
     if (rle.y < rle.h) {
         const unsigned kept = count < rle.w - rle.x ? count : rle.w - rle.x;
-        Index *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
+        uint16_t *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
         rle.stored += kept;
         if (rle.four_bits) {
             for (unsigned i = 0; i < kept; ++i)
@@ -455,10 +448,9 @@ void rle_run(Rle_state<Index> &rle, unsigned count, uint8_t value)
         } else if (kept <= SHORT_RUN && rle.w - rle.x >= SHORT_RUN) {
             // Short runs, most of a photograph's, as one block of fixed
             // length without a branch: the places past the run are not
-            // reached yet. They stay skipped; unmarked 8-bit indices are
-            // simply overwritten by what comes next.
+            // reached yet and stay skipped.
             for (unsigned i = 0; i < SHORT_RUN; ++i)
-                out[i] = sizeof(Index) == 1 || i < kept ? value : Index(SKIPPED);
+                out[i] = i < kept ? value : SKIPPED;
         } else {
             for (unsigned i = 0; i < kept; ++i)
                 out[i] = value;
@@ -469,8 +461,7 @@ void rle_run(Rle_state<Index> &rle, unsigned count, uint8_t value)
 
 // `count` indices given one by one, padded to an even number of bytes;
 // false when the stream is cut inside them.
-template <typename Index>
-bool rle_absolute(Rle_state<Index> &rle, unsigned count)
+bool rle_absolute(Rle_state &rle, unsigned count)
 {
     const size_t bytes = rle.four_bits ? (count + 1) / 2 : count;
     const size_t padded = bytes + bytes % 2;
@@ -480,13 +471,11 @@ bool rle_absolute(Rle_state<Index> &rle, unsigned count)
     if (rle.y < rle.h) {
         // What falls past the row's end is dropped.
         const unsigned kept = count < rle.w - rle.x ? count : rle.w - rle.x;
-        Index *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
+        uint16_t *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
         rle.stored += kept;
         if (rle.four_bits) {
             for (unsigned i = 0; i < kept; ++i)
                 out[i] = i % 2 ? data[i / 2] & 0x0F : data[i / 2] >> 4;
-        } else if (sizeof(Index) == 1) {
-            memcpy(out, data, kept);
         } else {
             for (unsigned i = 0; i < kept; ++i)
                 out[i] = data[i];
@@ -500,8 +489,7 @@ bool rle_absolute(Rle_state<Index> &rle, unsigned count)
 enum class Rle_step { more, end_of_picture, cut };
 
 // The escape that follows a zero count.
-template <typename Index>
-Rle_step rle_escape(Rle_state<Index> &rle, uint8_t code)
+Rle_step rle_escape(Rle_state &rle, uint8_t code)
 {
     switch (code) {
     case 0:  // end of line
@@ -522,8 +510,7 @@ Rle_step rle_escape(Rle_state<Index> &rle, uint8_t code)
 }
 
 // The stream's codes up to its end-of-picture code, or to where it is cut.
-template <typename Index>
-Rle_step decode_steps(Rle_state<Index> &rle)
+Rle_step decode_steps(Rle_state &rle)
 {
     while (rle.at + 2 <= rle.size) {
         const uint8_t count = rle.stream[rle.at];
@@ -543,18 +530,61 @@ Rle_step decode_steps(Rle_state<Index> &rle)
 // Decodes a run-length stream into w x h indices, file row 0 (the bottom)
 // first. Runs past the end of a row and rows past the top are dropped.
 // False when the stream ends before its end-of-picture code; `whole` says
-// whether it left no pixel skipped. 16-bit indices mark the skipped
-// pixels; 8-bit ones (RLE8 only) hold the picture only when it is whole.
-template <typename Index>
+// whether it left no pixel skipped.
 bool decode_rle(const uint8_t *stream, size_t size, bool four_bits, uint16_t w, uint16_t h,
-                Index *indices, bool *whole)
+                uint16_t *indices, bool *whole)
 {
-    if (sizeof(Index) > 1)
-        memset(indices, 0xFF, size_t(w) * h * sizeof *indices);
-    Rle_state<Index> rle = {stream, size, 0, four_bits, w, h, 0, 0, indices, 0};
+    memset(indices, 0xFF, size_t(w) * h * sizeof *indices);
+    Rle_state rle = {stream, size, 0, four_bits, w, h, 0, 0, indices, 0};
     const Rle_step step = decode_steps(rle);
     *whole = rle.stored == size_t(w) * h;
     return step == Rle_step::end_of_picture;
+}
+
+// The first pass over an RLE8 stream, for the streams most writers make:
+// runs and absolute stretches that fill each row exactly, left to right,
+// each row closed by its end of line (the last one's may be left out) and
+// the picture by its end-of-picture code once every pixel is stored. Such
+// a stream decodes to the picture's w x h indices in file order, without
+// any position to clamp. True when the stream is one; on anything else (a
+// delta, a row ended early or overrun, a cut stream) false, and the
+// marked 16-bit pass decodes it from the start.
+bool decode_rle8_plain(const uint8_t *stream, size_t size, uint16_t w, uint16_t h, uint8_t *indices)
+{
+    uint8_t *out = indices;
+    uint8_t *const end = indices + size_t(w) * h;
+    uint8_t *row_end = h > 0 ? indices + w : end;
+    size_t at = 0;
+    while (at + 2 <= size) {
+        const unsigned count = stream[at], code = stream[at + 1];
+        at += 2;
+        const size_t room = size_t(row_end - out);
+        if (count > 0) {
+            if (count > room)
+                return false;
+            if (room >= SHORT_RUN)
+                memset(out, code, SHORT_RUN);  // the rest is stored over next
+            if (count > SHORT_RUN || room < SHORT_RUN)
+                memset(out, code, count);
+            out += count;
+        } else if (code == 0) {  // end of line
+            if (room != 0)
+                return false;
+            row_end = out == end ? end : row_end + w;
+        } else if (code == 1) {  // end of picture
+            return out == end;
+        } else if (code == 2) {  // delta
+            return false;
+        } else {
+            const size_t padded = code + code % 2;
+            if (code > room || at + padded > size)
+                return false;
+            memcpy(out, stream + at, code);
+            out += code;
+            at += padded;
+        }
+    }
+    return false;
 }
 
 // The canvas row of file row j.
@@ -819,18 +849,16 @@ int show_rle(FILE *file, const Bmp_layout &layout)
     if (!read_palette(file, layout, colours) ||
         !read_at(file, layout.data_offset, stream.get(), stream_bytes))
         return refuse(TRUNCATED);
-    bool whole = false;
+    // Most RLE8 streams fill the picture row by row: their 8-bit indices
+    // are then drawn as a plain 8-bit picture's rows.
     if (layout.encoding == Encoding::rle8) {
-        // Most streams cover the whole picture: then its 8-bit indices are
-        // drawn as a plain 8-bit picture's rows.
         uint8_t *bytes = reinterpret_cast<uint8_t *>(indices.get());
-        if (!decode_rle(stream.get(), stream_bytes, false, layout.width, layout.height, bytes, &whole))
-            return refuse(TRUNCATED);
-        if (whole) {
+        if (decode_rle8_plain(stream.get(), stream_bytes, layout.width, layout.height, bytes)) {
             draw_palette(layout, bytes, colours);
             return 0;
         }
     }
+    bool whole = false;
     if (!decode_rle(stream.get(), stream_bytes, layout.encoding == Encoding::rle4, layout.width,
                     layout.height, indices.get(), &whole))
         return refuse(TRUNCATED);
