@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks, in a configured and built CMake folder, that Gui_Clear in
-# lcd_core stores whole vector registers on targets that have a vector
-# unit at the build's flags (the Pi's NEON and ASIMD, x86's SSE2): a fill
-# one entry a store runs at a fraction of memset's speed.
+# Checks, in a configured and built CMake folder, that Gui_Clear in the
+# library (the target lcd_core, whose archive is liblcd2inch.a) stores whole
+# vector registers on targets that have a vector unit at the build's flags
+# (the Pi's NEON and ASIMD, x86's SSE2): a fill one entry a store runs at a
+# fraction of memset's speed.
 #   ci/check-clear.sh BUILD_DIR
 set -euo pipefail
 
@@ -21,8 +22,8 @@ case $("$cxx" -dumpmachine) in
   *) echo "check-clear: no vector unit at $("$cxx" -dumpmachine)'s baseline: not checked"; exit 0 ;;
 esac
 
-archive=$(find "$build" -name liblcd_core.a -print -quit)
-[ -n "$archive" ] || { echo "check-clear: no liblcd_core.a in $build" >&2; exit 1; }
+archive=$(find "$build" -name liblcd2inch.a -print -quit)
+[ -n "$archive" ] || { echo "check-clear: no liblcd2inch.a in $build" >&2; exit 1; }
 # awk reads to the end, so that pipefail cannot trip on objdump cut short.
 body=$("$objdump" -d --no-show-raw-insn "$archive" | awk '/^[0-9a-f]+ <_Z9Gui_Cleart>:$/ { on = 1; next } /^$/ { on = 0 } on')
 [ -n "$body" ] || { echo "check-clear: no Gui_Clear in $archive" >&2; exit 1; }
