@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
 #include "main.h"
@@ -99,32 +100,13 @@ void BM_StbDecodePicture(benchmark::State &state)
 BENCHMARK(BM_StbDecodePicture)->Unit(benchmark::kMicrosecond);
 #endif
 
-// Keeps each benchmark's time per iteration for the ratios: the median
-// when repetitions give one, else the single run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((single || median) && run.iterations > 0)
-                seconds[run.run_name.function_name] =
-                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Median_reporter reporter;
     reporter.SetOutputStream(&std::cerr);  // the program's own lines go to /dev/null
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

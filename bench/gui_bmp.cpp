@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "lcd_gui.h"
 #include "support/bmp_writer.h"
 
@@ -125,28 +126,6 @@ const Pictures &pictures()
     return p;
 }
 
-// The loader's lines go to /dev/null while it is timed; the figures still
-// reach the terminal.
-class Quiet_stdout {
-public:
-    Quiet_stdout()
-    {
-        fflush(stdout);
-        saved_ = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~Quiet_stdout()
-    {
-        fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
 
 std::vector<uint16_t> frame(FRAME_ENTRIES);
 
