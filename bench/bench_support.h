@@ -1,5 +1,6 @@
-// What several benchmark programs share: quieting the program's own lines
-// while it is timed, and the times a run's ratios are worked out from.
+// What several benchmark programs share: reading a picture file, quieting
+// the program's own lines while it is timed, and the times a run's ratios
+// are worked out from.
 #ifndef BENCH_BENCH_SUPPORT_H
 #define BENCH_BENCH_SUPPORT_H
 
@@ -36,6 +37,20 @@ public:
 private:
     int saved_;
 };
+
+// A file's bytes, none when it cannot be read.
+inline std::vector<unsigned char> file_bytes(const std::string &path)
+{
+    std::vector<unsigned char> bytes;
+    if (FILE *file = fopen(path.c_str(), "rb")) {
+        unsigned char block[4096];
+        size_t n;
+        while ((n = fread(block, 1, sizeof block, file)) > 0)
+            bytes.insert(bytes.end(), block, block + n);
+        fclose(file);
+    }
+    return bytes;
+}
 
 // Prints as the console does and keeps each benchmark's time per
 // iteration, in seconds, by name: the median when repetitions give one,

@@ -23,6 +23,7 @@
 
 #include "bench_support.h"
 #include "lcd_gui.h"
+#include "support/bmp_writer.h"
 
 #ifdef LCD_HAVE_STB
 #define STB_IMAGE_IMPLEMENTATION
@@ -41,141 +42,40 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
-Bytes read_file(const std::string &path)
-{
-    Bytes bytes;
-    if (FILE *file = fopen(path.c_str(), "rb")) {
-        unsigned char block[4096];
-        size_t n;
-        while ((n = fread(block, 1, sizeof block, file)) > 0)
-            bytes.insert(bytes.end(), block, block + n);
-        fclose(file);
-    }
-    return bytes;
-}
-
-void put16(Bytes &b, size_t at, uint32_t v)
-{
-    b[at] = static_cast<unsigned char>(v);
-    b[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-
-void put32(Bytes &b, size_t at, uint32_t v)
-{
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
-
-// The demo's picture as the loader's input: 320 x 240 palette indices,
-// the file's bottom row first, and its 256 palette entries (blue, green,
-// red, reserved).
+// The demo's picture as the loader's input: its 256 palette entries and
+// its 240 rows of 320 indices, the file's bottom row first.
 struct Source {
-    int width = 0, height = 0;
-    Bytes palette;  // 1024 bytes
-    Bytes indices;  // width x height
+    std::vector<Bgr> palette;
+    std::vector<std::vector<uint8_t>> rows;
 };
 
 Source demo_picture()
 {
     Source s;
-    const Bytes file = read_file(LCD_SOURCE_DIR "/pictures/fruits8.bmp");
+    const Bytes file = file_bytes(LCD_SOURCE_DIR "/pictures/fruits8.bmp");
     if (file.size() < 1078 + 320 * 240)
         return s;
-    s.width = 320;
-    s.height = 240;
-    s.palette.assign(file.begin() + 54, file.begin() + 1078);
-    s.indices.assign(file.begin() + 1078, file.begin() + 1078 + 320 * 240);
+    for (size_t i = 0; i < 256; ++i)
+        s.palette.push_back({file[54 + 4 * i], file[55 + 4 * i], file[56 + 4 * i]});
+    for (size_t j = 0; j < 240; ++j)
+        s.rows.emplace_back(file.begin() + 1078 + 320 * j, file.begin() + 1078 + 320 * (j + 1));
     return s;
 }
 
-// A 40-byte header, `extra` bytes of palette or masks, and the rows.
-Bytes bmp(int width, int height, int bits, uint32_t compression, const Bytes &extra, const Bytes &data)
+// A picture of the source's first `width` columns and `height` rows, each
+// row made from its indices by `row_of`.
+Bmp_spec picture(const Source &s, int width, int height, uint16_t bits,
+                 const std::function<Bytes(const std::vector<uint8_t> &)> &row_of)
 {
-    Bytes b(54);
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(b, 10, uint32_t(54 + extra.size()));
-    put32(b, 14, 40);
-    put32(b, 18, uint32_t(width));
-    put32(b, 22, uint32_t(height));
-    put16(b, 26, 1);
-    put16(b, 28, uint32_t(bits));
-    put32(b, 30, compression);
-    put32(b, 34, uint32_t(data.size()));
-    if (bits <= 8)
-        put32(b, 46, uint32_t(extra.size() / 4));
-    b.insert(b.end(), extra.begin(), extra.end());
-    b.insert(b.end(), data.begin(), data.end());
-    put32(b, 2, uint32_t(b.size()));
-    return b;
-}
-
-// Rows of `width` pixels from `height` file rows of the source, each
-// packed by `pack` and padded to a multiple of 4 bytes.
-Bytes rows(const Source &s, int width, int height, const std::function<void(Bytes &, uint8_t)> &pack,
-           int bits)
-{
-    Bytes data;
-    for (int j = 0; j < height; ++j) {
-        Bytes row;
-        for (int k = 0; k < width; ++k)
-            pack(row, s.indices[size_t(j) * size_t(s.width) + size_t(k)]);
-        if (bits < 8) {  // pack gave one byte a pixel: squeeze them
-            Bytes packed((size_t(width) * bits + 7) / 8);
-            for (int k = 0; k < width; ++k)
-                packed[size_t(k) * bits / 8] |= static_cast<uint8_t>(row[size_t(k)] << (8 - bits - (k * bits) % 8));
-            row = packed;
-        }
-        row.resize((row.size() + 3) / 4 * 4, 0);
-        data.insert(data.end(), row.begin(), row.end());
-    }
-    return data;
-}
-
-// Run-length 8 bits as writers make it: repeats as runs, other stretches
-// of 3 or more indices in absolute mode, then end of line, end of picture.
-Bytes rle8(const Source &s)
-{
-    Bytes data;
-    for (int j = 0; j < s.height; ++j) {
-        const uint8_t *row = s.indices.data() + size_t(j) * size_t(s.width);
-        auto repeat = [&](int k) {
-            int run = 1;
-            while (k + run < s.width && run < 255 && row[k + run] == row[k])
-                ++run;
-            return run;
-        };
-        for (int k = 0; k < s.width;) {
-            if (repeat(k) >= 2) {
-                data.push_back(static_cast<uint8_t>(repeat(k)));
-                data.push_back(row[k]);
-                k += repeat(k);
-                continue;
-            }
-            const int start = k;
-            while (k < s.width && k - start < 255 && repeat(k) < 2)
-                ++k;
-            if (k - start < 3) {
-                for (int i = start; i < k; ++i) {
-                    data.push_back(1);
-                    data.push_back(row[i]);
-                }
-                continue;
-            }
-            data.push_back(0);
-            data.push_back(static_cast<uint8_t>(k - start));
-            data.insert(data.end(), row + start, row + k);
-            if ((k - start) % 2)
-                data.push_back(0);
-        }
-        data.push_back(0);
-        data.push_back(0);
-    }
-    data.push_back(0);
-    data.push_back(1);
-    return data;
+    Bmp_spec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.bits = bits;
+    for (int j = 0; j < height; ++j)
+        spec.rows.push_back(row_of(std::vector<uint8_t>(s.rows[size_t(j)].begin(),
+                                                          s.rows[size_t(j)].begin() + width)));
+    return spec;
 }
 
 struct Form {
@@ -187,65 +87,78 @@ struct Form {
 std::vector<Form> forms()
 {
     const Source s = demo_picture();
-    if (s.width == 0)
+    if (s.rows.empty())
         return {};
-    auto colour = [&](uint8_t index) { return s.palette.data() + 4 * index; };
-    auto rgb565 = [&](uint8_t index) {
-        const uint8_t *c = colour(index);
+    auto rgb565 = [&](uint8_t i) {
+        const Bgr &c = s.palette[i];
         return uint16_t((c[2] >> 3) << 11 | (c[1] >> 2) << 5 | c[0] >> 3);
     };
-    auto rgb555 = [&](uint8_t index) {
-        const uint8_t *c = colour(index);
+    auto rgb555 = [&](uint8_t i) {
+        const Bgr &c = s.palette[i];
         return uint16_t((c[2] >> 3) << 10 | (c[1] >> 3) << 5 | c[0] >> 3);
     };
-    const Bytes palette16(s.palette.begin(), s.palette.begin() + 64);
-    const Bytes palette2 = {s.palette[0], s.palette[1], s.palette[2], 0, s.palette[1020], s.palette[1021],
-                            s.palette[1022], 0};
-    Bytes masks(12);
-    put32(masks, 0, 0xF800);
-    put32(masks, 4, 0x07E0);
-    put32(masks, 8, 0x001F);
-    auto bgr = [&](Bytes &row, uint8_t index) { row.insert(row.end(), colour(index), colour(index) + 3); };
+    // Each index as the pixel bytes of a direct format.
+    auto direct = [](auto pixel) {
+        return [pixel](const std::vector<uint8_t> &indices) {
+            Bytes row;
+            for (uint8_t i : indices)
+                pixel(row, i);
+            return row;
+        };
+    };
+    auto bgr = [&](Bytes &row, uint8_t i) { row.insert(row.end(), s.palette[i].begin(), s.palette[i].end()); };
+    auto bgr0 = [&](Bytes &row, uint8_t i) {
+        bgr(row, i);
+        row.push_back(0);
+    };
+    auto indices = [](const std::vector<uint8_t> &row) { return Bytes(row.begin(), row.end()); };
+    auto packed = [](uint16_t bits, uint8_t (*index)(uint8_t)) {
+        return [bits, index](const std::vector<uint8_t> &row) {
+            std::vector<uint8_t> narrowed;
+            for (uint8_t i : row)
+                narrowed.push_back(index(i));
+            return packed_row(narrowed, bits);
+        };
+    };
 
-    Bytes eight_rows = rows(s, 320, 240, [](Bytes &row, uint8_t i) { row.push_back(i); }, 8);
-    Bytes flipped;
-    for (int j = 239; j >= 0; --j)
-        flipped.insert(flipped.end(), eight_rows.begin() + 320 * j, eight_rows.begin() + 320 * (j + 1));
+    Bmp_spec one = picture(s, 320, 240, 1, packed(1, [](uint8_t i) { return uint8_t(i & 1); }));
+    one.palette = {s.palette[0], s.palette[255]};
+    Bmp_spec four = picture(s, 320, 240, 4, packed(4, [](uint8_t i) { return uint8_t(i >> 4); }));
+    four.palette.assign(s.palette.begin(), s.palette.begin() + 16);
+    Bmp_spec eight = picture(s, 320, 240, 8, indices);
+    eight.palette = s.palette;
+    Bmp_spec masked = picture(s, 320, 240, 16, direct([&](Bytes &row, uint8_t i) { append_le16(row, rgb565(i)); }));
+    masked.compression = 3;
+    masked.masks = {0xF800, 0x07E0, 0x001F};
+    Bmp_spec eight_padded = picture(s, 319, 239, 8, indices);
+    eight_padded.palette = s.palette;
+    Bmp_spec top_down = eight;
+    top_down.height = -240;
+    std::reverse(top_down.rows.begin(), top_down.rows.end());
 
     std::vector<Form> made = {
-        {"1 bit", bmp(320, 240, 1, 0, palette2, rows(s, 320, 240, [](Bytes &row, uint8_t i) { row.push_back(i & 1); }, 1)), ""},
-        {"4 bits", bmp(320, 240, 4, 0, palette16, rows(s, 320, 240, [](Bytes &row, uint8_t i) { row.push_back(i >> 4); }, 4)), ""},
-        {"8 bits", bmp(320, 240, 8, 0, s.palette, eight_rows), ""},
-        {"16 bits 5-5-5", bmp(320, 240, 16, 0, {}, rows(s, 320, 240, [&](Bytes &row, uint8_t i) {
-             row.push_back(uint8_t(rgb555(i)));
-             row.push_back(uint8_t(rgb555(i) >> 8));
-         }, 16)), ""},
-        {"16 bits 5-6-5", bmp(320, 240, 16, 3, masks, rows(s, 320, 240, [&](Bytes &row, uint8_t i) {
-             row.push_back(uint8_t(rgb565(i)));
-             row.push_back(uint8_t(rgb565(i) >> 8));
-         }, 16)), ""},
-        {"24 bits", bmp(320, 240, 24, 0, {}, rows(s, 320, 240, bgr, 24)), ""},
-        {"32 bits", bmp(320, 240, 32, 0, {}, rows(s, 320, 240, [&](Bytes &row, uint8_t i) {
-             bgr(row, i);
-             row.push_back(0);
-         }, 32)), ""},
-        {"24 bits 319 x 239", bmp(319, 239, 24, 0, {}, rows(s, 319, 239, bgr, 24)), ""},
-        {"8 bits 319 x 239", bmp(319, 239, 8, 0, s.palette, rows(s, 319, 239, [](Bytes &row, uint8_t i) { row.push_back(i); }, 8)), ""},
-        {"8 bits run-length", bmp(320, 240, 8, 1, s.palette, rle8(s)), ""},
-        {"8 bits top-down", bmp(320, -240, 8, 0, s.palette, flipped), ""},
+        {"1 bit", bmp_bytes(one), ""},
+        {"4 bits", bmp_bytes(four), ""},
+        {"8 bits", bmp_bytes(eight), ""},
+        {"16 bits 5-5-5", bmp_bytes(picture(s, 320, 240, 16, direct([&](Bytes &row, uint8_t i) {
+             append_le16(row, rgb555(i));
+         }))), ""},
+        {"16 bits 5-6-5", bmp_bytes(masked), ""},
+        {"24 bits", bmp_bytes(picture(s, 320, 240, 24, direct(bgr))), ""},
+        {"32 bits", bmp_bytes(picture(s, 320, 240, 32, direct(bgr0))), ""},
+        {"24 bits 319 x 239", bmp_bytes(picture(s, 319, 239, 24, direct(bgr))), ""},
+        {"8 bits 319 x 239", bmp_bytes(eight_padded), ""},
+        {"8 bits run-length", bmp_bytes(rle_picture(320, 240, 8, s.palette, rle_encode(s.rows, 8))), ""},
+        {"8 bits top-down", bmp_bytes(top_down), ""},
     };
     const fs::path folder = fs::temp_directory_path() / ("lcd-bench-bmp-" + std::to_string(getpid()));
     fs::create_directories(folder);
     for (size_t i = 0; i < made.size(); ++i) {
         made[i].path = (folder / ("form-" + std::to_string(i) + ".bmp")).string();
-        if (FILE *file = fopen(made[i].path.c_str(), "wb")) {
-            fwrite(made[i].bytes.data(), 1, made[i].bytes.size(), file);
-            fclose(file);
-        }
+        write_file(made[i].path, made[i].bytes);
     }
     return made;
 }
-
 
 std::vector<uint16_t> frame(FRAME_ENTRIES);
 

@@ -74,22 +74,9 @@ void BM_MemsetFrame(benchmark::State &state)
 BENCHMARK(BM_MemsetFrame)->Unit(benchmark::kMicrosecond);
 
 #if LCD_HAVE_STB
-std::vector<unsigned char> picture_file()
-{
-    std::vector<unsigned char> bytes;
-    if (FILE *file = fopen(LCD_SOURCE_DIR "/pictures/fruits8.bmp", "rb")) {
-        unsigned char block[4096];
-        size_t n;
-        while ((n = fread(block, 1, sizeof block, file)) > 0)
-            bytes.insert(bytes.end(), block, block + n);
-        fclose(file);
-    }
-    return bytes;
-}
-
 void BM_StbDecodePicture(benchmark::State &state)
 {
-    const std::vector<unsigned char> bytes = picture_file();
+    const std::vector<unsigned char> bytes = file_bytes(LCD_SOURCE_DIR "/pictures/fruits8.bmp");
     for (auto _ : state) {
         int w, h, channels;
         unsigned char *pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 3);

@@ -31,18 +31,6 @@
 
 namespace {
 
-Bytes read_file(const std::string &path)
-{
-    Bytes bytes;
-    if (FILE *file = fopen(path.c_str(), "rb")) {
-        int c;
-        while ((c = getc(file)) != EOF)
-            bytes.push_back(static_cast<unsigned char>(c));
-        fclose(file);
-    }
-    return bytes;
-}
-
 void put32(Bytes &bytes, size_t at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -111,7 +99,7 @@ const Pictures &pictures()
     static const Pictures p = [] {
         Pictures made;
         made.eight = std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp";
-        made.eight_bytes = read_file(made.eight);
+        made.eight_bytes = file_bytes(made.eight);
         made.twenty_four = temporary("bench_fruits24.bmp");
         made.rle8 = temporary("bench_fruits8_rle.bmp");
         made.top_down = temporary("bench_fruits8_top_down.bmp");
