@@ -7,13 +7,8 @@
 #   ci/check-clear.sh BUILD_DIR
 set -euo pipefail
 
-build=$1
-cache=$build/CMakeCache.txt
-entry() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
-
-cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
-[ -n "$cxx" ] || { echo "check-clear: no C++ compiler recorded in $build" >&2; exit 2; }
-objdump=$(entry CMAKE_OBJDUMP)
+. "$(dirname "$0")/built-library.sh"
+built_library check-clear "$1"
 
 case $("$cxx" -dumpmachine) in
   arm*) vector_store='\<vst1\.' ;;
@@ -22,8 +17,6 @@ case $("$cxx" -dumpmachine) in
   *) echo "check-clear: no vector unit at $("$cxx" -dumpmachine)'s baseline: not checked"; exit 0 ;;
 esac
 
-archive=$(find "$build" -name liblcd2inch.a -print -quit)
-[ -n "$archive" ] || { echo "check-clear: no liblcd2inch.a in $build" >&2; exit 1; }
 # awk reads to the end, so that pipefail cannot trip on objdump cut short.
 body=$("$objdump" -d --no-show-raw-insn "$archive" | awk '/^[0-9a-f]+ <_Z9Gui_Cleart>:$/ { on = 1; next } /^$/ { on = 0 } on')
 [ -n "$body" ] || { echo "check-clear: no Gui_Clear in $archive" >&2; exit 1; }

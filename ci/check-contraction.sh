@@ -7,16 +7,10 @@
 #   ci/check-contraction.sh BUILD_DIR
 set -euo pipefail
 
-build=$1
-cache=$build/CMakeCache.txt
-entry() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
-
-# A toolchain file's compiler is not cached; CMake records it here.
-cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
-[ -n "$cxx" ] || { echo "check-contraction: no C++ compiler recorded in $build" >&2; exit 2; }
-objdump=$(entry CMAKE_OBJDUMP)
-build_type=$(entry CMAKE_BUILD_TYPE | tr '[:lower:]' '[:upper:]')
-read -r -a flags <<<"$(entry CMAKE_CXX_FLAGS) $(entry "CMAKE_CXX_FLAGS_$build_type")"
+. "$(dirname "$0")/built-library.sh"
+built_library check-contraction "$1"
+build_type=$(cache_entry CMAKE_BUILD_TYPE | tr '[:lower:]' '[:upper:]')
+read -r -a flags <<<"$(cache_entry CMAKE_CXX_FLAGS) $(cache_entry "CMAKE_CXX_FLAGS_$build_type")"
 
 case $("$cxx" -dumpmachine) in
   arm*) fused='\<vfn?m[as]\.' ;;
@@ -35,8 +29,6 @@ if ! "$objdump" -d "$work/probe.o" | grep -E "$fused" >/dev/null; then
   exit 1
 fi
 
-archive=$(find "$build" -name liblcd2inch.a -print -quit)
-[ -n "$archive" ] || { echo "check-contraction: no liblcd2inch.a in $build" >&2; exit 1; }
 if "$objdump" -d "$archive" | grep -E "$fused"; then
   echo "check-contraction: lcd_core holds fused multiply-adds (above)" >&2
   exit 1
