@@ -21,13 +21,6 @@ struct DemoRun {
     std::string dir;
     ProgramRun run;
     standin::RecordFile record;
-
-    std::string frame(int n) const
-    {
-        char name[32];
-        snprintf(name, sizeof name, "frames/frame-%04d.png", n);
-        return dir + "/" + name;
-    }
 };
 
 // Two cycles: four pushes, each held once.
@@ -47,25 +40,15 @@ DemoRun run_demo(const std::string &name, bool with_picture)
     return demo;
 }
 
-// Frame n of a run against its golden frame. Without libpng the stand-in
-// writes no pictures; the record and the output are still checked.
-void expect_frame(const DemoRun &demo, int n, const std::string &golden)
-{
-    if (!png_available())
-        return;
-    EXPECT_TRUE(png_matches_golden(demo.frame(n), golden,
-                                   fs::path(demo.dir).filename().string() + "-frame-" + std::to_string(n)));
-}
-
 TEST(Demo, ShowsTheSceneThenThePictureEveryCycle)
 {
     DemoRun demo = run_demo("with-picture", true);
     EXPECT_EQ(demo.run.exit_status, 0) << demo.run.err;
     EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_PICTURE, 2));
     for (int n : {1, 3})
-        expect_frame(demo, n, "scene.png");
+        expect_run_frame(demo.dir, n, "scene.png");
     for (int n : {2, 4})
-        expect_frame(demo, n, "picture.png");
+        expect_run_frame(demo.dir, n, "picture.png");
     EXPECT_EQ(pauses_of(demo.record.events), DEMO_TWO_CYCLE_PAUSES);
 }
 
@@ -75,7 +58,7 @@ TEST(Demo, WithoutThePictureKeepsItsRhythmAndShowsTheSceneAgain)
     EXPECT_EQ(demo.run.exit_status, 0) << demo.run.err;
     EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_NO_PICTURE, 2));
     for (int n = 1; n <= 4; ++n)
-        expect_frame(demo, n, "scene.png");
+        expect_run_frame(demo.dir, n, "scene.png");
     EXPECT_EQ(pauses_of(demo.record.events), DEMO_TWO_CYCLE_PAUSES);
 }
 

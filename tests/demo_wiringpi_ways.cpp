@@ -91,12 +91,8 @@ TEST(DemoLikeTheKernel, ChipSelectFollowingEachTransferShowsTheSameScreens)
     EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
     EXPECT_EQ(r.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_PICTURE, 2));
     EXPECT_EQ(pauses_of(r.record.events), DEMO_TWO_CYCLE_PAUSES);
-    for (int n = 1; png_available() && n <= 4; ++n) {
-        char frame[64];
-        snprintf(frame, sizeof frame, "/frames/frame-%04d.png", n);
-        EXPECT_TRUE(png_matches_golden(r.dir + frame, n % 2 ? "scene.png" : "picture.png",
-                                       "chip-select-transfer-frame-" + std::to_string(n)));
-    }
+    for (int n = 1; n <= 4; ++n)
+        expect_run_frame(r.dir, n, n % 2 ? "scene.png" : "picture.png");
     for (const standin::Event &e : r.record.events) {
         if (e.call == standin::Call::Transfer) {
             ASSERT_FALSE(e.cs) << "every transfer is selected";

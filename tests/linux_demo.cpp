@@ -22,13 +22,6 @@ struct LinuxDemo {
     ProgramRun run;
     KernelLog log;
     standin::RecordFile record;
-
-    std::string frame(int n) const
-    {
-        char name[32];
-        snprintf(name, sizeof name, "frames/frame-%04d.png", n);
-        return dir + "/" + name;
-    }
 };
 
 LinuxDemo run_linux_demo(const std::string &name, bool with_picture, int frames)
@@ -47,16 +40,6 @@ LinuxDemo run_linux_demo(const std::string &name, bool with_picture, int frames)
     demo.log = read_kernel_log(demo.dir + "/kernel.log");
     demo.record = standin::read_record_file(demo.dir + "/record.txt");
     return demo;
-}
-
-// Frame n against its golden frame (without libpng no pictures are
-// written; the output and the wire are still checked).
-void expect_frame(const LinuxDemo &demo, int n, const std::string &golden)
-{
-    if (!png_available())
-        return;
-    EXPECT_TRUE(png_matches_golden(demo.frame(n), golden,
-                                   fs::path(demo.dir).filename().string() + "-frame-" + std::to_string(n)));
 }
 
 // SPI messages between one pause of the program and the next.
@@ -79,7 +62,7 @@ TEST(LinuxDemo, ShowsTheGoldenScreensAndPrintsItsLines)
     EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_PICTURE, 2));
     EXPECT_EQ(demo.run.err.find("linuxboard:"), std::string::npos) << demo.run.err;
     for (int n = 1; n <= 4; ++n)
-        expect_frame(demo, n, n % 2 ? "scene.png" : "picture.png");
+        expect_run_frame(demo.dir, n, n % 2 ? "scene.png" : "picture.png");
     EXPECT_EQ(pauses_of(demo.record.events), (std::vector<int>{100, 100, 100, 3000, 3000, 3000, 3000}));
 }
 
@@ -89,7 +72,7 @@ TEST(LinuxDemo, WithoutThePictureShowsTheSceneEveryTime)
     EXPECT_EQ(demo.run.exit_status, 0) << demo.run.err;
     EXPECT_EQ(demo.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_NO_PICTURE, 2));
     for (int n = 1; n <= 4; ++n)
-        expect_frame(demo, n, "scene.png");
+        expect_run_frame(demo.dir, n, "scene.png");
 }
 
 // A frame is 331 messages: the window's 3 commands and 8 parameters, then

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "support/scratch.h"
 
@@ -96,4 +97,14 @@ testing::AssertionResult png_matches_golden(const std::string &actual_path, cons
     if (!difference.empty())
         return testing::AssertionFailure() << difference;
     return testing::AssertionSuccess();
+}
+
+void expect_run_frame(const std::string &dir, int n, const std::string &golden)
+{
+    if (!png_available())
+        return;
+    char name[32];
+    snprintf(name, sizeof name, "/frames/frame-%04d.png", n);
+    const std::string folder_name = dir.substr(dir.find_last_of('/') + 1);
+    EXPECT_TRUE(png_matches_golden(dir + name, golden, folder_name + "-frame-" + std::to_string(n)));
 }

@@ -36,4 +36,10 @@ testing::AssertionResult matches_golden(const RgbImage &actual, const std::strin
 testing::AssertionResult png_matches_golden(const std::string &actual_path, const std::string &golden,
                                             const std::string &label);
 
+// Frame n of a demo run in `dir` with LCDSIM_FRAMES=frames against
+// tests/golden/<golden>, labelled <dir's name>-frame-<n>. Without libpng
+// the stand-in writes no pictures and nothing is compared: the callers
+// check the output and the wire as well.
+void expect_run_frame(const std::string &dir, int n, const std::string &golden);
+
 #endif
