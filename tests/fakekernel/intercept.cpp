@@ -110,6 +110,54 @@ int sleep_on(clockid_t clock, bool absolute, int64_t sec, long nsec, uint64_t &l
     return 0;
 }
 
+// The clock calls, once for glibc's timespec and once for the 64-bit
+// time one of a 32-bit target: `real_name` is the libc name that serves a
+// clock the fake kernel does not play.
+template <typename Time>
+Time time_of(uint64_t ns)
+{
+    Time t{};
+    t.tv_sec = decltype(t.tv_sec)(ns / NS);
+    t.tv_nsec = decltype(t.tv_nsec)(ns % NS);
+    return t;
+}
+
+template <typename Time>
+int gettime_as(const char *real_name, clockid_t clock, Time *t)
+{
+    if (!virtual_clock(clock) || !t) {
+        using ClockFn = int (*)(clockid_t, Time *);
+        static ClockFn real = next<ClockFn>(real_name);
+        return real(clock, t);
+    }
+    *t = time_of<Time>(virtual_now(clock));
+    return 0;
+}
+
+template <typename Time>
+int clock_nanosleep_as(clockid_t clock, int flags, const Time *request, Time *remain)
+{
+    if (!request)
+        return EFAULT;
+    if (!virtual_clock(clock))
+        return EINVAL;
+    uint64_t left = 0;
+    const int error = sleep_on(clock, flags & TIMER_ABSTIME, request->tv_sec, request->tv_nsec, left);
+    if (remain && !(flags & TIMER_ABSTIME))  // (may be the request itself)
+        *remain = time_of<Time>(left);
+    return error;
+}
+
+template <typename Time>
+int nanosleep_as(const Time *request, Time *remain)
+{
+    const int error = request ? clock_nanosleep_as(CLOCK_MONOTONIC, 0, request, remain) : EFAULT;
+    if (error == 0)
+        return 0;
+    errno = error;
+    return -1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -192,40 +240,14 @@ int close(int fd)
     return real(fd);
 }
 
-int clock_gettime(clockid_t clock, timespec *t)
-{
-    if (!virtual_clock(clock)) {
-        using ClockFn = int (*)(clockid_t, timespec *);
-        static ClockFn real = next<ClockFn>("clock_gettime");
-        return real(clock, t);
-    }
-    const uint64_t now = virtual_now(clock);
-    t->tv_sec = time_t(now / NS);
-    t->tv_nsec = long(now % NS);
-    return 0;
-}
+int clock_gettime(clockid_t clock, timespec *t) { return gettime_as("clock_gettime", clock, t); }
 
 int clock_nanosleep(clockid_t clock, int flags, const timespec *request, timespec *remain)
 {
-    if (!request)
-        return EFAULT;
-    if (!virtual_clock(clock))
-        return EINVAL;
-    uint64_t left = 0;
-    const int error = sleep_on(clock, flags & TIMER_ABSTIME, request->tv_sec, request->tv_nsec, left);
-    if (remain && !(flags & TIMER_ABSTIME))  // (may be the request itself)
-        *remain = timespec{time_t(left / NS), long(left % NS)};
-    return error;
+    return clock_nanosleep_as(clock, flags, request, remain);
 }
 
-int nanosleep(const timespec *request, timespec *remain)
-{
-    const int error = request ? clock_nanosleep(CLOCK_MONOTONIC, 0, request, remain) : EFAULT;
-    if (error == 0)
-        return 0;
-    errno = error;
-    return -1;
-}
+int nanosleep(const timespec *request, timespec *remain) { return nanosleep_as(request, remain); }
 
 #if __SIZEOF_LONG__ == 4
 // glibc's struct __timespec64 on a 32-bit little-endian target.
@@ -235,39 +257,14 @@ struct timespec64 {
     int32_t padding;
 };
 
-int __clock_gettime64(clockid_t clock, timespec64 *t)
-{
-    if (!virtual_clock(clock) || !t) {
-        using ClockFn = int (*)(clockid_t, timespec64 *);
-        static ClockFn real = next<ClockFn>("__clock_gettime64");
-        return real(clock, t);
-    }
-    const uint64_t now = virtual_now(clock);
-    *t = timespec64{int64_t(now / NS), int32_t(now % NS), 0};
-    return 0;
-}
+int __clock_gettime64(clockid_t clock, timespec64 *t) { return gettime_as("__clock_gettime64", clock, t); }
 
 int __clock_nanosleep_time64(clockid_t clock, int flags, const timespec64 *request, timespec64 *remain)
 {
-    if (!request)
-        return EFAULT;
-    if (!virtual_clock(clock))
-        return EINVAL;
-    uint64_t left = 0;
-    const int error = sleep_on(clock, flags & TIMER_ABSTIME, request->tv_sec, request->tv_nsec, left);
-    if (remain && !(flags & TIMER_ABSTIME))
-        *remain = timespec64{int64_t(left / NS), int32_t(left % NS), 0};
-    return error;
+    return clock_nanosleep_as(clock, flags, request, remain);
 }
 
-int __nanosleep64(const timespec64 *request, timespec64 *remain)
-{
-    const int error = request ? __clock_nanosleep_time64(CLOCK_MONOTONIC, 0, request, remain) : EFAULT;
-    if (error == 0)
-        return 0;
-    errno = error;
-    return -1;
-}
+int __nanosleep64(const timespec64 *request, timespec64 *remain) { return nanosleep_as(request, remain); }
 #endif
 
 }  // extern "C"
