@@ -25,16 +25,7 @@
 #include "lcd_gui.h"
 #include "support/bmp_writer.h"
 
-#ifdef LCD_HAVE_STB
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_BMP
-// Someone else's code, built here: its warnings are not ours to mend.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-#endif
+#include "stb_bmp.h"
 #ifdef LCD_HAVE_GDK_PIXBUF
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #endif

@@ -19,11 +19,7 @@
 #include "main.h"
 #include "standin/standin.h"
 
-#if LCD_HAVE_STB
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_BMP
-#include <stb_image.h>
-#endif
+#include "stb_bmp.h"
 
 namespace {
 
