@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -665,67 +666,131 @@ uint16_t rgb555(uint16_t pixel)
     return static_cast<uint16_t>(((pixel << 1) & 0xFFC0) | (pixel & 0x1F));
 }
 
-// Blue, green and red in a word's bits 0-7, 8-15 and 16-23, as RGB565.
-uint16_t rgb565_of_word(uint32_t word)
-{
-    return static_cast<uint16_t>((word >> 8 & 0xF800) | (word >> 5 & 0x07E0) | (word >> 3 & 0x001F));
-}
-
 uint16_t bgr_at(const uint8_t *pixel)
 {
     return static_cast<uint16_t>((pixel[2] & 0xF8) << 8 | (pixel[1] & 0xFC) << 3 | pixel[0] >> 3);
 }
 
-// The words of four pixels of BYTES bytes, blue, green and red in bits
-// 0-23 of each. Four 3-byte pixels are three words (B0 G0 R0 B1,
-// G1 R1 B2 G2, R2 B3 G3 R3): three loads instead of twelve, none past the
-// four pixels' own bytes.
+// Two neighbouring pixels of BYTES bytes in one word, the first's blue,
+// green and red in bits 0-23, the second's in bits 32-55. The word is
+// built from bytes, so byte order does not matter; for 3-byte pixels it
+// takes the byte after the second pixel too (PIXELS_TAIL).
 template <unsigned BYTES>
-void bgr_words(const uint8_t *pixels, uint32_t words[4])
+inline uint64_t bgr_pair_word(const uint8_t *pixels)
 {
-    if (BYTES == 4) {
-        for (unsigned k = 0; k < 4; ++k)
-            words[k] = le32(pixels + 4 * k);
-        return;
-    }
-    const uint32_t w0 = le32(pixels), w1 = le32(pixels + 4), w2 = le32(pixels + 8);
-    words[0] = w0;
-    words[1] = w0 >> 24 | w1 << 8;
-    words[2] = w1 >> 16 | w2 << 16;
-    words[3] = w2 >> 8;
+    return le32(pixels) | uint64_t(le32(pixels + BYTES)) << 32;
 }
 
-// A row of BYTES-byte pixels through the row writer's span, stored as
-// Gui_write_run would store it, four pixels at a time.
-template <unsigned BYTES>
-void write_bgr_run(uint16_t y, const uint8_t *row, uint32_t count)
+// Both pixels of such a word as RGB565, in bits 0-15 and 32-47: three
+// masked shifts convert the two at once, and the byte above each pixel's
+// three falls outside the masks.
+uint64_t rgb565_pair(uint64_t word)
 {
-    const Gui_Row_Span span = Gui_row_span(0, y, count);
+    return (word >> 8 & 0x0000F8000000F800) | (word >> 5 & 0x000007E0000007E0) |
+           (word >> 3 & 0x0000001F0000001F);
+}
+
+// Two neighbouring entries at once: `pair` holds the first entry's colour
+// in its high half, the second's in its low half, each stored high byte
+// first as the frame buffer keeps them.
+void store_entry_pair(uint16_t *entries, uint32_t pair)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    memcpy(entries, &pair, sizeof pair);
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // GCC does not always see the bytes below as one swapped store.
+    const uint32_t swapped = __builtin_bswap32(pair);
+    memcpy(entries, &swapped, sizeof swapped);
+#else
+    const uint8_t bytes[4] = {uint8_t(pair >> 24), uint8_t(pair >> 16), uint8_t(pair >> 8),
+                              uint8_t(pair)};
+    memcpy(entries, bytes, sizeof bytes);
+#endif
+}
+
+// Canvas row y of BYTES-byte pixels through its span from the row writer,
+// stored as Gui_write_run would store it, two pixels converted at a time.
+template <unsigned BYTES>
+void write_bgr_row(const Gui_Row_Span &span, uint16_t y, const uint8_t *row)
+{
     const int32_t step = span.step;
     uint16_t *entry = span.first;
     uint32_t i = 0;
-    for (; i + 4 <= span.direct; i += 4, entry += 4 * step) {
-        uint32_t words[4];
-        bgr_words<BYTES>(row + BYTES * i, words);
-        entry[0] = Gui_buffer_entry(rgb565_of_word(words[0]));
-        entry[step] = Gui_buffer_entry(rgb565_of_word(words[1]));
-        entry[2 * step] = Gui_buffer_entry(rgb565_of_word(words[2]));
-        entry[3 * step] = Gui_buffer_entry(rgb565_of_word(words[3]));
+    for (; i + 2 <= span.direct; i += 2, entry += 2 * step) {
+        const uint64_t pair = rgb565_pair(bgr_pair_word<BYTES>(row + BYTES * i));
+        entry[0] = Gui_buffer_entry(uint16_t(pair));
+        entry[step] = Gui_buffer_entry(uint16_t(pair >> 32));
     }
-    for (; i < span.direct; ++i, entry += step)
+    if (i < span.direct)
         *entry = Gui_buffer_entry(bgr_at(row + BYTES * i));
     for (i = span.direct; i < span.in_canvas; ++i)
         Gui_set_pix(static_cast<uint16_t>(i), y, bgr_at(row + BYTES * i));
 }
 
+// Whether two file rows can be stored side by side: both wholly on the
+// panel, the same step across rows of entries (a quarter-turned canvas,
+// where a canvas row is a native column), and one's first entry right
+// after the other's, so that pixel k of the two rows are neighbouring
+// entries; the lower of them at an even place, so that no pair of entries
+// straddles a 4-byte boundary.
+bool side_by_side(const Gui_Row_Span &a, const Gui_Row_Span &b, uint32_t count)
+{
+    const bool across = a.step == b.step && (a.step > 1 || a.step < -1);
+    const uint16_t *lower = a.first < b.first ? a.first : b.first;
+    return across && a.direct == count && b.direct == count &&
+           (b.first == a.first + 1 || a.first == b.first + 1) && (lower - Image.buffer) % 2 == 0;
+}
+
+// Two file rows stored side by side, each pair of entries in one store:
+// `left` the row whose entries come first in memory, from `first` on.
+template <unsigned BYTES>
+void write_bgr_columns(uint16_t *first, int32_t step, const uint8_t *left,
+                       const uint8_t *right, uint32_t count)
+{
+    uint16_t *entry = first;
+    uint32_t k = 0;
+#pragma GCC unroll 4
+    for (; k + 2 <= count; k += 2, entry += 2 * step) {
+        // Pixel k of both rows in the low half, pixel k + 1 in the high.
+        const uint64_t pairs = rgb565_pair(bgr_pair_word<BYTES>(left + BYTES * k)) << 16 |
+                               rgb565_pair(bgr_pair_word<BYTES>(right + BYTES * k));
+        store_entry_pair(entry, uint32_t(pairs));
+        store_entry_pair(entry + step, uint32_t(pairs >> 32));
+    }
+    if (k < count)
+        store_entry_pair(entry, uint32_t(bgr_at(left + BYTES * k)) << 16 |
+                                    bgr_at(right + BYTES * k));
+}
+
 // Blue, green and red in a pixel's first three bytes; the rest, if any, is
-// ignored.
+// ignored. Two file rows that can lie side by side on the panel are stored
+// together; any other row goes on its own through the row writer's span,
+// in file order, so that the lines of pixels off the panel come as before.
 template <unsigned BYTES>
 void draw_bgr(const Bmp_layout &layout, const uint8_t *pixels)
 {
-    for (uint16_t j = 0; j < layout.height; ++j)
-        write_bgr_run<BYTES>(canvas_row(layout, j), pixels + size_t(layout.row_bytes) * j,
-                             layout.width);
+    const uint32_t w = layout.width;
+    auto span_of = [&](uint32_t j) {
+        return j < layout.height ? Gui_row_span(0, canvas_row(layout, uint16_t(j)), w)
+                                 : Gui_Row_Span{nullptr, 0, 0, 0};
+    };
+    auto row_of = [&](uint32_t j) { return pixels + size_t(layout.row_bytes) * j; };
+    Gui_Row_Span span = span_of(0);
+    for (uint32_t j = 0; j < layout.height;) {
+        const Gui_Row_Span next = span_of(j + 1);
+        if (!side_by_side(span, next, w)) {
+            write_bgr_row<BYTES>(span, canvas_row(layout, uint16_t(j)), row_of(j));
+            span = next;
+            j += 1;
+            continue;
+        }
+        if (span.first < next.first)
+            write_bgr_columns<BYTES>(span.first, span.step, row_of(j), row_of(j + 1), w);
+        else
+            write_bgr_columns<BYTES>(next.first, span.step, row_of(j + 1), row_of(j), w);
+        span = span_of(j + 2);
+        j += 2;
+    }
 }
 
 // A channel's value as 8 bits: its top 8 bits when it is wider, its bits
@@ -814,6 +879,11 @@ void print_palette_line(const Bmp_layout &layout)
            (layout.width * layout.height) / (8 / layout.bits));
 }
 
+// A conversion that takes a word at a time reads up to this many bytes
+// past the last pixel: they are the pixel block's own (it holds 4 bytes a
+// pixel), zeroed after the read so that nothing unset is ever read.
+constexpr size_t PIXELS_TAIL = 4;
+
 // Rows of packed pixels: read whole, then drawn.
 int show_rows(FILE *file, const Bmp_layout &layout)
 {
@@ -830,6 +900,8 @@ int show_rows(FILE *file, const Bmp_layout &layout)
     }
     if (!read_pixels(file, layout, pixels.get()))
         return refuse(TRUNCATED);
+    const size_t data_bytes = size_t(layout.row_bytes) * layout.height;
+    memset(pixels.get() + data_bytes, 0, std::min(PIXELS_TAIL, buffer_bytes - data_bytes));
     draw_pixels(layout, pixels.get(), colours);
     return 0;
 }

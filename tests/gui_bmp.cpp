@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -245,6 +246,98 @@ TEST_F(BmpTest, DrawsEveryFormatBothWaysUpWithEveryRowPadding)
             }
         }
     }
+}
+
+// 24- and 32-bit rows are stored two at a time where their canvas rows lie
+// side by side on the panel. Whatever the rotation, the registration, the
+// size and the order of the rows, the frame buffer (and the entries past
+// it) and every printed line must be those of each pixel set in turn with
+// Gui_set_pix. Every pixel differs from its neighbours in every channel's
+// low bits, so a pixel stored in its neighbour's place shows.
+TEST_F(BmpTest, WidePixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
+{
+    struct Wide {
+        const char *name;
+        uint16_t bits;
+        uint32_t compression;
+        std::vector<uint32_t> masks;
+    };
+    const Wide formats[] = {{"bgr24", 24, 0, {}}, {"bgr32", 32, 0, {}}, {"bgr32_masks", 32, 3, MASKS_888}};
+    // Odd and even sizes, the panel's, and beyond it on both axes for the
+    // registration larger than the panel.
+    const std::pair<int, int> sizes[] = {{1, 1},     {2, 2},     {3, 3},     {2, 5},
+                                         {7, 4},     {33, 6},    {319, 239}, {320, 240},
+                                         {240, 320}, {330, 250}, {400, 300}, {300, 400}};
+    const std::pair<uint16_t, uint16_t> registrations[] = {{240, 320}, {300, 400}};
+    constexpr size_t GUARD = 64;
+    std::vector<uint16_t> loaded(FRAME_ENTRIES + GUARD), by_pixel(FRAME_ENTRIES + GUARD);
+
+    for (const Wide &format : formats) {
+        for (const auto &[w, h] : sizes) {
+            for (const bool top_down : {false, true}) {
+                Bmp_spec spec;
+                spec.width = w;
+                spec.height = top_down ? -h : h;
+                spec.bits = format.bits;
+                spec.compression = format.compression;
+                spec.masks = format.masks;
+                std::vector<std::vector<uint16_t>> colours{size_t(h), std::vector<uint16_t>(size_t(w))};
+                for (int j = 0; j < h; ++j) {
+                    Bytes row;
+                    for (int k = 0; k < w; ++k) {
+                        const unsigned p = unsigned(j) * unsigned(w) + unsigned(k);
+                        const uint8_t b = uint8_t(p * 37 + 11), g = uint8_t(p * 53 + 7),
+                                      r = uint8_t(p * 91 + 3);
+                        row.insert(row.end(), {b, g, r});
+                        if (format.bits == 32)
+                            row.push_back(uint8_t(p * 13 + 5));
+                        colours[size_t(j)][size_t(k)] =
+                            uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+                    }
+                    spec.rows.push_back(row);
+                }
+                const std::string name = std::string(format.name) + "_" + std::to_string(w) + "x" +
+                                         std::to_string(h) + (top_down ? "_top_down" : "");
+                const std::string path = path_of(name);
+                ASSERT_TRUE(write_file(path, bmp_bytes(spec))) << path;
+
+                for (const uint16_t rotate : {0, 1, 2, 3, 6}) {
+                    for (const auto &[native_w, native_h] : registrations) {
+                        SCOPED_TRACE(name + " rotate " + std::to_string(rotate) + " registered " +
+                                     std::to_string(native_w) + " x " + std::to_string(native_h));
+                        captured_stdout([&] { Image_Init(by_pixel.data(), native_w, native_h, rotate, 0); });
+                        if (w > Image.width || h > Image.height)
+                            continue;
+                        for (size_t i = 0; i < by_pixel.size(); ++i)
+                            by_pixel[i] = loaded[i] = uint16_t(i * 7 + 1);
+                        const std::string expected = captured_stdout([&] {
+                            for (int j = 0; j < h; ++j)
+                                for (int k = 0; k < w; ++k)
+                                    Gui_set_pix(uint16_t(k), uint16_t(top_down ? j : h - 1 - j),
+                                                colours[size_t(j)][size_t(k)]);
+                        });
+                        Image.buffer = loaded.data();
+                        ASSERT_EQ(show_path(path), 0);
+                        const std::string head = opened(path) + size_line(w, spec.height, format.bits);
+                        ASSERT_EQ(out.substr(0, head.size()), head);
+                        const std::string lines = out.substr(head.size());
+                        const size_t part = size_t(
+                            std::mismatch(lines.begin(), lines.end(), expected.begin(), expected.end())
+                                .first -
+                            lines.begin());
+                        ASSERT_TRUE(lines == expected)
+                            << "the texts part at byte " << part << ": \"" << lines.substr(part, 60)
+                            << "\" instead of \"" << expected.substr(part, 60) << "\"";
+                        const auto differ = std::mismatch(loaded.begin(), loaded.end(), by_pixel.begin());
+                        ASSERT_TRUE(differ.first == loaded.end())
+                            << "entry " << differ.first - loaded.begin() << " holds " << *differ.first
+                            << " instead of " << *differ.second;
+                    }
+                }
+            }
+        }
+    }
+    register_buffer(NATIVE_WIDTH, NATIVE_HEIGHT, 3);
 }
 
 TEST_F(BmpTest, FullCanvasPictureLandsFileFirstPixelBottomLeft)
