@@ -542,6 +542,15 @@ bool decode_rle(const uint8_t *stream, size_t size, bool four_bits, uint16_t w, 
     return step == Rle_step::end_of_picture;
 }
 
+// The first pass stores a run as a block of RUN_BLOCK bytes and an
+// absolute stretch as one of STRETCH_BLOCK, whatever their lengths: blocks
+// of a fixed length are stored without a branch on the length, and what
+// lies past the run or stretch is stored over by what follows it. Longer
+// ones, and those near the end of the stream or of the buffer, are copied
+// at their own length.
+constexpr size_t RUN_BLOCK = 16;
+constexpr size_t STRETCH_BLOCK = 32;
+
 // The first pass over an RLE8 stream, for the streams most writers make:
 // runs and absolute stretches that fill each row exactly, left to right,
 // each row closed by its end of line (the last one's may be left out) and
@@ -549,11 +558,15 @@ bool decode_rle(const uint8_t *stream, size_t size, bool four_bits, uint16_t w, 
 // a stream decodes to the picture's w x h indices in file order, without
 // any position to clamp. True when the stream is one; on anything else (a
 // delta, a row ended early or overrun, a cut stream) false, and the
-// marked 16-bit pass decodes it from the start.
-bool decode_rle8_plain(const uint8_t *stream, size_t size, uint16_t w, uint16_t h, uint8_t *indices)
+// marked 16-bit pass decodes it from the start. `capacity` is the size of
+// the buffer behind `indices`: a block goes past the last index only as
+// far as the buffer reaches, and is never drawn there.
+bool decode_rle8_plain(const uint8_t *stream, size_t size, uint16_t w, uint16_t h,
+                       uint8_t *indices, size_t capacity)
 {
     uint8_t *out = indices;
     uint8_t *const end = indices + size_t(w) * h;
+    uint8_t *const buffer_end = indices + capacity;
     uint8_t *row_end = h > 0 ? indices + w : end;
     size_t at = 0;
     while (at + 2 <= size) {
@@ -563,10 +576,10 @@ bool decode_rle8_plain(const uint8_t *stream, size_t size, uint16_t w, uint16_t 
         if (count > 0) {
             if (count > room)
                 return false;
-            if (room >= SHORT_RUN)
-                memset(out, code, SHORT_RUN);  // the rest is stored over next
-            if (count > SHORT_RUN || room < SHORT_RUN)
-                memset(out, code, count);
+            if (count <= RUN_BLOCK && size_t(buffer_end - out) >= RUN_BLOCK)
+                memset(out, int(code), RUN_BLOCK);
+            else
+                memset(out, int(code), count);
             out += count;
         } else if (code == 0) {  // end of line
             if (room != 0)
@@ -580,7 +593,11 @@ bool decode_rle8_plain(const uint8_t *stream, size_t size, uint16_t w, uint16_t 
             const size_t padded = code + code % 2;
             if (code > room || at + padded > size)
                 return false;
-            memcpy(out, stream + at, code);
+            if (code <= STRETCH_BLOCK && size_t(buffer_end - out) >= STRETCH_BLOCK &&
+                size - at >= STRETCH_BLOCK)
+                memcpy(out, stream + at, STRETCH_BLOCK);
+            else
+                memcpy(out, stream + at, code);
             out += code;
             at += padded;
         }
@@ -912,7 +929,8 @@ int show_rle(FILE *file, const Bmp_layout &layout)
 {
     const size_t stream_bytes = static_cast<size_t>(layout.stream_bytes);
     const auto stream = allocate<uint8_t>(stream_bytes);
-    const auto indices = allocate<uint16_t>(size_t(layout.width) * layout.height);
+    const size_t pixel_count = size_t(layout.width) * layout.height;
+    const auto indices = allocate<uint16_t>(pixel_count);
     if (!stream || !indices)
         return refuse(NO_MEMORY);
 
@@ -925,7 +943,8 @@ int show_rle(FILE *file, const Bmp_layout &layout)
     // are then drawn as a plain 8-bit picture's rows.
     if (layout.encoding == Encoding::rle8) {
         uint8_t *bytes = reinterpret_cast<uint8_t *>(indices.get());
-        if (decode_rle8_plain(stream.get(), stream_bytes, layout.width, layout.height, bytes)) {
+        if (decode_rle8_plain(stream.get(), stream_bytes, layout.width, layout.height, bytes,
+                              pixel_count * sizeof *indices.get())) {
             draw_palette(layout, bytes, colours);
             return 0;
         }
