@@ -1,7 +1,9 @@
 # The benchmarks side by side in one run: every bench_* program in turn,
 # pinned to one core, with the medians of several repetitions. Each
-# program measures its yardsticks in the same run, so its ratios hold on
-# a busy machine too; the times themselves do not.
+# program measures its yardsticks in the same run, its repetitions
+# interleaved in random order so that a slow spell of a shared machine
+# falls on both sides of a ratio: the ratios hold on a busy machine too;
+# the times themselves do not.
 #   make bench [BENCH_CORE=10] [BENCH_REPETITIONS=5]
 # stb_image and gdk-pixbuf are the picture loader's yardsticks.
 CI_PACKAGES += libstb-dev libgdk-pixbuf-2.0-dev
@@ -13,5 +15,5 @@ bench: build
 	@for program in $(BUILD)/bench/bench_*; do \
 	  echo "== $${program##*/}"; \
 	  taskset -c $(BENCH_CORE) $$program --benchmark_repetitions=$(BENCH_REPETITIONS) \
-	    --benchmark_report_aggregates_only=true || exit 1; \
+	    --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true || exit 1; \
 	done

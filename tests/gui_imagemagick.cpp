@@ -94,7 +94,9 @@ class ImageMagickTest : public CanvasTest, public ::testing::WithParamInterface<
 
 TEST_P(ImageMagickTest, LoaderShowsTheConvertedPhotoAsImageMagickDecodesIt)
 {
-    if (!on_path("convert"))
+    // Another tool may answer to the name (GraphicsMagick's, a stand-in):
+    // only ImageMagick's own decodes the files as the test expects.
+    if (!on_path("convert") || !shell("convert -version 2>/dev/null | grep -q ImageMagick"))
         GTEST_SKIP() << "ImageMagick's convert is missing (Debian package imagemagick)";
     const Recipe &recipe = GetParam();
     const std::string folder = scratch_folder();
