@@ -701,7 +701,7 @@ inline uint64_t bgr_pair_word(const uint8_t *pixels)
 // Both pixels of such a word as RGB565, in bits 0-15 and 32-47: three
 // masked shifts convert the two at once, and the byte above each pixel's
 // three falls outside the masks.
-uint64_t rgb565_pair(uint64_t word)
+inline uint64_t rgb565_pair(uint64_t word)
 {
     return (word >> 8 & 0x0000F8000000F800) | (word >> 5 & 0x000007E0000007E0) |
            (word >> 3 & 0x0000001F0000001F);
@@ -710,7 +710,7 @@ uint64_t rgb565_pair(uint64_t word)
 // Two neighbouring entries at once: `pair` holds the first entry's colour
 // in its high half, the second's in its low half, each stored high byte
 // first as the frame buffer keeps them.
-void store_entry_pair(uint16_t *entries, uint32_t pair)
+inline void store_entry_pair(uint16_t *entries, uint32_t pair)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     memcpy(entries, &pair, sizeof pair);
