@@ -20,6 +20,15 @@ namespace {
 constexpr int FRAME_BYTES = 153600;
 constexpr int ROW_BYTES = 480;
 
+void send_byte(bool dc, uint8_t byte)
+{
+    digitalWrite(LCD_CS, 0);
+    digitalWrite(LCD_DC, dc);
+    wiringPiSPIDataRW(LCD_SPI_CHANNEL, &byte, 1);
+    if (dc)
+        digitalWrite(LCD_CS, 1);
+}
+
 void power_up(int speed)
 {
     standin::reset();  // record off, pictures off
@@ -30,15 +39,10 @@ void power_up(int speed)
         pinMode(pin, BOARD_OUTPUT);
     wiringPiSPISetup(LCD_SPI_CHANNEL, speed);
     digitalWrite(LCD_RST, 1);
-}
-
-void send_byte(bool dc, uint8_t byte)
-{
-    digitalWrite(LCD_CS, 0);
-    digitalWrite(LCD_DC, dc);
-    wiringPiSPIDataRW(LCD_SPI_CHANNEL, &byte, 1);
-    if (dc)
-        digitalWrite(LCD_CS, 1);
+    // The panel powers up at 18 bits a pixel and would refuse the pushes'
+    // pixels: 16 bits, as the driver's power-up sets (COLMOD 0x05).
+    send_byte(false, 0x3A);
+    send_byte(true, 0x05);
 }
 
 // A push as the driver makes it with `rows` rows a transfer.
