@@ -689,23 +689,31 @@ uint16_t bgr_at(const uint8_t *pixel)
 }
 
 // Two neighbouring pixels of BYTES bytes in one word, the first's blue,
-// green and red in bits 0-23, the second's in bits 32-55. The word is
-// built from bytes, so byte order does not matter; for 3-byte pixels it
-// takes the byte after the second pixel too (PIXELS_TAIL).
-template <unsigned BYTES>
+// green and red in bits 0-23, the second's from bit 8 x BYTES up. The word
+// is built from bytes, so byte order does not matter; for 3-byte pixels it
+// takes the two bytes after the second pixel too (PIXELS_TAIL).
 inline uint64_t bgr_pair_word(const uint8_t *pixels)
 {
-    return le32(pixels) | uint64_t(le32(pixels + BYTES)) << 32;
+    return le32(pixels) | uint64_t(le32(pixels + 4)) << 32;
 }
 
-// Both pixels of such a word as RGB565, in bits 0-15 and 32-47: three
-// masked shifts convert the two at once, and the byte above each pixel's
-// three falls outside the masks.
+// Both pixels of such a word as RGB565, the first in bits 0-15 and the
+// second from bit 8 x BYTES up: three masked shifts convert the two at
+// once, and the bytes beyond each pixel's three fall outside the masks.
+template <unsigned BYTES>
 inline uint64_t rgb565_pair(uint64_t word)
 {
-    return (word >> 8 & 0x0000F8000000F800) | (word >> 5 & 0x000007E0000007E0) |
-           (word >> 3 & 0x0000001F0000001F);
+    constexpr unsigned SECOND = 8 * BYTES;
+    return (word >> 8 & (0xF800 | uint64_t(0xF800) << SECOND)) |
+           (word >> 5 & (0x07E0 | uint64_t(0x07E0) << SECOND)) |
+           (word >> 3 & (0x001F | uint64_t(0x001F) << SECOND));
 }
+
+// The first and the second colour of such a pair.
+inline uint16_t first_of(uint64_t pair) { return uint16_t(pair); }
+
+template <unsigned BYTES>
+inline uint16_t second_of(uint64_t pair) { return uint16_t(pair >> (8 * BYTES)); }
 
 // Two neighbouring entries at once: `pair` holds the first entry's colour
 // in its high half, the second's in its low half, each stored high byte
@@ -734,9 +742,9 @@ void write_bgr_row(const Gui_Row_Span &span, uint16_t y, const uint8_t *row)
     uint16_t *entry = span.first;
     uint32_t i = 0;
     for (; i + 2 <= span.direct; i += 2, entry += 2 * step) {
-        const uint64_t pair = rgb565_pair(bgr_pair_word<BYTES>(row + BYTES * i));
-        entry[0] = Gui_buffer_entry(uint16_t(pair));
-        entry[step] = Gui_buffer_entry(uint16_t(pair >> 32));
+        const uint64_t pair = rgb565_pair<BYTES>(bgr_pair_word(row + BYTES * i));
+        entry[0] = Gui_buffer_entry(first_of(pair));
+        entry[step] = Gui_buffer_entry(second_of<BYTES>(pair));
     }
     if (i < span.direct)
         *entry = Gui_buffer_entry(bgr_at(row + BYTES * i));
@@ -769,10 +777,18 @@ void write_bgr_columns(uint16_t *first, int32_t step, const uint8_t *left,
 #pragma GCC unroll 4
     for (; k + 2 <= count; k += 2, entry += 2 * step) {
         // Pixel k of both rows in the low half, pixel k + 1 in the high.
-        const uint64_t pairs = rgb565_pair(bgr_pair_word<BYTES>(left + BYTES * k)) << 16 |
-                               rgb565_pair(bgr_pair_word<BYTES>(right + BYTES * k));
-        store_entry_pair(entry, uint32_t(pairs));
-        store_entry_pair(entry + step, uint32_t(pairs >> 32));
+        const uint64_t l = rgb565_pair<BYTES>(bgr_pair_word(left + BYTES * k));
+        const uint64_t r = rgb565_pair<BYTES>(bgr_pair_word(right + BYTES * k));
+        if constexpr (BYTES == 4) {
+            // Pixel k of both rows in the low half, pixel k + 1 in the high.
+            const uint64_t pairs = l << 16 | r;
+            store_entry_pair(entry, uint32_t(pairs));
+            store_entry_pair(entry + step, uint32_t(pairs >> 32));
+        } else {
+            store_entry_pair(entry, uint32_t(first_of(l)) << 16 | first_of(r));
+            store_entry_pair(entry + step,
+                             uint32_t(second_of<BYTES>(l)) << 16 | second_of<BYTES>(r));
+        }
     }
     if (k < count)
         store_entry_pair(entry, uint32_t(bgr_at(left + BYTES * k)) << 16 |
