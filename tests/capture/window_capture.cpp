@@ -121,6 +121,12 @@ private:
     pid_t pid_ = -1;
 };
 
+// A window can go between the tree's query and the look at its title (the
+// program makes and drops windows of its own while it starts): the error
+// then only says that window is gone, and Xlib's own handler would end the
+// whole test for it.
+int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
 // An X server of our own on a display number it picks itself.
 class VirtualScreen {
 public:
@@ -142,6 +148,7 @@ public:
         if (number.empty())
             return false;
         name_ = ":" + number;
+        XSetErrorHandler(ignore_x_error);
         x_ = XOpenDisplay(name_.c_str());
         return x_ != nullptr;
     }
