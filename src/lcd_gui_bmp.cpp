@@ -776,7 +776,6 @@ void write_bgr_columns(uint16_t *first, int32_t step, const uint8_t *left,
     uint32_t k = 0;
 #pragma GCC unroll 4
     for (; k + 2 <= count; k += 2, entry += 2 * step) {
-        // Pixel k of both rows in the low half, pixel k + 1 in the high.
         const uint64_t l = rgb565_pair<BYTES>(bgr_pair_word(left + BYTES * k));
         const uint64_t r = rgb565_pair<BYTES>(bgr_pair_word(right + BYTES * k));
         if constexpr (BYTES == 4) {
