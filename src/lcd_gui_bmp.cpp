@@ -399,12 +399,16 @@ bool read_pixels(FILE *file, const Bmp_layout &layout, uint8_t *pixels)
     const size_t row = static_cast<size_t>(layout.row_bytes);
     if (layout.padding == 0)
         return fread(pixels, 1, row * layout.height, file) == row * layout.height;
-    for (uint16_t j = 0; j < layout.height; ++j) {
+    // The stream is taken once for all rows: each read then finds it ours
+    // already instead of taking it anew.
+    flockfile(file);
+    bool whole = true;
+    for (uint16_t j = 0; j < layout.height && whole; ++j) {
         const size_t take = j + 1 < layout.height ? row + size_t(layout.padding) : row;
-        if (fread(pixels + row * j, 1, take, file) != take)
-            return false;
+        whole = fread(pixels + row * j, 1, take, file) == take;
     }
-    return true;
+    funlockfile(file);
+    return whole;
 }
 
 // A decoded run-length picture holds, for each pixel, its palette index or
