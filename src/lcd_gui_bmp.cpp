@@ -692,32 +692,63 @@ uint16_t bgr_at(const uint8_t *pixel)
     return static_cast<uint16_t>((pixel[2] & 0xF8) << 8 | (pixel[1] & 0xFC) << 3 | pixel[0] >> 3);
 }
 
-// Two neighbouring pixels of BYTES bytes in one word, the first's blue,
-// green and red in bits 0-23, the second's from bit 8 x BYTES up. The word
-// is built from bytes, so byte order does not matter; for 3-byte pixels it
-// takes the two bytes after the second pixel too (PIXELS_TAIL).
-inline uint64_t bgr_pair_word(const uint8_t *pixels)
-{
-    return le32(pixels) | uint64_t(le32(pixels + 4)) << 32;
-}
+// The direct formats, converted two neighbouring pixels at a time: at(row,
+// k) holds the RGB565 colour of pixel k in bits 0-15 and that of pixel
+// k + 1 from bit SECOND up; one(row, k) is the colour of pixel k alone.
 
-// Both pixels of such a word as RGB565, the first in bits 0-15 and the
-// second from bit 8 x BYTES up: three masked shifts convert the two at
-// once, and the bytes beyond each pixel's three fall outside the masks.
+// Blue, green and red in a pixel's first three bytes, the rest ignored.
+// The two pixels are one word built from bytes, so byte order does not
+// matter, the second's bytes from bit 8 x BYTES up; three masked shifts
+// convert both at once, and the bytes beyond each pixel's three fall
+// outside the masks. For 3-byte pixels the word takes the two bytes after
+// the second pixel too (PIXELS_TAIL).
 template <unsigned BYTES>
-inline uint64_t rgb565_pair(uint64_t word)
-{
-    constexpr unsigned SECOND = 8 * BYTES;
-    return (word >> 8 & (0xF800 | uint64_t(0xF800) << SECOND)) |
-           (word >> 5 & (0x07E0 | uint64_t(0x07E0) << SECOND)) |
-           (word >> 3 & (0x001F | uint64_t(0x001F) << SECOND));
-}
+struct Bgr_pairs {
+    static constexpr unsigned SECOND = 8 * BYTES;
+    static uint64_t at(const uint8_t *row, uint32_t k)
+    {
+        const uint8_t *pixels = row + BYTES * k;
+        const uint64_t word = le32(pixels) | uint64_t(le32(pixels + 4)) << 32;
+        return (word >> 8 & (0xF800 | uint64_t(0xF800) << SECOND)) |
+               (word >> 5 & (0x07E0 | uint64_t(0x07E0) << SECOND)) |
+               (word >> 3 & (0x001F | uint64_t(0x001F) << SECOND));
+    }
+    static uint16_t one(const uint8_t *row, uint32_t k) { return bgr_at(row + BYTES * k); }
+};
+
+// 16 bits, low byte first, 5-5-5: rgb555 on both halves of one word.
+struct Rgb555_pairs {
+    static constexpr unsigned SECOND = 16;
+    static uint64_t at(const uint8_t *row, uint32_t k)
+    {
+        const uint32_t word = le32(row + 2 * k);
+        return ((word << 1) & 0xFFC0FFC0) | (word & 0x001F001F);
+    }
+    static uint16_t one(const uint8_t *row, uint32_t k) { return rgb555(le16(row + 2 * k)); }
+};
+
+// 16 bits, low byte first, by the 5-6-5 masks: the pixels are the colours.
+struct Rgb565_pairs {
+    static constexpr unsigned SECOND = 16;
+    static uint64_t at(const uint8_t *row, uint32_t k) { return le32(row + 2 * k); }
+    static uint16_t one(const uint8_t *row, uint32_t k) { return le16(row + 2 * k); }
+};
+
+// 16 bits, the first byte the colour's high byte.
+struct High_first_pairs {
+    static constexpr unsigned SECOND = 16;
+    static uint64_t at(const uint8_t *row, uint32_t k) { return one(row, k) | uint32_t(one(row, k + 1)) << 16; }
+    static uint16_t one(const uint8_t *row, uint32_t k)
+    {
+        return static_cast<uint16_t>(row[2 * k] << 8 | row[2 * k + 1]);
+    }
+};
 
 // The first and the second colour of such a pair.
 inline uint16_t first_of(uint64_t pair) { return uint16_t(pair); }
 
-template <unsigned BYTES>
-inline uint16_t second_of(uint64_t pair) { return uint16_t(pair >> (8 * BYTES)); }
+template <typename Pairs>
+inline uint16_t second_of(uint64_t pair) { return uint16_t(pair >> Pairs::SECOND); }
 
 // Two neighbouring entries at once: `pair` holds the first entry's colour
 // in its high half, the second's in its low half, each stored high byte
@@ -737,23 +768,23 @@ inline void store_entry_pair(uint16_t *entries, uint32_t pair)
 #endif
 }
 
-// Canvas row y of BYTES-byte pixels through its span from the row writer,
-// stored as Gui_write_run would store it, two pixels converted at a time.
-template <unsigned BYTES>
-void write_bgr_row(const Gui_Row_Span &span, uint16_t y, const uint8_t *row)
+// Canvas row y through its span from the row writer, stored as
+// Gui_write_run would store it, two pixels converted at a time.
+template <typename Pairs>
+void write_row_in_pairs(const Gui_Row_Span &span, uint16_t y, const uint8_t *row)
 {
     const int32_t step = span.step;
     uint16_t *entry = span.first;
     uint32_t i = 0;
     for (; i + 2 <= span.direct; i += 2, entry += 2 * step) {
-        const uint64_t pair = rgb565_pair<BYTES>(bgr_pair_word(row + BYTES * i));
+        const uint64_t pair = Pairs::at(row, i);
         entry[0] = Gui_buffer_entry(first_of(pair));
-        entry[step] = Gui_buffer_entry(second_of<BYTES>(pair));
+        entry[step] = Gui_buffer_entry(second_of<Pairs>(pair));
     }
     if (i < span.direct)
-        *entry = Gui_buffer_entry(bgr_at(row + BYTES * i));
+        *entry = Gui_buffer_entry(Pairs::one(row, i));
     for (i = span.direct; i < span.in_canvas; ++i)
-        Gui_set_pix(static_cast<uint16_t>(i), y, bgr_at(row + BYTES * i));
+        Gui_set_pix(static_cast<uint16_t>(i), y, Pairs::one(row, i));
 }
 
 // Whether two file rows can be stored side by side: both wholly on the
@@ -772,17 +803,16 @@ bool side_by_side(const Gui_Row_Span &a, const Gui_Row_Span &b, uint32_t count)
 
 // Two file rows stored side by side, each pair of entries in one store:
 // `left` the row whose entries come first in memory, from `first` on.
-template <unsigned BYTES>
-void write_bgr_columns(uint16_t *first, int32_t step, const uint8_t *left,
-                       const uint8_t *right, uint32_t count)
+template <typename Pairs>
+void write_columns(uint16_t *first, int32_t step, const uint8_t *left, const uint8_t *right,
+                   uint32_t count)
 {
     uint16_t *entry = first;
     uint32_t k = 0;
 #pragma GCC unroll 4
     for (; k + 2 <= count; k += 2, entry += 2 * step) {
-        const uint64_t l = rgb565_pair<BYTES>(bgr_pair_word(left + BYTES * k));
-        const uint64_t r = rgb565_pair<BYTES>(bgr_pair_word(right + BYTES * k));
-        if constexpr (BYTES == 4) {
+        const uint64_t l = Pairs::at(left, k), r = Pairs::at(right, k);
+        if constexpr (Pairs::SECOND == 32) {
             // Pixel k of both rows in the low half, pixel k + 1 in the high.
             const uint64_t pairs = l << 16 | r;
             store_entry_pair(entry, uint32_t(pairs));
@@ -790,20 +820,19 @@ void write_bgr_columns(uint16_t *first, int32_t step, const uint8_t *left,
         } else {
             store_entry_pair(entry, uint32_t(first_of(l)) << 16 | first_of(r));
             store_entry_pair(entry + step,
-                             uint32_t(second_of<BYTES>(l)) << 16 | second_of<BYTES>(r));
+                             uint32_t(second_of<Pairs>(l)) << 16 | second_of<Pairs>(r));
         }
     }
     if (k < count)
-        store_entry_pair(entry, uint32_t(bgr_at(left + BYTES * k)) << 16 |
-                                    bgr_at(right + BYTES * k));
+        store_entry_pair(entry, uint32_t(Pairs::one(left, k)) << 16 | Pairs::one(right, k));
 }
 
-// Blue, green and red in a pixel's first three bytes; the rest, if any, is
-// ignored. Two file rows that can lie side by side on the panel are stored
-// together; any other row goes on its own through the row writer's span,
-// in file order, so that the lines of pixels off the panel come as before.
-template <unsigned BYTES>
-void draw_bgr(const Bmp_layout &layout, const uint8_t *pixels)
+// Each file row onto its canvas row. Two file rows that can lie side by
+// side on the panel are stored together; any other row goes on its own
+// through the row writer's span, in file order, so that the lines of
+// pixels off the panel come as before.
+template <typename Pairs>
+void draw_in_pairs(const Bmp_layout &layout, const uint8_t *pixels)
 {
     const uint32_t w = layout.width;
     auto span_of = [&](uint32_t j) {
@@ -815,15 +844,15 @@ void draw_bgr(const Bmp_layout &layout, const uint8_t *pixels)
     for (uint32_t j = 0; j < layout.height;) {
         const Gui_Row_Span next = span_of(j + 1);
         if (!side_by_side(span, next, w)) {
-            write_bgr_row<BYTES>(span, canvas_row(layout, uint16_t(j)), row_of(j));
+            write_row_in_pairs<Pairs>(span, canvas_row(layout, uint16_t(j)), row_of(j));
             span = next;
             j += 1;
             continue;
         }
         if (span.first < next.first)
-            write_bgr_columns<BYTES>(span.first, span.step, row_of(j), row_of(j + 1), w);
+            write_columns<Pairs>(span.first, span.step, row_of(j), row_of(j + 1), w);
         else
-            write_bgr_columns<BYTES>(next.first, span.step, row_of(j + 1), row_of(j), w);
+            write_columns<Pairs>(next.first, span.step, row_of(j + 1), row_of(j), w);
         span = span_of(j + 2);
         j += 2;
     }
@@ -861,9 +890,9 @@ void draw_masks(const Bmp_layout &layout, const uint8_t *pixels)
     // The two layouts writers use most come out of by_masks as the pixel
     // itself (5-6-5) and as blue, green, red bytes (8-8-8).
     if (layout.bits == 16 && channels_are(channels, 0xF800, 0x07E0, 0x001F))
-        draw_rows(layout, pixels, [](const uint8_t *row, uint32_t k) { return le16(row + 2 * k); });
+        draw_in_pairs<Rgb565_pairs>(layout, pixels);
     else if (layout.bits == 32 && channels_are(channels, 0x00FF0000, 0x0000FF00, 0x000000FF))
-        draw_bgr<4>(layout, pixels);
+        draw_in_pairs<Bgr_pairs<4>>(layout, pixels);
     else if (layout.bits == 16)
         draw_rows(layout, pixels, [channels](const uint8_t *row, uint32_t k) {
             return by_masks(le16(row + 2 * k), channels);
@@ -881,12 +910,10 @@ void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t
         draw_palette(layout, pixels, colours);
         break;
     case Pixel_format::rgb555:
-        draw_rows(layout, pixels, [](const uint8_t *row, uint32_t k) { return rgb555(le16(row + 2 * k)); });
+        draw_in_pairs<Rgb555_pairs>(layout, pixels);
         break;
     case Pixel_format::high_first:
-        draw_rows(layout, pixels, [](const uint8_t *row, uint32_t k) {
-            return static_cast<uint16_t>(row[2 * k] << 8 | row[2 * k + 1]);
-        });
+        draw_in_pairs<High_first_pairs>(layout, pixels);
         break;
     case Pixel_format::masks:
         draw_masks(layout, pixels);
@@ -894,9 +921,9 @@ void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t
     case Pixel_format::bgr:
         // 24 to 31 bits take 3 bytes a pixel, 32 to 39 bits 4.
         if (layout.bits / 8 == 3)
-            draw_bgr<3>(layout, pixels);
+            draw_in_pairs<Bgr_pairs<3>>(layout, pixels);
         else
-            draw_bgr<4>(layout, pixels);
+            draw_in_pairs<Bgr_pairs<4>>(layout, pixels);
         break;
     case Pixel_format::none:
         break;

@@ -248,21 +248,59 @@ TEST_F(BmpTest, DrawsEveryFormatBothWaysUpWithEveryRowPadding)
     }
 }
 
-// 24- and 32-bit rows are stored two at a time where their canvas rows lie
-// side by side on the panel. Whatever the rotation, the registration, the
-// size and the order of the rows, the frame buffer (and the entries past
-// it) and every printed line must be those of each pixel set in turn with
-// Gui_set_pix. Every pixel differs from its neighbours in every channel's
-// low bits, so a pixel stored in its neighbour's place shows.
-TEST_F(BmpTest, WidePixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
+// Rows of direct pixels (16, 24 and 32 bits) are stored two at a time
+// where their canvas rows lie side by side on the panel. Whatever the
+// rotation, the registration, the size and the order of the rows, the
+// frame buffer (and the entries past it) and every printed line must be
+// those of each pixel set in turn with Gui_set_pix. Every pixel differs
+// from its neighbours in every channel's low bits, so a pixel stored in its
+// neighbour's place shows.
+TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
 {
-    struct Wide {
+    // Pixel number p of a picture as the format stores it, and its colour.
+    using Pixel = void (*)(unsigned p, Bytes &row, uint16_t &colour);
+    struct Direct {
         const char *name;
         uint16_t bits;
+        uint32_t header_size;
         uint32_t compression;
         std::vector<uint32_t> masks;
+        Pixel pixel;
     };
-    const Wide formats[] = {{"bgr24", 24, 0, {}}, {"bgr32", 32, 0, {}}, {"bgr32_masks", 32, 3, MASKS_888}};
+    const Pixel bgr24 = [](unsigned p, Bytes &row, uint16_t &colour) {
+        const uint8_t b = uint8_t(p * 37 + 11), g = uint8_t(p * 53 + 7), r = uint8_t(p * 91 + 3);
+        row.insert(row.end(), {b, g, r});
+        colour = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+    };
+    const Pixel bgr32 = [](unsigned p, Bytes &row, uint16_t &colour) {
+        const uint8_t b = uint8_t(p * 37 + 11), g = uint8_t(p * 53 + 7), r = uint8_t(p * 91 + 3);
+        row.insert(row.end(), {b, g, r, uint8_t(p * 13 + 5)});
+        colour = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+    };
+    const Pixel rgb555 = [](unsigned p, Bytes &row, uint16_t &colour) {
+        const uint8_t lo = uint8_t(p * 37 + 11), hi = uint8_t(p * 53 + 7);
+        row.insert(row.end(), {lo, hi});
+        const unsigned red = (hi >> 2) & 0x1F, green = (hi & 0x03) << 3 | lo >> 5, blue = lo & 0x1F;
+        colour = uint16_t(red << 11 | green << 6 | blue);
+    };
+    const Pixel rgb565 = [](unsigned p, Bytes &row, uint16_t &colour) {
+        const uint8_t lo = uint8_t(p * 37 + 11), hi = uint8_t(p * 53 + 7);
+        row.insert(row.end(), {lo, hi});
+        colour = uint16_t(hi << 8 | lo);
+    };
+    const Pixel high_first = [](unsigned p, Bytes &row, uint16_t &colour) {
+        const uint8_t first = uint8_t(p * 37 + 11), second = uint8_t(p * 53 + 7);
+        row.insert(row.end(), {first, second});
+        colour = uint16_t(first << 8 | second);
+    };
+    const Direct formats[] = {
+        {"bgr24", 24, 40, 0, {}, bgr24},
+        {"bgr32", 32, 40, 0, {}, bgr32},
+        {"bgr32_masks", 32, 40, 3, MASKS_888, bgr32},
+        {"rgb555", 16, 40, 0, {}, rgb555},
+        {"masks565", 16, 40, 3, MASKS_565, rgb565},
+        {"high_first", 16, 56, 0, {}, high_first},
+    };
     // Odd and even sizes, the panel's, and beyond it on both axes for the
     // registration larger than the panel.
     const std::pair<int, int> sizes[] = {{1, 1},     {2, 2},     {3, 3},     {2, 5},
@@ -272,28 +310,22 @@ TEST_F(BmpTest, WidePixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
     constexpr size_t GUARD = 64;
     std::vector<uint16_t> loaded(FRAME_ENTRIES + GUARD), by_pixel(FRAME_ENTRIES + GUARD);
 
-    for (const Wide &format : formats) {
+    for (const Direct &format : formats) {
         for (const auto &[w, h] : sizes) {
             for (const bool top_down : {false, true}) {
                 Bmp_spec spec;
                 spec.width = w;
                 spec.height = top_down ? -h : h;
                 spec.bits = format.bits;
+                spec.header_size = format.header_size;
                 spec.compression = format.compression;
                 spec.masks = format.masks;
                 std::vector<std::vector<uint16_t>> colours{size_t(h), std::vector<uint16_t>(size_t(w))};
                 for (int j = 0; j < h; ++j) {
                     Bytes row;
-                    for (int k = 0; k < w; ++k) {
-                        const unsigned p = unsigned(j) * unsigned(w) + unsigned(k);
-                        const uint8_t b = uint8_t(p * 37 + 11), g = uint8_t(p * 53 + 7),
-                                      r = uint8_t(p * 91 + 3);
-                        row.insert(row.end(), {b, g, r});
-                        if (format.bits == 32)
-                            row.push_back(uint8_t(p * 13 + 5));
-                        colours[size_t(j)][size_t(k)] =
-                            uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-                    }
+                    for (int k = 0; k < w; ++k)
+                        format.pixel(unsigned(j) * unsigned(w) + unsigned(k), row,
+                                     colours[size_t(j)][size_t(k)]);
                     spec.rows.push_back(row);
                 }
                 const std::string name = std::string(format.name) + "_" + std::to_string(w) + "x" +
