@@ -248,58 +248,65 @@ TEST_F(BmpTest, DrawsEveryFormatBothWaysUpWithEveryRowPadding)
     }
 }
 
+// Samples of a direct format that change from one to the next in every
+// channel: `make(p)` is sample p. 251, a prime, keeps neighbouring pixels
+// of a picture (3 samples apart in a row, w apart across rows) apart.
+std::vector<Sample> distinct_samples(Sample (*make)(unsigned p))
+{
+    std::vector<Sample> samples;
+    for (unsigned p = 0; p < 251; ++p)
+        samples.push_back(make(p));
+    return samples;
+}
+
+Sample bgr24_sample(unsigned p)
+{
+    const uint8_t b = uint8_t(p * 37 + 11), g = uint8_t(p * 53 + 7), r = uint8_t(p * 91 + 3);
+    return {{b, g, r}, uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3)};
+}
+
+Sample bgr32_sample(unsigned p)
+{
+    Sample sample = bgr24_sample(p);
+    sample.bytes.push_back(uint8_t(p * 13 + 5));
+    return sample;
+}
+
+Sample rgb555_sample(unsigned p)
+{
+    const uint8_t lo = uint8_t(p * 37 + 11), hi = uint8_t(p * 53 + 7);
+    const unsigned red = (hi >> 2) & 0x1F, green = (hi & 0x03) << 3 | lo >> 5, blue = lo & 0x1F;
+    return {{lo, hi}, uint16_t(red << 11 | green << 6 | blue)};
+}
+
+Sample rgb565_sample(unsigned p)
+{
+    const uint8_t lo = uint8_t(p * 37 + 11), hi = uint8_t(p * 53 + 7);
+    return {{lo, hi}, uint16_t(hi << 8 | lo)};
+}
+
+Sample high_first_sample(unsigned p)
+{
+    const uint8_t first = uint8_t(p * 37 + 11), second = uint8_t(p * 53 + 7);
+    return {{first, second}, uint16_t(first << 8 | second)};
+}
+
 // Rows of direct pixels (16, 24 and 32 bits) are stored two at a time
 // where their canvas rows lie side by side on the panel. Whatever the
 // rotation, the registration, the size and the order of the rows, the
 // frame buffer (and the entries past it) and every printed line must be
-// those of each pixel set in turn with Gui_set_pix. Every pixel differs
-// from its neighbours in every channel's low bits, so a pixel stored in its
-// neighbour's place shows.
+// those of each pixel set in turn with Gui_set_pix. Neighbouring pixels,
+// in a row and across rows, differ, so a pixel stored in its neighbour's
+// place shows.
 TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
 {
-    // Pixel number p of a picture as the format stores it, and its colour.
-    using Pixel = void (*)(unsigned p, Bytes &row, uint16_t &colour);
-    struct Direct {
-        const char *name;
-        uint16_t bits;
-        uint32_t header_size;
-        uint32_t compression;
-        std::vector<uint32_t> masks;
-        Pixel pixel;
-    };
-    const Pixel bgr24 = [](unsigned p, Bytes &row, uint16_t &colour) {
-        const uint8_t b = uint8_t(p * 37 + 11), g = uint8_t(p * 53 + 7), r = uint8_t(p * 91 + 3);
-        row.insert(row.end(), {b, g, r});
-        colour = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-    };
-    const Pixel bgr32 = [](unsigned p, Bytes &row, uint16_t &colour) {
-        const uint8_t b = uint8_t(p * 37 + 11), g = uint8_t(p * 53 + 7), r = uint8_t(p * 91 + 3);
-        row.insert(row.end(), {b, g, r, uint8_t(p * 13 + 5)});
-        colour = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-    };
-    const Pixel rgb555 = [](unsigned p, Bytes &row, uint16_t &colour) {
-        const uint8_t lo = uint8_t(p * 37 + 11), hi = uint8_t(p * 53 + 7);
-        row.insert(row.end(), {lo, hi});
-        const unsigned red = (hi >> 2) & 0x1F, green = (hi & 0x03) << 3 | lo >> 5, blue = lo & 0x1F;
-        colour = uint16_t(red << 11 | green << 6 | blue);
-    };
-    const Pixel rgb565 = [](unsigned p, Bytes &row, uint16_t &colour) {
-        const uint8_t lo = uint8_t(p * 37 + 11), hi = uint8_t(p * 53 + 7);
-        row.insert(row.end(), {lo, hi});
-        colour = uint16_t(hi << 8 | lo);
-    };
-    const Pixel high_first = [](unsigned p, Bytes &row, uint16_t &colour) {
-        const uint8_t first = uint8_t(p * 37 + 11), second = uint8_t(p * 53 + 7);
-        row.insert(row.end(), {first, second});
-        colour = uint16_t(first << 8 | second);
-    };
-    const Direct formats[] = {
-        {"bgr24", 24, 40, 0, {}, bgr24},
-        {"bgr32", 32, 40, 0, {}, bgr32},
-        {"bgr32_masks", 32, 40, 3, MASKS_888, bgr32},
-        {"rgb555", 16, 40, 0, {}, rgb555},
-        {"masks565", 16, 40, 3, MASKS_565, rgb565},
-        {"high_first", 16, 56, 0, {}, high_first},
+    const Format formats[] = {
+        {"bgr24", 24, 40, 0, {}, distinct_samples(bgr24_sample)},
+        {"bgr32", 32, 40, 0, {}, distinct_samples(bgr32_sample)},
+        {"bgr32_masks", 32, 40, 3, MASKS_888, distinct_samples(bgr32_sample)},
+        {"rgb555", 16, 40, 0, {}, distinct_samples(rgb555_sample)},
+        {"masks565", 16, 40, 3, MASKS_565, distinct_samples(rgb565_sample)},
+        {"high_first", 16, 56, 0, {}, distinct_samples(high_first_sample)},
     };
     // Odd and even sizes, the panel's, and beyond it on both axes for the
     // registration larger than the panel.
@@ -310,24 +317,10 @@ TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
     constexpr size_t GUARD = 64;
     std::vector<uint16_t> loaded(FRAME_ENTRIES + GUARD), by_pixel(FRAME_ENTRIES + GUARD);
 
-    for (const Direct &format : formats) {
+    for (const Format &format : formats) {
         for (const auto &[w, h] : sizes) {
             for (const bool top_down : {false, true}) {
-                Bmp_spec spec;
-                spec.width = w;
-                spec.height = top_down ? -h : h;
-                spec.bits = format.bits;
-                spec.header_size = format.header_size;
-                spec.compression = format.compression;
-                spec.masks = format.masks;
-                std::vector<std::vector<uint16_t>> colours{size_t(h), std::vector<uint16_t>(size_t(w))};
-                for (int j = 0; j < h; ++j) {
-                    Bytes row;
-                    for (int k = 0; k < w; ++k)
-                        format.pixel(unsigned(j) * unsigned(w) + unsigned(k), row,
-                                     colours[size_t(j)][size_t(k)]);
-                    spec.rows.push_back(row);
-                }
+                const Bmp_spec spec = picture(format, w, top_down ? -h : h);
                 const std::string name = std::string(format.name) + "_" + std::to_string(w) + "x" +
                                          std::to_string(h) + (top_down ? "_top_down" : "");
                 const std::string path = path_of(name);
@@ -346,7 +339,8 @@ TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
                             for (int j = 0; j < h; ++j)
                                 for (int k = 0; k < w; ++k)
                                     Gui_set_pix(uint16_t(k), uint16_t(top_down ? j : h - 1 - j),
-                                                colours[size_t(j)][size_t(k)]);
+                                                format.samples[sample_of(w, j, k, format.samples.size())]
+                                                    .colour);
                         });
                         Image.buffer = loaded.data();
                         ASSERT_EQ(show_path(path), 0);
