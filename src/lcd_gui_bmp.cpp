@@ -12,6 +12,7 @@
 // the conversion of its format, which feeds the canvas through the row
 // writer: every pixel lands where Gui_set_pix would put it.
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,7 +151,7 @@ Bmp_header decode_header(const uint8_t *bytes)
 
 int refuse(const char *line)
 {
-    puts(line);
+    Lcd_line(line);
     return -1;
 }
 
@@ -938,7 +939,7 @@ std::unique_ptr<T[]> allocate(size_t count)
 
 void print_palette_line(const Bmp_layout &layout)
 {
-    printf("palette:%d buf_size:%d \r\n", 4 << layout.bits,
+    Lcd_linef("palette:%d buf_size:%d \r\n", 4 << layout.bits,
            (layout.width * layout.height) / (8 / layout.bits));
 }
 
@@ -1015,7 +1016,7 @@ bool fits_canvas(const Bmp_header &header)
 int show_file(FILE *file, long file_size, const uint8_t *header_bytes)
 {
     const Bmp_header header = decode_header(header_bytes);
-    printf("bmp w*h: %d x %d bit_coun:%d\r\n", int(header.width), int(header.height),
+    Lcd_linef("bmp w*h: %d x %d bit_coun:%d\r\n", int(header.width), int(header.height),
            int(header.bits));
     if (!fits_canvas(header))
         return refuse(TOO_LARGE);
@@ -1070,7 +1071,7 @@ int Gui_show_bmp(const char *path)
                        fread(header + FILE_HEADER_BYTES, 1, INFO_HEADER_BYTES, file.get());
     if (ferror(file.get()))
         return refuse(OPEN_FAILED);
-    printf("open file %s sucess\r\n", path);
+    Lcd_linef("open file %s sucess\r\n", path);
 
     if (got < FILE_HEADER_BYTES + 4)
         return refuse(TRUNCATED);

@@ -9,6 +9,7 @@
 
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 #include "standin/standin.h"
 #include "support/canvas.h"
 #include "support/panel_wire.h"
@@ -233,6 +234,32 @@ TEST_F(PowerUp, AFailedLibrarySetUpIsReportedAndTheSequenceStillSent)
     standin::fail_setup(true);
     EXPECT_EQ(captured_stdout([] { Lcd_Init(); }),
               "Init gpio for wiringpi\r\nwiringPi lib init failed! \r\n");
+    EXPECT_EQ(bytes_sent(standin::record()), POWER_UP);
+}
+
+TEST_F(PowerUp, TheStatusFormSaysWhetherTheBoardAnswered)
+{
+    int status = 1;
+    EXPECT_EQ(captured_stdout([&] { status = Lcd_Init_status(); }), "Init gpio for wiringpi\r\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(bytes_sent(standin::record()), POWER_UP);
+
+    standin::reset();
+    standin::record_on();
+    standin::fail_setup(true);
+    EXPECT_EQ(captured_stdout([&] { status = Lcd_Init_status(); }),
+              "Init gpio for wiringpi\r\nwiringPi lib init failed! \r\n");
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(transfers_of(standin::record()).empty());
+}
+
+TEST_F(PowerUp, QuietLinesPrintNothingAndSendTheSameBytes)
+{
+    standin::fail_setup(true);
+    Lcd_Set_Quiet(true);
+    const std::string printed = captured_stdout([] { Lcd_Init(); });
+    Lcd_Set_Quiet(false);
+    EXPECT_EQ(printed, "");
     EXPECT_EQ(bytes_sent(standin::record()), POWER_UP);
 }
 
