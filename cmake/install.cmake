@@ -45,6 +45,7 @@ set_target_properties(lcd_core PROPERTIES OUTPUT_NAME ${LCD_PACKAGE} EXPORT_NAME
 target_include_directories(lcd_core INTERFACE $<INSTALL_INTERFACE:${LCD_INSTALL_INCLUDEDIR}>)
 install(TARGETS lcd_core EXPORT lcd2inch-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES src/lcd_gui.h src/lcd_2inch.h src/font24.h src/font24x24_cn.h src/board_io.h
+              src/lcd_colour.h src/lcd_lines.h src/lcd_pins.h src/st7789_commands.h
         DESTINATION ${LCD_INSTALL_INCLUDEDIR})
 set(LCD_PC_NAME ${LCD_PACKAGE})
 set(LCD_PC_DESCRIPTION "Graphics library and panel driver for a 240 x 320 ST7789 panel")
