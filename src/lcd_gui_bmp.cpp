@@ -50,14 +50,18 @@ constexpr uint32_t OS2_HEADER = 64;
 // Wider than 4 bytes a pixel would not fit the pixel buffer.
 constexpr uint16_t MAX_BITS = 39;
 
-const char OPEN_FAILED[] = "open bmp file failed\r";
-const char TOO_LARGE[] = "bmp file size larger than the size of screen!\r";
-const char TRUNCATED[] = "bmp file truncated!\r";
-const char BAD_HEADER[] = "bmp info header not supported!\r";
-const char BAD_BITS[] = "bmp bit count not supported!\r";
-const char BAD_COMPRESSION[] = "bmp compression not supported!\r";
-const char BAD_16_BIT[] = "bmp 16 bit format not supported!\r";
-const char NO_MEMORY[] = "bmp memory allocation failed!\r";
+// The refusals' lines, each printed with "\r" behind it and kept, without
+// it, for Gui_bmp_refusal.
+const char OPEN_FAILED[] = "open bmp file failed";
+const char TOO_LARGE[] = "bmp file size larger than the size of screen!";
+const char TRUNCATED[] = "bmp file truncated!";
+const char BAD_HEADER[] = "bmp info header not supported!";
+const char BAD_BITS[] = "bmp bit count not supported!";
+const char BAD_COMPRESSION[] = "bmp compression not supported!";
+const char BAD_16_BIT[] = "bmp 16 bit format not supported!";
+const char NO_MEMORY[] = "bmp memory allocation failed!";
+
+const char *last_refusal = "";
 
 struct File_closer {
     void operator()(FILE *file) const { fclose(file); }
@@ -151,7 +155,8 @@ Bmp_header decode_header(const uint8_t *bytes)
 
 int refuse(const char *line)
 {
-    Lcd_line(line);
+    last_refusal = line;
+    Lcd_linef("%s\r\n", line);
     return -1;
 }
 
@@ -1070,8 +1075,11 @@ FILE *open_regular(const char *path, long *file_size)
 
 }  // namespace
 
+const char *Gui_bmp_refusal(void) { return last_refusal; }
+
 int Gui_show_bmp(const char *path)
 {
+    last_refusal = "";
     // Padded rows are read one at a time: through a stream buffer this
     // large, a 320 x 240 picture takes 8 system calls rather than 57 with
     // the default 4 KiB. It lives on the stack, so the pixels stay the

@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 #include "support/bmp_writer.h"
 #include "support/canvas.h"
 #include "support/scratch.h"
@@ -32,6 +34,13 @@ std::string line(const char *format, long a, long b, long c = 0)
     char text[128];
     snprintf(text, sizeof text, format, a, b, c);
     return text;
+}
+
+// The text's last line with its line end.
+std::string last_line(const std::string &text)
+{
+    const size_t start = text.size() < 2 ? 0 : text.rfind('\n', text.size() - 2);
+    return start == std::string::npos ? text : text.substr(start + 1);
 }
 
 std::string opened(const std::string &path) { return "open file " + path + " sucess\r\n"; }
@@ -719,8 +728,44 @@ TEST_F(BmpTest, RefusesBeforeDrawingAnything)
         ASSERT_TRUE(write_file(path, bytes));
         EXPECT_EQ(show_path(path), -1);
         EXPECT_EQ(out, opened(path) + c.lines);
+        EXPECT_EQ(std::string(Gui_bmp_refusal()) + "\r\n", last_line(c.lines));
         EXPECT_TRUE(painted().empty());
     }
+}
+
+// With the lines off a program still learns why a picture was refused;
+// a load that draws, or the next one, leaves no stale reason behind.
+TEST_F(BmpTest, TheRefusalIsKeptWithTheLinesOff)
+{
+    const std::string missing = folder + "/missing.bmp";
+    struct Load {
+        const char *name;
+        std::optional<Bmp_spec> spec;  // none: the missing file
+        int result;
+        const char *refusal;
+    };
+    const Load loads[] = {
+        {"cut", with(tiny(24), [](Bmp_spec &s) { s.cut = 12; }), -1, "bmp file truncated!"},
+        {"whole", tiny(24), 0, ""},
+        {"too_wide", with(tiny(24), [](Bmp_spec &s) { s.width = 321; }), -1,
+         "bmp file size larger than the size of screen!"},
+        {"missing", std::nullopt, -1, "open bmp file failed"},
+        {"jpeg", tiny(24, 4), -1, "bmp compression not supported!"},
+    };
+    for (const bool quiet : {true, false}) {
+        Lcd_Set_Quiet(quiet);
+        for (const Load &load : loads) {
+            SCOPED_TRACE(std::string(load.name) + (quiet ? " quiet" : " printed"));
+            EXPECT_EQ(load.spec ? show(load.name, *load.spec) : show_path(missing), load.result);
+            EXPECT_STREQ(Gui_bmp_refusal(), load.refusal);
+            if (quiet) {
+                EXPECT_EQ(out, "");
+            } else if (*load.refusal) {
+                EXPECT_EQ(last_line(out), std::string(load.refusal) + "\r\n");
+            }
+        }
+    }
+    Lcd_Set_Quiet(false);
 }
 
 TEST_F(BmpTest, FileThatCannotBeReadIsNotOpened)
