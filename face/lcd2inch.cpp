@@ -1,0 +1,304 @@
+// The C++ face over the graphics library and the driver: every member
+// calls the library's own functions, with the one canvas record pointed at
+// the member's canvas for the call.
+#include "lcd2inch/lcd2inch.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "board_io.h"
+#include "font24.h"
+#include "font24x24_cn.h"
+#include "lcd_2inch.h"
+#include "lcd_colour.h"
+#include "lcd_gui.h"
+#include "lcd_lines.h"
+
+namespace lcd2inch {
+
+static_assert(Colour::white.rgb565() == WHITE && Colour::black.rgb565() == BLACK &&
+                  Colour::blue.rgb565() == BLUE && Colour::red.rgb565() == RED &&
+                  Colour::green.rgb565() == GREEN && Colour::yellow.rgb565() == YELLOW,
+              "the face's named colours are the library's");
+static_assert(native_width == NATIVE_WIDTH && native_height == NATIVE_HEIGHT &&
+                  uint32_t(frame_entries) == FRAME_ENTRIES,
+              "the face's panel is the library's");
+
+namespace {
+
+// The library takes unsigned 16-bit coordinates and wraps what it works
+// out; an int outside them is taken by its low 16 bits as well, so a
+// negative coordinate lands far off the canvas, where the library clips or
+// refuses it.
+uint16_t coordinate(int value)
+{
+    return static_cast<uint16_t>(value);
+}
+
+// Sizes, widths and radii below zero mean nothing to draw.
+uint16_t extent(int value)
+{
+    return value < 0 ? 0 : static_cast<uint16_t>(value > 0xFFFF ? 0xFFFF : value);
+}
+
+const Font_Info &font_info(Font font)
+{
+    return font == Font::gb2312_24 ? CN_Font24 : Font24;
+}
+
+bool panel_open = false;
+
+}  // namespace
+
+// The library's canvas record pointed at one canvas, as Image_Init would
+// point it but without its line, for as long as this lives; then the
+// record as it was, so that a program's own Image_Init still holds.
+class Drawing {
+public:
+    explicit Drawing(const Canvas &canvas) : saved_(Image)
+    {
+        Image.buffer = const_cast<uint16_t *>(canvas.buffer_.get());
+        Image.width = static_cast<uint16_t>(canvas.width_);
+        Image.height = static_cast<uint16_t>(canvas.height_);
+        Image.rotate = static_cast<uint16_t>(canvas.rotation_);
+        Image.aux = 0;
+    }
+    ~Drawing() { Image = saved_; }
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
+
+private:
+    Image_Info saved_;
+};
+
+void abort_result(const char *asked)
+{
+    fprintf(stderr, "lcd2inch: %s was asked for\n", asked);
+    std::abort();
+}
+
+const Error &Result<void>::error() const
+{
+    if (!failed_)
+        abort_result("the error of a successful Result");
+    return error_;
+}
+
+Colour Colour::from_rgb(uint8_t r, uint8_t g, uint8_t b)
+{
+    return Colour(Colour_rgb565(r, g, b));
+}
+
+Canvas::Canvas(std::unique_ptr<uint16_t[]> buffer, Rotation rotation)
+    : buffer_(std::move(buffer)), rotation_(rotation)
+{
+    const bool turned = rotation == Rotation::quarter || rotation == Rotation::three_quarters;
+    width_ = turned ? native_height : native_width;
+    height_ = turned ? native_width : native_height;
+}
+
+Canvas::~Canvas() = default;
+
+Result<Canvas> Canvas::make(Rotation rotation, Colour background)
+{
+    if (static_cast<uint16_t>(rotation) > 3)
+        return Error{Fault::argument, "a rotation is 0, 1, 2 or 3"};
+    std::unique_ptr<uint16_t[]> buffer(new (std::nothrow) uint16_t[frame_entries]);
+    if (!buffer)
+        return Error{Fault::argument, "no memory for a canvas's frame buffer"};
+    Canvas canvas(std::move(buffer), rotation);
+    canvas.clear(background);
+    return canvas;
+}
+
+Layout Canvas::layout() const
+{
+    const Drawing drawing(*this);
+    const auto entry = [](Gui_Native point) {
+        return int32_t(point.y) * NATIVE_WIDTH + int32_t(point.x);
+    };
+    const int32_t origin = entry(Gui_native_point(0, 0));
+    return {origin, entry(Gui_native_point(1, 0)) - origin, entry(Gui_native_point(0, 1)) - origin};
+}
+
+void Canvas::clear(Colour colour)
+{
+    if (!buffer_)
+        return;
+    const Drawing drawing(*this);
+    Gui_Clear(colour.rgb565());
+}
+
+void Canvas::set_pixel(int x, int y, Colour colour)
+{
+    if (!buffer_)
+        return;
+    const Drawing drawing(*this);
+    if (x >= 0 && y >= 0)
+        Gui_set_pix(coordinate(x), coordinate(y), colour.rgb565());
+}
+
+Colour Canvas::pixel(int x, int y) const
+{
+    if (!buffer_ || x < 0 || y < 0 || x >= width_ || y >= height_)
+        return Colour::black;
+    const Layout at = layout();
+    const uint16_t entry = buffer_[at.origin + x * at.x_step + y * at.y_step];
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&entry);
+    return Colour(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
+}
+
+void Canvas::point(int x, int y, Colour colour, int size)
+{
+    if (!buffer_)
+        return;
+    const Drawing drawing(*this);
+    Gui_draw_point(coordinate(x), coordinate(y), colour.rgb565(), extent(size));
+}
+
+void Canvas::line(int x0, int y0, int x1, int y1, Colour colour, int width, Line style)
+{
+    if (!buffer_)
+        return;
+    const Drawing drawing(*this);
+    Gui_draw_line(coordinate(x0), coordinate(y0), coordinate(x1), coordinate(y1), colour.rgb565(),
+                  extent(width), style == Line::dotted ? 1 : 0);
+}
+
+void Canvas::rectangle(int x0, int y0, int x1, int y1, Colour colour, int width, Fill fill)
+{
+    if (!buffer_)
+        return;
+    const Drawing drawing(*this);
+    Gui_draw_rectangle(coordinate(x0), coordinate(y0), coordinate(x1), coordinate(y1),
+                       colour.rgb565(), extent(width), fill == Fill::solid ? 1 : 0);
+}
+
+void Canvas::circle(int x, int y, int radius, Colour colour, int width, Fill fill)
+{
+    if (!buffer_)
+        return;
+    const Drawing drawing(*this);
+    Gui_draw_circle(coordinate(x), coordinate(y), extent(radius), colour.rgb565(), extent(width),
+                    fill == Fill::solid ? 1 : 0);
+}
+
+void Canvas::text(int x, int y, const std::string &text, Colour foreground, Colour background,
+                  Font font)
+{
+    if (!buffer_)
+        return;
+    const Drawing drawing(*this);
+    if (font == Font::gb2312_24)
+        Gui_draw_str_cn(coordinate(x), coordinate(y), text.c_str(), &font_info(font),
+                        foreground.rgb565(), background.rgb565());
+    else
+        Gui_draw_str(coordinate(x), coordinate(y), text.c_str(), &font_info(font),
+                     foreground.rgb565(), background.rgb565());
+}
+
+Result<void> Canvas::bmp(const std::string &path)
+{
+    if (!buffer_)
+        return Error{Fault::argument, "the canvas was moved away"};
+    const Drawing drawing(*this);
+    if (Gui_show_bmp(path.c_str()) != 0)
+        return Error{Fault::file, Gui_bmp_refusal()};
+    return {};
+}
+
+Result<void> Canvas::rgb(const uint8_t *pixels, int width, int height, int channels,
+                         std::size_t row_bytes)
+{
+    if (!buffer_)
+        return Error{Fault::argument, "the canvas was moved away"};
+    if (channels != 3 && channels != 4)
+        return Error{Fault::argument, "pixels have 3 channels (RGB) or 4 (RGBA)"};
+    if (width < 0 || height < 0 || width > width_ || height > height_)
+        return Error{Fault::argument, "the picture is larger than the canvas (" +
+                                          std::to_string(width_) + " x " +
+                                          std::to_string(height_) + ")"};
+    if (row_bytes < std::size_t(width) * std::size_t(channels))
+        return Error{Fault::argument, "a row is shorter than its pixels"};
+    const Drawing drawing(*this);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *row = pixels + std::size_t(y) * row_bytes;
+        Gui_write_run(0, coordinate(y), uint32_t(width), [row, channels](uint32_t i) {
+            const uint8_t *p = row + std::size_t(i) * channels;
+            return Colour_rgb565(p[0], p[1], p[2]);
+        });
+    }
+    return {};
+}
+
+Result<Panel> Panel::open(const Options &options)
+{
+    if (panel_open)
+        return Error{Fault::board, "a panel is open already: one at a time"};
+    if (options.backlight < 0 || options.backlight > 100)
+        return Error{Fault::argument, "the backlight is 0 to 100 %"};
+    if (options.spi_hz > 0x7FFFFFFF)
+        return Error{Fault::argument, "the SPI clock is at most 2147483647 Hz"};
+    Lcd_Set_Quiet(options.quiet);
+    if (Lcd_Init_status() != 0)
+        return Error{Fault::board, "the board's set-up or its SPI set-up failed"};
+    panel_open = true;
+    return Panel(options.keep_on_exit);
+}
+
+Panel::Panel(Panel &&other) noexcept
+    : owns_(std::exchange(other.owns_, false)), keep_on_exit_(other.keep_on_exit_)
+{
+}
+
+Panel &Panel::operator=(Panel &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        owns_ = std::exchange(other.owns_, false);
+        keep_on_exit_ = other.keep_on_exit_;
+    }
+    return *this;
+}
+
+Panel::~Panel()
+{
+    close();
+}
+
+void Panel::close()
+{
+    if (!owns_)
+        return;
+    owns_ = false;
+    panel_open = false;
+}
+
+void Panel::show(const Canvas &canvas)
+{
+    if (owns_ && canvas.data())
+        Display(canvas.data());
+}
+
+uint32_t Panel::show_changes(const Canvas &canvas)
+{
+    if (!owns_ || !canvas.data())
+        return 0;
+    Display(canvas.data());
+    return FRAME_ENTRIES;
+}
+
+Result<void> Panel::set_backlight(int percent)
+{
+    if (percent < 0 || percent > 100)
+        return Error{Fault::argument, "the backlight is 0 to 100 %"};
+    return {};
+}
+
+void Panel::wait(uint32_t ms)
+{
+    delay(ms);
+}
+
+}  // namespace lcd2inch

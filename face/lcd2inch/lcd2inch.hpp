@@ -1,0 +1,284 @@
+// lcd2inch.hpp: the 240 x 320 ST7789 panel and its canvas for programs of
+// their own, in C++ with no global name.
+//
+//   #include <lcd2inch/lcd2inch.hpp>
+//
+//   auto panel = lcd2inch::Panel::open();
+//   auto canvas = lcd2inch::Canvas::make(lcd2inch::Rotation::three_quarters);
+//   if (!panel || !canvas) ... panel.error().reason says why
+//   canvas->clear(lcd2inch::Colour::white);
+//   canvas->text(10, 10, "Hello", lcd2inch::Colour::blue);
+//   panel->show(*canvas);
+//
+// Everything is in namespace lcd2inch; the header defines no macro and
+// includes none of the library's own headers, so that it sits beside any
+// other (X11's <X11/Xlib.h> has its own Display). The graphics library and
+// the driver underneath keep their global names in their own headers.
+//
+// Errors are values: whatever can be refused returns a Result<T> holding
+// either the value or an Error with the library's reason, and nothing is
+// thrown through this face, so that it also serves programs built without
+// exceptions (-fno-exceptions). Drawing into a canvas cannot fail and
+// returns nothing; a shape that reaches past the canvas is clipped or
+// refused by the library as the demo's calls are, with its line on
+// standard output (Options::quiet turns those lines off).
+//
+// Not thread-safe: the library keeps one canvas record and the panel's
+// lines, so a program draws and pushes from one thread at a time (any one
+// thread, but never two at once).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace lcd2inch {
+
+// What kind of refusal an Error is: a value out of its range, a file that
+// cannot be used, or the board (its set-up, a second panel).
+enum class Fault { argument, file, board };
+
+struct Error {
+    Fault fault;
+    std::string reason;
+};
+
+// A value or the Error that stood in its way. value() and error() are for
+// the side the result holds; the other side ends the program (std::abort),
+// as there is no exception to throw.
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : value_(std::move(value)) {}
+    Result(Error error) : error_(std::move(error)) {}
+
+    bool ok() const noexcept { return value_.has_value(); }
+    explicit operator bool() const noexcept { return ok(); }
+
+    T &value() & { return checked(*this); }
+    const T &value() const & { return checked(*this); }
+    T &&value() && { return std::move(checked(*this)); }
+    T *operator->() { return &value(); }
+    const T *operator->() const { return &value(); }
+    T &operator*() & { return value(); }
+    const T &operator*() const & { return value(); }
+
+    const Error &error() const
+    {
+        if (ok())
+            abort_wrong_side();
+        return error_;
+    }
+
+private:
+    template <typename Self>
+    static auto &checked(Self &self)
+    {
+        if (!self.ok())
+            abort_wrong_side();
+        return *self.value_;
+    }
+    [[noreturn]] static void abort_wrong_side();
+
+    std::optional<T> value_;
+    Error error_{Fault::argument, ""};
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Error error) : failed_(true), error_(std::move(error)) {}
+
+    bool ok() const noexcept { return !failed_; }
+    explicit operator bool() const noexcept { return ok(); }
+    const Error &error() const;
+
+private:
+    bool failed_ = false;
+    Error error_{Fault::argument, ""};
+};
+
+// Ends the program for a value() or error() of the side a result does not
+// hold.
+[[noreturn]] void abort_result(const char *asked);
+
+template <typename T>
+void Result<T>::abort_wrong_side()
+{
+    abort_result("the other side of a Result");
+}
+
+// An RGB565 colour: red in bits 15-11, green 10-5, blue 4-0.
+class Colour {
+public:
+    constexpr Colour() = default;
+    constexpr explicit Colour(uint16_t rgb565) : rgb565_(rgb565) {}
+
+    // 8-bit channels through the library's one colour conversion.
+    static Colour from_rgb(uint8_t r, uint8_t g, uint8_t b);
+
+    constexpr uint16_t rgb565() const { return rgb565_; }
+    constexpr bool operator==(Colour other) const { return rgb565_ == other.rgb565_; }
+    constexpr bool operator!=(Colour other) const { return rgb565_ != other.rgb565_; }
+
+    // The library's named colours.
+    static const Colour white, black, blue, red, green, yellow;
+
+private:
+    uint16_t rgb565_ = 0;
+};
+
+inline constexpr Colour Colour::white{0xFFFF};
+inline constexpr Colour Colour::black{0x0000};
+inline constexpr Colour Colour::blue{0x001F};
+inline constexpr Colour Colour::red{0xF800};
+inline constexpr Colour Colour::green{0x07E0};
+inline constexpr Colour Colour::yellow{0xFFE0};
+
+// How the canvas lies on the panel, the library's rotations 0 to 3: none
+// and half give a 240 x 320 canvas, quarter and three_quarters 320 x 240
+// (the demo's).
+enum class Rotation : uint16_t { none = 0, quarter = 1, half = 2, three_quarters = 3 };
+
+// The library's bitmap fonts: 17 x 24 ASCII and its six 24 x 24 GB2312
+// characters.
+enum class Font { ascii_24, gb2312_24 };
+
+// Whether a line is drawn whole or as every third point.
+enum class Line { solid, dotted };
+
+// Whether a rectangle or circle is an outline or filled.
+enum class Fill { outline, solid };
+
+// The panel's native size and its frame of entries.
+inline constexpr int native_width = 240;
+inline constexpr int native_height = 320;
+inline constexpr int frame_entries = native_width * native_height;
+
+// Where the canvas's points lie in its buffer (data()), counted in entries:
+// point (x, y) is entry origin + x * x_step + y * y_step.
+struct Layout {
+    int32_t origin;
+    int32_t x_step;
+    int32_t y_step;
+};
+
+// A frame buffer of the panel's 240 x 320 entries, each a colour high byte
+// first in memory (the panel's wire order), and a rotation; drawing calls
+// in canvas coordinates, x to the right and y down from (0, 0) at the top
+// left, with the library's rules for each call. Move-only: a moved-from
+// canvas has no buffer, draws nothing and may only be assigned or
+// destroyed.
+class Canvas {
+public:
+    // A canvas cleared to `background`; refused only when there is no
+    // memory for its buffer.
+    static Result<Canvas> make(Rotation rotation = Rotation::none,
+                               Colour background = Colour::white);
+
+    Canvas(Canvas &&) noexcept = default;
+    Canvas &operator=(Canvas &&) noexcept = default;
+    ~Canvas();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Rotation rotation() const { return rotation_; }
+    Layout layout() const;
+
+    // The panel's native 240 x 320 entries, row-major.
+    uint16_t *data() { return buffer_.get(); }
+    const uint16_t *data() const { return buffer_.get(); }
+
+    void clear(Colour colour);
+    void set_pixel(int x, int y, Colour colour);  // off the canvas: nothing
+    Colour pixel(int x, int y) const;             // off the canvas: black
+
+    // A filled square of size x size points whose top-left point is
+    // (x - 1, y - 1), as the library draws every point.
+    void point(int x, int y, Colour colour, int size = 1);
+    void line(int x0, int y0, int x1, int y1, Colour colour, int width = 1,
+              Line style = Line::solid);
+    void rectangle(int x0, int y0, int x1, int y1, Colour colour, int width = 1,
+                   Fill fill = Fill::outline);
+    void circle(int x, int y, int radius, Colour colour, int width = 1,
+                Fill fill = Fill::outline);
+    // Text from (x, y), wrapping at the canvas's edges. A background of
+    // white leaves what is under the glyphs (the library's transparent
+    // background); any other is painted.
+    void text(int x, int y, const std::string &text, Colour foreground,
+              Colour background = Colour::white, Font font = Font::ascii_24);
+
+    // A BMP picture with its top-left corner at (0, 0); refused with the
+    // loader's reason ("open bmp file failed", "bmp file truncated!", ...).
+    Result<void> bmp(const std::string &path);
+
+    // Rows of 8-bit RGB or RGBA pixels (`channels` 3 or 4; alpha is not
+    // shown, the glass has no transparency), `width` x `height` of them with
+    // `row_bytes` from one row to the next, drawn from (0, 0); refused
+    // when the picture is larger than the canvas or the numbers do not fit.
+    Result<void> rgb(const uint8_t *pixels, int width, int height, int channels,
+                     std::size_t row_bytes);
+
+private:
+    Canvas(std::unique_ptr<uint16_t[]> buffer, Rotation rotation);
+    friend class Drawing;
+
+    std::unique_ptr<uint16_t[]> buffer_;
+    Rotation rotation_ = Rotation::none;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// How Panel::open sets the panel up.
+struct Options {
+    // The SPI clock in Hz; 0 keeps the build's (LCD_SPI_SPEED, 4 MHz).
+    uint32_t spi_hz = 0;
+    // The backlight in percent, 0 to 100.
+    int backlight = 80;
+    // Leave the panel lit when the Panel goes (as the lcd2inch command's
+    // show does); else the panel is put to sleep, its backlight off.
+    bool keep_on_exit = false;
+    // Turn the library's diagnostic lines on standard output off.
+    bool quiet = false;
+};
+
+// The panel, powered up; one at a time. Move-only; a moved-from panel
+// shows nothing and powers nothing down.
+class Panel {
+public:
+    // Sets the board up and powers the panel up; refused with the reason
+    // when a panel is open already, when an option is out of its range or
+    // when the board or its SPI set-up failed.
+    static Result<Panel> open(const Options &options = Options{});
+
+    Panel(Panel &&other) noexcept;
+    Panel &operator=(Panel &&other) noexcept;
+    Panel(const Panel &) = delete;
+    Panel &operator=(const Panel &) = delete;
+    ~Panel();
+
+    // Pushes the whole canvas.
+    void show(const Canvas &canvas);
+    // Pushes only the rows that differ from what the panel was last sent;
+    // returns how many entries went out (0 when nothing changed).
+    uint32_t show_changes(const Canvas &canvas);
+
+    // 0 to 100 %; refused outside that range.
+    Result<void> set_backlight(int percent);
+    // Waits `ms` milliseconds (the board's delay, which the stand-in counts
+    // as the end of a frame).
+    void wait(uint32_t ms);
+    void keep_on_exit(bool keep) { keep_on_exit_ = keep; }
+
+private:
+    explicit Panel(bool keep_on_exit) : owns_(true), keep_on_exit_(keep_on_exit) {}
+    void close();
+
+    bool owns_ = false;
+    bool keep_on_exit_ = false;
+};
+
+}  // namespace lcd2inch
