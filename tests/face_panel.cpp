@@ -1,0 +1,148 @@
+// The C++ face's panel on the stand-in board: one at a time, refusals with
+// their reasons, pushes that reach the panel's memory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lcd2inch/lcd2inch.hpp"
+#include "lcd_lines.h"
+#include "standin/st7789.h"
+#include "standin/standin.h"
+#include "support/canvas.h"
+
+namespace {
+
+using lcd2inch::Canvas;
+using lcd2inch::Colour;
+using lcd2inch::Fault;
+using lcd2inch::Options;
+using lcd2inch::Panel;
+using lcd2inch::Rotation;
+
+class FacePanel : public ::testing::Test {
+protected:
+    void SetUp() override { standin::reset(); }
+    void TearDown() override { Lcd_Set_Quiet(false); }
+};
+
+Options quiet()
+{
+    Options options;
+    options.quiet = true;
+    return options;
+}
+
+// Every native entry of the canvas against the panel model's memory.
+void expect_panel_holds(const Canvas &canvas)
+{
+    int differing = 0;
+    for (int row = 0; row < lcd2inch::native_height; ++row)
+        for (int col = 0; col < lcd2inch::native_width; ++col) {
+            const auto *bytes = reinterpret_cast<const unsigned char *>(
+                canvas.data() + row * lcd2inch::native_width + col);
+            const uint16_t colour = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+            differing += standin::panel().memory_pixel(col, row) != colour;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(FacePanel, OneAtATime)
+{
+    {
+        auto first = Panel::open(quiet());
+        ASSERT_TRUE(first.ok()) << first.error().reason;
+        auto second = Panel::open(quiet());
+        ASSERT_FALSE(second.ok());
+        EXPECT_EQ(second.error().fault, Fault::board);
+        EXPECT_EQ(second.error().reason, "a panel is open already: one at a time");
+        // Moving the panel keeps it the one open.
+        Panel moved = std::move(first).value();
+        EXPECT_FALSE(Panel::open(quiet()).ok());
+    }
+    auto again = Panel::open(quiet());
+    EXPECT_TRUE(again.ok());
+}
+
+TEST_F(FacePanel, RefusesOptionsOutOfRangeBeforeTheBoard)
+{
+    const struct {
+        Options options;
+        const char *reason;
+    } refusals[] = {
+        {{0, 101, false, true}, "the backlight is 0 to 100 %"},
+        {{0, -1, false, true}, "the backlight is 0 to 100 %"},
+        {{0x80000000u, 80, false, true}, "the SPI clock is at most 2147483647 Hz"},
+    };
+    for (const auto &r : refusals) {
+        auto panel = Panel::open(r.options);
+        ASSERT_FALSE(panel.ok());
+        EXPECT_EQ(panel.error().fault, Fault::argument);
+        EXPECT_EQ(panel.error().reason, r.reason);
+    }
+    EXPECT_EQ(standin::spi_speed(0), 0);  // nothing was set up
+}
+
+TEST_F(FacePanel, ABoardThatFailsIsRefusedWithItsReason)
+{
+    standin::fail_setup(true);
+    auto panel = Panel::open(quiet());
+    ASSERT_FALSE(panel.ok());
+    EXPECT_EQ(panel.error().fault, Fault::board);
+    EXPECT_EQ(panel.error().reason, "the board's set-up or its SPI set-up failed");
+    standin::fail_setup(false);
+    EXPECT_TRUE(Panel::open(quiet()).ok());  // the refusal held no panel
+}
+
+TEST_F(FacePanel, ShowPushesTheCanvasInEveryRotation)
+{
+    auto panel = Panel::open(quiet());
+    ASSERT_TRUE(panel.ok());
+    for (const Rotation rotation :
+         {Rotation::none, Rotation::quarter, Rotation::half, Rotation::three_quarters}) {
+        auto canvas = Canvas::make(rotation);
+        ASSERT_TRUE(canvas.ok());
+        canvas->rectangle(10, 20, 200, 100, Colour::red, 1, lcd2inch::Fill::solid);
+        canvas->text(5, 150, "Face", Colour::blue);
+        panel->show(*canvas);
+        expect_panel_holds(*canvas);
+    }
+}
+
+TEST_F(FacePanel, BacklightIsRefusedOutsideItsRange)
+{
+    auto panel = Panel::open(quiet());
+    ASSERT_TRUE(panel.ok());
+    for (const int percent : {-1, 101, 1000}) {
+        const lcd2inch::Result<void> result = panel->set_backlight(percent);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().fault, Fault::argument);
+        EXPECT_EQ(result.error().reason, "the backlight is 0 to 100 %");
+    }
+    EXPECT_TRUE(panel->set_backlight(0).ok());
+    EXPECT_TRUE(panel->set_backlight(100).ok());
+}
+
+TEST_F(FacePanel, QuietTurnsTheLibrarysLinesOff)
+{
+    const std::string lines = captured_stdout([] {
+        auto panel = Panel::open(quiet());
+        ASSERT_TRUE(panel.ok());
+    });
+    EXPECT_EQ(lines, "");
+    const std::string spoken = captured_stdout([] {
+        auto panel = Panel::open();
+        ASSERT_TRUE(panel.ok());
+    });
+    EXPECT_EQ(spoken, "Init gpio for wiringpi\r\n");
+}
+
+TEST_F(FacePanel, WaitIsTheBoardsDelay)
+{
+    auto panel = Panel::open(quiet());
+    ASSERT_TRUE(panel.ok());
+    const uint64_t before = standin::elapsed_ms();
+    panel->wait(1234);
+    EXPECT_EQ(standin::elapsed_ms() - before, 1234u);
+}
+
+}  // namespace
