@@ -271,7 +271,9 @@ public:
     // Waits `ms` milliseconds (the board's delay, which the stand-in counts
     // as the end of a frame).
     void wait(uint32_t ms);
-    void keep_on_exit(bool keep) { keep_on_exit_ = keep; }
+    // Whether the panel stays lit when this goes (Options::keep_on_exit).
+    bool keep_on_exit() const { return keep_on_exit_; }
+    void set_keep_on_exit(bool keep) { keep_on_exit_ = keep; }
 
 private:
     explicit Panel(bool keep_on_exit) : owns_(true), keep_on_exit_(keep_on_exit) {}

@@ -70,6 +70,14 @@ TEST(Examples, HelloShowsItsGreeting)
     expect_golden_run("hello", folder, 1, run_example("hello", folder, 1, {}));
 }
 
+// The C++ face's example; the Python one's frames are held against the
+// same golden ones (python/tests/test_examples.py).
+TEST(Examples, FaceCppShowsItsGreetingAndItsBand)
+{
+    const std::string folder = scratch_folder();
+    expect_golden_run("face_cpp", folder, 2, run_example("face_cpp", folder, 2, {}));
+}
+
 // From the last second of a year: the seconds ring starts again, and the
 // weekday and the date turn with the year.
 TEST(Examples, ClockCountsOnFromTheGivenTime)

@@ -1,0 +1,309 @@
+// import lcd2inch: the C++ face's Panel and Canvas for Python, names in
+// snake case, the optional arguments by keyword. The canvas's buffer is
+// also a buffer of its own (the buffer protocol): canvas.pixels is a NumPy
+// view of it, without a copy, turned with the canvas. NumPy and Pillow are
+// imported only by the calls that need them.
+#include <pybind11/pybind11.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "lcd2inch/lcd2inch.hpp"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace {
+
+using lcd2inch::Canvas;
+using lcd2inch::Colour;
+using lcd2inch::Fault;
+using lcd2inch::Panel;
+using lcd2inch::Rotation;
+
+// ValueError for an argument out of its range, OSError for a file or the
+// board, each with the library's reason.
+[[noreturn]] void raise(const lcd2inch::Error &error)
+{
+    if (error.fault == Fault::argument)
+        throw py::value_error(error.reason);
+    PyErr_SetString(PyExc_OSError, error.reason.c_str());
+    throw py::error_already_set();
+}
+
+void check(const lcd2inch::Result<void> &result)
+{
+    if (!result)
+        raise(result.error());
+}
+
+// An optional package, or ModuleNotFoundError naming the call that needs it
+// and the Debian package that brings it.
+py::module_ needed(const char *module, const char *call, const char *package)
+{
+    try {
+        return py::module_::import(module);
+    } catch (py::error_already_set &error) {
+        if (!error.matches(PyExc_ImportError))
+            throw;
+        const std::string message = std::string(call) + " needs " + module +
+                                    " (Debian package " + package + ")";
+        PyErr_SetString(PyExc_ModuleNotFoundError, message.c_str());
+        throw py::error_already_set();
+    }
+}
+
+Rotation rotation_of(int value)
+{
+    if (value < 0 || value > 3)
+        throw py::value_error("a rotation is 0, 1, 2 or 3");
+    return static_cast<Rotation>(value);
+}
+
+// The text's bytes in the font's own encoding: ASCII, or GB2312 for the
+// Chinese font; bytes are taken as they are.
+std::string encoded(const py::object &text, lcd2inch::Font font)
+{
+    if (py::isinstance<py::bytes>(text))
+        return text.cast<std::string>();
+    if (!py::isinstance<py::str>(text))
+        throw py::value_error("text is a str or bytes");
+    const char *encoding = font == lcd2inch::Font::gb2312_24 ? "gb2312" : "ascii";
+    try {
+        return text.attr("encode")(encoding).cast<std::string>();
+    } catch (py::error_already_set &error) {
+        if (!error.matches(PyExc_UnicodeError))
+            throw;
+        throw py::value_error(std::string("the font holds only ") + encoding + " characters");
+    }
+}
+
+// The canvas as a buffer: shape (height, width), pixels[y, x] being canvas
+// point (x, y), each a big-endian 16-bit entry (">H", NumPy's ">u2"), the
+// strides from the canvas's layout (negative where the rotation runs
+// backwards through the panel's memory).
+py::buffer_info canvas_buffer(Canvas &canvas)
+{
+    if (!canvas.data())
+        throw py::value_error("the canvas has no buffer");
+    const lcd2inch::Layout layout = canvas.layout();
+    constexpr py::ssize_t entry = sizeof(uint16_t);
+    return py::buffer_info(canvas.data() + layout.origin, entry, ">H", 2,
+                           {py::ssize_t(canvas.height()), py::ssize_t(canvas.width())},
+                           {layout.y_step * entry, layout.x_step * entry}, false);
+}
+
+// (h, w, 3) or (h, w, 4) uint8 rows drawn from (0, 0).
+void show_array(Canvas &canvas, const py::object &array)
+{
+    const py::module_ numpy = needed("numpy", "show_array", "python3-numpy");
+    const py::object pixels = numpy.attr("ascontiguousarray")(array);
+    const py::object dtype = pixels.attr("dtype");
+    if (!dtype.equal(numpy.attr("dtype")("uint8")))
+        throw py::value_error("show_array takes uint8 pixels, not " +
+                              py::str(dtype).cast<std::string>());
+    const py::buffer_info info = pixels.cast<py::buffer>().request();
+    if (info.ndim != 3 || (info.shape[2] != 3 && info.shape[2] != 4))
+        throw py::value_error("show_array takes an (h, w, 3) or (h, w, 4) array");
+    if (info.shape[0] > canvas.height() || info.shape[1] > canvas.width())
+        check(lcd2inch::Error{Fault::argument, "the picture is larger than the canvas (" +
+                                                   std::to_string(canvas.width()) + " x " +
+                                                   std::to_string(canvas.height()) + ")"});
+    check(canvas.rgb(static_cast<const uint8_t *>(info.ptr), int(info.shape[1]), int(info.shape[0]),
+                     int(info.shape[2]), std::size_t(info.strides[0])));
+}
+
+// A Pillow image drawn from (0, 0), as RGB.
+void show_image(Canvas &canvas, const py::object &image)
+{
+    const py::module_ pil = needed("PIL.Image", "show_image", "python3-pil");
+    if (!py::isinstance(image, pil.attr("Image")))
+        throw py::value_error("show_image takes a PIL.Image.Image");
+    const py::object mode = image.attr("mode");
+    const py::object rgb = mode.equal(py::str("RGB")) ? image : image.attr("convert")("RGB");
+    const auto size = rgb.attr("size").cast<std::pair<int, int>>();
+    const std::string bytes = rgb.attr("tobytes")().cast<std::string>();
+    check(canvas.rgb(reinterpret_cast<const uint8_t *>(bytes.data()), size.first, size.second, 3,
+                     std::size_t(size.first) * 3));
+}
+
+// The Python panel: the face's Panel until close(), which powers it down
+// at once (or leaves it lit with keep_on_exit).
+struct Python_Panel {
+    std::unique_ptr<Panel> panel;
+
+    Panel &open_panel()
+    {
+        if (!panel)
+            throw py::value_error("the panel is closed");
+        return *panel;
+    }
+};
+
+Python_Panel open_panel(uint32_t spi_hz, int backlight, bool keep_on_exit, bool quiet)
+{
+    // The real wiringPi ends the process on a failed set-up unless this is
+    // set; with it, the failure comes back and is raised.
+    setenv("WIRINGPI_CODES", "1", 0);
+    lcd2inch::Options options;
+    options.spi_hz = spi_hz;
+    options.backlight = backlight;
+    options.keep_on_exit = keep_on_exit;
+    options.quiet = quiet;
+    auto opened = Panel::open(options);
+    if (!opened)
+        raise(opened.error());
+    return Python_Panel{std::make_unique<Panel>(std::move(opened).value())};
+}
+
+void add_colour(py::module_ &m)
+{
+    py::class_<Colour> colour(m, "Colour", "An RGB565 colour: red in bits 15-11, green 10-5, blue 4-0.");
+    colour.def(py::init([](int rgb565) {
+                   if (rgb565 < 0 || rgb565 > 0xFFFF)
+                       throw py::value_error("an RGB565 colour is 0 to 65535");
+                   return Colour(static_cast<uint16_t>(rgb565));
+               }),
+               "rgb565"_a)
+        .def_static(
+            "from_rgb",
+            [](int r, int g, int b) {
+                for (const int channel : {r, g, b})
+                    if (channel < 0 || channel > 255)
+                        throw py::value_error("a channel is 0 to 255");
+                return Colour::from_rgb(uint8_t(r), uint8_t(g), uint8_t(b));
+            },
+            "r"_a, "g"_a, "b"_a, "8-bit channels through the library's colour conversion.")
+        .def_property_readonly("rgb565", &Colour::rgb565)
+        .def("__int__", &Colour::rgb565)
+        .def("__index__", &Colour::rgb565)
+        .def("__eq__", [](Colour a, Colour b) { return a == b; })
+        .def("__hash__", &Colour::rgb565)
+        .def("__repr__", [](Colour c) {
+            char text[32];
+            snprintf(text, sizeof text, "Colour(0x%04X)", c.rgb565());
+            return std::string(text);
+        });
+    const std::pair<const char *, Colour> named[] = {
+        {"WHITE", Colour::white}, {"BLACK", Colour::black}, {"BLUE", Colour::blue},
+        {"RED", Colour::red},     {"GREEN", Colour::green}, {"YELLOW", Colour::yellow}};
+    for (const auto &[name, value] : named) {
+        colour.attr(name) = value;
+        m.attr(name) = value;
+    }
+    py::implicitly_convertible<int, Colour>();
+}
+
+void add_canvas(py::module_ &m)
+{
+    py::enum_<lcd2inch::Font>(m, "Font", "The library's bitmap fonts.")
+        .value("ASCII_24", lcd2inch::Font::ascii_24)
+        .value("GB2312_24", lcd2inch::Font::gb2312_24);
+
+    py::class_<Canvas>(m, "Canvas", py::buffer_protocol(),
+                       "The panel's 240 x 320 frame buffer and a rotation (0 to 3).")
+        .def(py::init([](int rotation, Colour background) {
+                 auto made = Canvas::make(rotation_of(rotation), background);
+                 if (!made)
+                     raise(made.error());
+                 return std::move(made).value();
+             }),
+             py::kw_only(), "rotation"_a = 0, "background"_a = Colour::white)
+        .def_buffer(&canvas_buffer)
+        .def_property_readonly("width", &Canvas::width)
+        .def_property_readonly("height", &Canvas::height)
+        .def_property_readonly("rotation", [](const Canvas &c) { return int(c.rotation()); })
+        .def_property_readonly(
+            "pixels",
+            [](py::object self) {
+                return needed("numpy", "canvas.pixels", "python3-numpy").attr("asarray")(self);
+            },
+            "The buffer as a writable NumPy array without a copy, dtype >u2, pixels[y, x] "
+            "being point (x, y); it keeps the canvas alive.")
+        .def("native_bytes",
+             [](const Canvas &c) {
+                 return py::bytes(reinterpret_cast<const char *>(c.data()),
+                                  sizeof(uint16_t) * lcd2inch::frame_entries);
+             },
+             "The panel's 240 x 320 entries as the panel takes them, high byte first.")
+        .def("clear", &Canvas::clear, "colour"_a)
+        .def("set_pixel", &Canvas::set_pixel, "x"_a, "y"_a, "colour"_a)
+        .def("pixel", &Canvas::pixel, "x"_a, "y"_a)
+        .def("point", &Canvas::point, "x"_a, "y"_a, "colour"_a, py::kw_only(), "size"_a = 1)
+        .def(
+            "line",
+            [](Canvas &c, int x0, int y0, int x1, int y1, Colour colour, int width, bool dotted) {
+                c.line(x0, y0, x1, y1, colour, width,
+                       dotted ? lcd2inch::Line::dotted : lcd2inch::Line::solid);
+            },
+            "x0"_a, "y0"_a, "x1"_a, "y1"_a, "colour"_a, py::kw_only(), "width"_a = 1,
+            "dotted"_a = false)
+        .def(
+            "rectangle",
+            [](Canvas &c, int x0, int y0, int x1, int y1, Colour colour, int width, bool fill) {
+                c.rectangle(x0, y0, x1, y1, colour, width,
+                            fill ? lcd2inch::Fill::solid : lcd2inch::Fill::outline);
+            },
+            "x0"_a, "y0"_a, "x1"_a, "y1"_a, "colour"_a, py::kw_only(), "width"_a = 1,
+            "fill"_a = false)
+        .def(
+            "circle",
+            [](Canvas &c, int x, int y, int radius, Colour colour, int width, bool fill) {
+                c.circle(x, y, radius, colour, width,
+                         fill ? lcd2inch::Fill::solid : lcd2inch::Fill::outline);
+            },
+            "x"_a, "y"_a, "radius"_a, "colour"_a, py::kw_only(), "width"_a = 1, "fill"_a = false)
+        .def(
+            "text",
+            [](Canvas &c, int x, int y, const py::object &text, Colour foreground,
+               Colour background, lcd2inch::Font font) {
+                c.text(x, y, encoded(text, font), foreground, background, font);
+            },
+            "x"_a, "y"_a, "text"_a, "foreground"_a, py::kw_only(), "background"_a = Colour::white,
+            "font"_a = lcd2inch::Font::ascii_24,
+            "Text from (x, y); a white background leaves what is under the glyphs.")
+        .def(
+            "bmp", [](Canvas &c, const std::string &path) { check(c.bmp(path)); }, "path"_a,
+            "A BMP picture from (0, 0); OSError with the loader's reason.")
+        .def("show_array", &show_array, "array"_a,
+             "An (h, w, 3) or (h, w, 4) uint8 NumPy array from (0, 0); alpha is not shown.")
+        .def("show_image", &show_image, "image"_a, "A Pillow image from (0, 0).");
+}
+
+void add_panel(py::module_ &m)
+{
+    py::class_<Python_Panel>(m, "Panel", "The panel, powered up; one at a time.")
+        .def_static("open", &open_panel, py::kw_only(), "spi_hz"_a = 0, "backlight"_a = 80,
+                    "keep_on_exit"_a = false, "quiet"_a = false,
+                    "Sets the board up and powers the panel up; ValueError for an option out of "
+                    "range, OSError when a panel is open already or the board failed.")
+        .def("show", [](Python_Panel &p, const Canvas &c) { p.open_panel().show(c); }, "canvas"_a)
+        .def("show_changes",
+             [](Python_Panel &p, const Canvas &c) { return p.open_panel().show_changes(c); },
+             "canvas"_a)
+        .def(
+            "set_backlight",
+            [](Python_Panel &p, int percent) { check(p.open_panel().set_backlight(percent)); },
+            "percent"_a)
+        .def("wait", [](Python_Panel &p, uint32_t ms) { p.open_panel().wait(ms); }, "ms"_a)
+        .def_property(
+            "keep_on_exit", [](Python_Panel &p) { return p.open_panel().keep_on_exit(); },
+            [](Python_Panel &p, bool keep) { p.open_panel().set_keep_on_exit(keep); })
+        .def("close", [](Python_Panel &p) { p.panel.reset(); },
+             "Powers the panel down now (unless keep_on_exit); a second close does nothing.")
+        .def("__enter__", [](py::object self) { return self; })
+        .def("__exit__", [](Python_Panel &p, py::args) { p.panel.reset(); });
+}
+
+}  // namespace
+
+PYBIND11_MODULE(lcd2inch, m)
+{
+    m.doc() = "The 240 x 320 ST7789 panel and its canvas (the lcd2inch C++ face).";
+    add_colour(m);
+    add_canvas(m);
+    add_panel(m);
+    m.attr("NATIVE_WIDTH") = lcd2inch::native_width;
+    m.attr("NATIVE_HEIGHT") = lcd2inch::native_height;
+}

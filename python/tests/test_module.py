@@ -1,0 +1,192 @@
+"""The module without NumPy or Pillow: colours, the canvas's calls, its
+errors, and the panel on the stand-in (each panel in a process of its own)."""
+import textwrap
+
+import pytest
+
+import lcd2inch
+from conftest import run_python
+from lcd2inch import Canvas, Colour
+
+
+def test_named_colours_and_from_rgb():
+    assert [int(c) for c in (lcd2inch.WHITE, lcd2inch.BLACK, lcd2inch.BLUE, lcd2inch.RED,
+                             lcd2inch.GREEN, lcd2inch.YELLOW)] == [
+        0xFFFF, 0x0000, 0x001F, 0xF800, 0x07E0, 0xFFE0]
+    assert Colour.RED == lcd2inch.RED
+    assert Colour.from_rgb(255, 128, 0) == Colour(0xFC00)
+    assert Colour.from_rgb(7, 3, 8).rgb565 == 0x0001
+    assert repr(Colour(0x1234)) == "Colour(0x1234)"
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: Colour(0x10000), "an RGB565 colour is 0 to 65535"),
+    (lambda: Colour(-1), "an RGB565 colour is 0 to 65535"),
+    (lambda: Colour.from_rgb(256, 0, 0), "a channel is 0 to 255"),
+    (lambda: Canvas(rotation=4), "a rotation is 0, 1, 2 or 3"),
+    (lambda: Canvas().text(0, 0, "\u00e9t\u00e9", lcd2inch.BLACK),
+     "the font holds only ascii characters"),
+])
+def test_bad_arguments_are_value_errors(call, message):
+    with pytest.raises(ValueError, match="^" + message + "$"):
+        call()
+
+
+@pytest.mark.parametrize("rotation, size", [(0, (240, 320)), (1, (320, 240)),
+                                            (2, (240, 320)), (3, (320, 240))])
+def test_canvas_size_follows_its_rotation(rotation, size):
+    canvas = Canvas(rotation=rotation)
+    assert (canvas.width, canvas.height, canvas.rotation) == (*size, rotation)
+
+
+def test_drawing_lands_on_the_canvas():
+    canvas = Canvas(rotation=3, background=lcd2inch.BLACK)
+    assert canvas.pixel(5, 5) == lcd2inch.BLACK
+    canvas.rectangle(10, 10, 20, 20, lcd2inch.RED, fill=True)
+    assert canvas.pixel(12, 12) == lcd2inch.RED
+    canvas.set_pixel(300, 200, 0x1234)
+    assert canvas.pixel(300, 200) == Colour(0x1234)
+    canvas.clear(lcd2inch.GREEN)
+    assert canvas.pixel(12, 12) == lcd2inch.GREEN
+
+
+def test_text_in_either_font():
+    latin, chinese = Canvas(), Canvas()
+    latin.text(0, 0, "A", lcd2inch.BLACK)
+    chinese.text(0, 0, "\u5c9a", lcd2inch.BLACK, font=lcd2inch.Font.GB2312_24)
+    as_bytes = Canvas()
+    as_bytes.text(0, 0, "\u5c9a".encode("gb2312"), lcd2inch.BLACK, font=lcd2inch.Font.GB2312_24)
+    blank = Canvas().native_bytes()
+    assert latin.native_bytes() != blank
+    assert chinese.native_bytes() != blank
+    assert as_bytes.native_bytes() == chinese.native_bytes()
+
+
+def test_a_picture_that_cannot_be_shown_is_an_os_error(tmp_path, source_dir):
+    canvas = Canvas(rotation=3)
+    with pytest.raises(OSError, match="^open bmp file failed$"):
+        canvas.bmp(str(tmp_path / "missing.bmp"))
+    (tmp_path / "cut.bmp").write_bytes(b"BM")
+    with pytest.raises(OSError, match="^bmp file truncated!$"):
+        canvas.bmp(str(tmp_path / "cut.bmp"))
+    canvas.bmp(source_dir + "/pictures/fruits8.bmp")
+    assert canvas.native_bytes() != Canvas(rotation=3).native_bytes()
+
+
+# NumPy and Pillow are blocked for the import: the module loads and names
+# what a call lacks.
+WITHOUT_NUMPY_OR_PILLOW = """
+import sys
+class Block:
+    def find_spec(self, name, path=None, target=None):
+        if name.split(".")[0] in ("numpy", "PIL"):
+            raise ModuleNotFoundError("blocked: " + name)
+sys.meta_path.insert(0, Block())
+import lcd2inch
+canvas = lcd2inch.Canvas()
+canvas.circle(100, 100, 50, lcd2inch.RED)
+for call in (lambda: canvas.pixels, lambda: canvas.show_array([[[0, 0, 0]]]),
+             lambda: canvas.show_image(None)):
+    try:
+        call()
+    except ModuleNotFoundError as error:
+        print(error)
+"""
+
+
+def test_loads_without_numpy_or_pillow(tmp_path):
+    run = run_python(tmp_path, WITHOUT_NUMPY_OR_PILLOW)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [
+        "canvas.pixels needs numpy (Debian package python3-numpy)",
+        "show_array needs numpy (Debian package python3-numpy)",
+        "show_image needs PIL.Image (Debian package python3-pil)",
+    ]
+
+
+def panel_run(folder, body, env=None):
+    code = "import lcd2inch\nfrom lcd2inch import Canvas, Panel\n" + textwrap.dedent(body)
+    return run_python(folder, code, env=env)
+
+
+def test_one_panel_at_a_time(tmp_path):
+    run = panel_run(tmp_path, """
+        first = Panel.open(quiet=True)
+        try:
+            Panel.open(quiet=True)
+        except OSError as error:
+            print(error)
+        first.close()
+        first.close()
+        with Panel.open(quiet=True) as again:
+            print("open again")
+        try:
+            again.show(Canvas())
+        except ValueError as error:
+            print(error)
+        """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["a panel is open already: one at a time", "open again",
+                                       "the panel is closed"]
+
+
+@pytest.mark.parametrize("options, message", [
+    ("backlight=101", "the backlight is 0 to 100 %"),
+    ("spi_hz=2**31", "the SPI clock is at most 2147483647 Hz"),
+])
+def test_options_out_of_range_are_value_errors(tmp_path, options, message):
+    run = panel_run(tmp_path, f"""
+        try:
+            Panel.open({options})
+        except ValueError as error:
+            print(error)
+        """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == message + "\n"
+
+
+# A failed set-up comes back as an OSError, also where wiringPi itself would
+# end the process (setup-exit): the module sets WIRINGPI_CODES first.
+@pytest.mark.parametrize("fault", ["setup", "setup-exit"])
+def test_a_failing_board_is_an_os_error(tmp_path, fault):
+    run = panel_run(tmp_path, """
+        try:
+            Panel.open(quiet=True)
+        except OSError as error:
+            print(error)
+        """, env={"LCDSIM_FAIL": fault})
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "the board's set-up or its SPI set-up failed\n"
+
+
+def test_backlight_out_of_range_is_a_value_error(tmp_path):
+    run = panel_run(tmp_path, """
+        panel = Panel.open(quiet=True)
+        panel.set_backlight(0)
+        panel.set_backlight(100)
+        for percent in (-1, 101):
+            try:
+                panel.set_backlight(percent)
+            except ValueError as error:
+                print(error)
+        """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["the backlight is 0 to 100 %"] * 2
+
+
+# The stand-in's own end (LCDSIM_STOP_AFTER) ends the interpreter, status 0
+# after the frames, with the frames written.
+def test_the_stand_in_ends_the_interpreter_after_its_frames(tmp_path):
+    run = panel_run(tmp_path, """
+        panel = Panel.open(quiet=True)
+        canvas = Canvas()
+        for n in range(5):
+            canvas.clear(lcd2inch.Colour(n * 1000))
+            panel.show(canvas)
+            panel.wait(10)
+        print("not reached")
+        """, env={"LCDSIM_STOP_AFTER": "2", "LCDSIM_FRAMES": "frames"})
+    assert run.returncode == 0, run.stderr
+    assert "not reached" not in run.stdout
+    assert sorted(p.name for p in (tmp_path / "frames").iterdir()) == [
+        "frame-0001.png", "frame-0002.png"]
