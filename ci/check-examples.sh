@@ -29,18 +29,20 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/lcd2inch-prefix.XXXXXX")
 outside=$(mktemp -d "${TMPDIR:-/tmp}/lcd2inch-user.XXXXXX")
 trap 'rm -rf "$prefix" "$outside"' EXIT
 
-# The README's "Your own program" shows hello.cpp and its CMakeLists.txt
-# whole: the first block of each language in that section.
+# The README's "Your own program" shows the faces' programs, then hello.cpp,
+# and their CMakeLists.txt whole: block N of a language in that section.
 readme_block() {
-  awk -v fence="\`\`\`$1" '/^## / { inside = ($0 == "## Your own program") }
-    inside && $0 == fence { copying = 1; next }
+  awk -v fence="\`\`\`$1" -v wanted="$2" '/^## / { inside = ($0 == "## Your own program") }
+    inside && $0 == fence { copying = (++seen == wanted); next }
     copying && $0 == "```" { exit }
     copying' "$root/README.md"
 }
-readme_block cpp | cmp - "$root/examples/hello/hello.cpp" ||
-  fail "README's program is not examples/hello/hello.cpp"
-readme_block cmake | cmp - "$root/examples/hello/CMakeLists.txt" ||
-  fail "README's CMakeLists.txt is not examples/hello/CMakeLists.txt"
+for shown in "cpp 1 face_cpp/face_cpp.cpp" "python 1 face_python/face_python.py" \
+    "cmake 1 face_cpp/CMakeLists.txt" "cpp 2 hello/hello.cpp" "cmake 2 hello/CMakeLists.txt"; do
+  set -- $shown
+  readme_block "$1" "$2" | cmp - "$root/examples/$3" ||
+    fail "README's $1 block $2 is not examples/$3"
+done
 
 # The library, the stand-in and the demo, installed.
 cmake -S "$root" -B "$library" -DLCD_BOARD=STANDIN -DLCD_WERROR=ON \
@@ -70,7 +72,7 @@ cp -r "$root/examples" "$outside/src"
 mkdir -p "$outside/demo"
 cp "$root/src/main.cpp" "$root/src/main.h" "$outside/demo/"
 warnings="-Wall -Wextra -Werror"
-EXAMPLES="hello clock slideshow"
+EXAMPLES="hello clock slideshow face_cpp"
 
 cmake -S "$outside/src" -B "$outside/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
@@ -84,10 +86,13 @@ export PKG_CONFIG_PATH
 PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name lcd2inch.pc)")
 pc_flags=$(pkg-config --static --cflags --libs lcd2inch lcd2inch-standin)
 mkdir -p "$outside/pc-build"
+face_pc_flags=$(pkg-config --static --cflags --libs lcd2inch-face lcd2inch-standin)
 for example in $EXAMPLES; do
+  flags=$pc_flags
+  [ "$example" = face_cpp ] && flags=$face_pc_flags
   # shellcheck disable=SC2086  # the flags are words
   g++ -std=c++17 $warnings -o "$outside/pc-build/$example" \
-    "$outside/src/$example/$example.cpp" $pc_flags
+    "$outside/src/$example/$example.cpp" $flags
 done
 # shellcheck disable=SC2086
 g++ -std=c++17 $warnings -o "$outside/pc-build/lcd_demo" "$outside/demo/main.cpp" $pc_flags
@@ -149,6 +154,7 @@ run_example() {
     hello) run "$build-$example" 1 nothing "$program" ;;
     clock) run "$build-$example" 3 nothing "$program" 2026-12-31T23:59:59 ;;
     slideshow) run "$build-$example" 3 pictures "$program" pictures ;;
+    face_cpp) run "$build-$example" 2 nothing "$program" ;;
   esac
 }
 for build in cmake-build pc-build; do
@@ -216,6 +222,18 @@ for build in cmake-build pc-build; do
   done
 done
 
+# The Python example on the installed module, found by the PYTHONPATH
+# line of the README's for a prefix of one's own: the C++ example's frames.
+module=$(find "$prefix" -name 'lcd2inch.cpython-*.so')
+[ -n "$module" ] || fail "the Python module was not installed (Debian packages python3-dev, python3-pybind11)"
+python=/usr/bin/python3
+python_version=$("$python" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+[ "$(dirname "$module")" = "$prefix/lib/python$python_version/dist-packages" ] ||
+  fail "the Python module went to $module, not lib/python$python_version/dist-packages"
+run installed-python 2 nothing env PYTHONPATH="$prefix/lib/python$python_version/dist-packages" \
+  "$python" "$outside/src/face_python/face_python.py"
+expect_golden installed-python "$root/examples/face_cpp/golden"
+
 # The demo: built in the tree, built outside from its own source, and
 # installed and started by its launcher from an empty folder.
 run tree-demo 2 demo_picture "$library/lcd_demo"
@@ -236,4 +254,4 @@ ln -s "$prefix/bin/lcd2inch-demo" "$outside/bin/lcd2inch-demo"
   > out.txt 2> err.txt) || fail "the linked launcher did not end with status 0"
 same_picture "$runs/linked-demo/panel.png" "$root/tests/golden/picture.png"
 
-echo "check-examples: installed into a fresh prefix; the examples built with the CMake package and with pkg-config show their golden frames; the demo built outside and the installed one show the tree's; the examples link the Linux board and the real board's libwiringPi"
+echo "check-examples: installed into a fresh prefix; the Python example on the installed module shows the C++ face example's frames; the examples built with the CMake package and with pkg-config show their golden frames; the demo built outside and the installed one show the tree's; the examples link the Linux board and the real board's libwiringPi"

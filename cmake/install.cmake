@@ -4,7 +4,10 @@
 #   lib/liblcd2inch-<part>.a     each component that was built (pictures,
 #                                text, ...): a library over the field's
 #                                own libraries, in a folder above src/
-#   include/lcd2inch/            their public headers
+#   include/lcd2inch/            their public headers, and the C++ face's
+#                                lcd2inch.hpp (<lcd2inch/lcd2inch.hpp>)
+#   lib/python3/dist-packages/   the Python module, under /usr; under
+#                                another prefix lib/python3.<minor>/...
 #   lib/cmake/lcd2inch/          the CMake package: lcd2inch::lcd2inch,
 #                                lcd2inch::<board> and lcd2inch::<part>,
 #                                with its version file
@@ -186,6 +189,14 @@ lcd_install_library(BOARDS wiringpi_linux linux
 # field's library for its concern, installed where it was built. A
 # component that links another is listed after it. A new component is
 # added to this list.
+# The C++ face: its header is <lcd2inch/lcd2inch.hpp>, under the include
+# folder itself.
+lcd_install_library(COMPONENTS lcd_face face
+  "The C++ face: lcd2inch::Panel and lcd2inch::Canvas, no global name (#include <lcd2inch/lcd2inch.hpp>)")
+if(TARGET lcd_face)
+  target_include_directories(lcd_face INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  install(FILES face/lcd2inch/lcd2inch.hpp DESTINATION ${LCD_INSTALL_INCLUDEDIR})
+endif()
 
 # The package config and its targets.
 install(EXPORT lcd2inch-targets NAMESPACE ${LCD_PACKAGE}:: DESTINATION ${LCD_INSTALL_CMAKEDIR})
