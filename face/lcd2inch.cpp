@@ -243,6 +243,7 @@ Result<Panel> Panel::open(const Options &options)
     Lcd_Set_Quiet(options.quiet);
     if (Lcd_Init_status() != 0)
         return Error{Fault::board, "the board's set-up or its SPI set-up failed"};
+    Lcd_Set_Backlight(static_cast<uint8_t>(options.backlight));
     panel_open = true;
     return Panel(options.keep_on_exit);
 }
@@ -271,6 +272,8 @@ void Panel::close()
 {
     if (!owns_)
         return;
+    if (!keep_on_exit_)
+        Lcd_Sleep();
     owns_ = false;
     panel_open = false;
 }
@@ -293,6 +296,8 @@ Result<void> Panel::set_backlight(int percent)
 {
     if (percent < 0 || percent > 100)
         return Error{Fault::argument, "the backlight is 0 to 100 %"};
+    if (owns_)
+        Lcd_Set_Backlight(static_cast<uint8_t>(percent));
     return {};
 }
 

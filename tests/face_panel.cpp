@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lcd2inch/lcd2inch.hpp"
+#include "lcd_pins.h"
 #include "lcd_lines.h"
 #include "standin/st7789.h"
 #include "standin/standin.h"
@@ -120,6 +121,48 @@ TEST_F(FacePanel, BacklightIsRefusedOutsideItsRange)
     }
     EXPECT_TRUE(panel->set_backlight(0).ok());
     EXPECT_TRUE(panel->set_backlight(100).ok());
+}
+
+TEST_F(FacePanel, BacklightReachesTheSoftPwm)
+{
+    Options options = quiet();
+    options.backlight = 35;
+    auto panel = Panel::open(options);
+    ASSERT_TRUE(panel.ok());
+    EXPECT_EQ(standin::pwm_value(LCD_BL), 35);
+    ASSERT_TRUE(panel->set_backlight(0).ok());
+    EXPECT_EQ(standin::pwm_value(LCD_BL), 0);
+    ASSERT_TRUE(panel->set_backlight(100).ok());
+    EXPECT_EQ(standin::pwm_value(LCD_BL), 100);
+}
+
+// At its end the panel sleeps, dark, unless it is to be kept on.
+TEST_F(FacePanel, PowersThePanelDownAtItsEndUnlessKeptOn)
+{
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept on" : "powered down");
+        standin::reset();
+        Options options = quiet();
+        options.keep_on_exit = keep;
+        {
+            auto panel = Panel::open(options);
+            ASSERT_TRUE(panel.ok());
+            EXPECT_EQ(panel->keep_on_exit(), keep);
+            EXPECT_FALSE(standin::panel().asleep());
+            EXPECT_TRUE(standin::panel().display_on());
+        }
+        EXPECT_EQ(standin::panel().asleep(), !keep);
+        EXPECT_EQ(standin::panel().display_on(), keep);
+        EXPECT_EQ(standin::pwm_value(LCD_BL), keep ? 80 : 0);
+    }
+    // Asked for on the way: the last word counts.
+    standin::reset();
+    {
+        auto panel = Panel::open(quiet());
+        ASSERT_TRUE(panel.ok());
+        panel->set_keep_on_exit(true);
+    }
+    EXPECT_FALSE(standin::panel().asleep());
 }
 
 TEST_F(FacePanel, QuietTurnsTheLibrarysLinesOff)
