@@ -1,0 +1,26 @@
+# The Debian package and the check of it in a fresh root.
+#   make deb         build/deb... : lcd2inch_<version>_<arch>.deb in
+#                    $(DEB_BUILD), the build's board inside, checked by
+#                    lintian (no error; every tag it finds in the log)
+# The packages the faces' tests, the package and its check need join CI's;
+# make test skips what lacks them, naming each.
+DEB_BUILD ?= build-deb
+# Debian's own flags for a package, hardening included.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+DEB_CXXFLAGS = $(shell $(DEB_FLAGS) CPPFLAGS 2> /dev/null) $(shell $(DEB_FLAGS) CXXFLAGS 2> /dev/null)
+DEB_LDFLAGS = $(shell $(DEB_FLAGS) LDFLAGS 2> /dev/null)
+
+CI_PACKAGES += python3-pybind11 python3-dev python3-numpy python3-pil python3-pytest \
+               lintian dpkg-dev libx11-dev
+CI_STAGES += deb
+
+.PHONY: deb
+deb:
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DLCD_DEB=ON \
+	  -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF -DCMAKE_CXX_FLAGS="$(DEB_CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(DEB_LDFLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$(DEB_LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$(DEB_LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	rm -f $(DEB_BUILD)/lcd2inch_*.deb
+	cd $(DEB_BUILD) && cpack -G DEB
+	ci/lintian-deb.sh $(DEB_BUILD)/lcd2inch_*.deb
