@@ -39,9 +39,9 @@ readme_block() {
 }
 for shown in "cpp 1 face_cpp/face_cpp.cpp" "python 1 face_python/face_python.py" \
     "cmake 1 face_cpp/CMakeLists.txt" "cpp 2 hello/hello.cpp" "cmake 2 hello/CMakeLists.txt"; do
-  set -- $shown
-  readme_block "$1" "$2" | cmp - "$root/examples/$3" ||
-    fail "README's $1 block $2 is not examples/$3"
+  read -r language number example <<< "$shown"
+  readme_block "$language" "$number" | cmp - "$root/examples/$example" ||
+    fail "README's $language block $number is not examples/$example"
 done
 
 # The library, the stand-in and the demo, installed.

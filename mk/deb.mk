@@ -1,7 +1,9 @@
-# The Debian package and the check of it in a fresh root.
-#   make deb         build/deb... : lcd2inch_<version>_<arch>.deb in
-#                    $(DEB_BUILD), the build's board inside, checked by
-#                    lintian (no error; every tag it finds in the log)
+# The Debian package.
+#   make deb    lcd2inch_<version>-1_<arch>.deb in $(DEB_BUILD), with the
+#               board the build chose (the stand-in on a PC), checked by
+#               lintian: no error, every tag it finds in the log
+# ci/check-deb.sh installs it into the fresh root of ci/fresh-root.sh and
+# builds and runs the faces' examples against it there.
 # The packages the faces' tests, the package and its check need join CI's;
 # make test skips what lacks them, naming each.
 DEB_BUILD ?= build-deb
@@ -13,9 +15,14 @@ DEB_LDFLAGS = $(shell $(DEB_FLAGS) LDFLAGS 2> /dev/null)
 CI_PACKAGES += python3-pybind11 python3-dev python3-numpy python3-pil python3-pytest \
                lintian dpkg-dev libx11-dev
 CI_STAGES += deb
+# What make deb makes sure of first (mk/need-packages.sh), as make test does.
+DEB_PACKAGES := $(BUILD_PACKAGES) libpng-dev python3-dev python3-pybind11 dpkg-dev lintian
 
-.PHONY: deb
-deb:
+.PHONY: deb deb-packages
+deb-packages:
+	@$(NEED_PACKAGES) $(DEB_PACKAGES)
+
+deb: deb-packages
 	cmake -S . -B $(DEB_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DLCD_DEB=ON \
 	  -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF -DCMAKE_CXX_FLAGS="$(DEB_CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(DEB_LDFLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$(DEB_LDFLAGS)" \
