@@ -27,6 +27,17 @@ const char *const PI_LABELS[] = {"pinctrl-bcm2835", "pinctrl-bcm2711", "pinctrl-
 constexpr int CHIPS_TRIED = 16;
 // Names another chip, by label or by device path, for other boards.
 const char CHIP_SETTING[] = "LCD_GPIO_CHIP";
+// A longer setting is quoted by its start and its length, so that the
+// line's cause and fix always fit in it.
+constexpr std::size_t SETTING_QUOTED = 64;
+
+std::string quoted(const char *setting)
+{
+    const std::size_t length = std::strlen(setting);
+    if (length <= SETTING_QUOTED)
+        return setting;
+    return std::string(setting, SETTING_QUOTED) + "... (" + std::to_string(length) + " characters)";
+}
 
 // wiringPi's numbering of the 40-pin header: pin -> BCM line offset.
 constexpr std::array<int, 32> WIRINGPI_TO_BCM = {
@@ -99,16 +110,18 @@ int open_named_chip(const char *path, std::string &name)
 {
     const int fd = open(path, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        say_once("gpio-setup", "cannot open %s (%s): %s", path, CHIP_SETTING, std::strerror(errno));
+        say_once("gpio-setup", "cannot open %s (%s): %s", quoted(path).c_str(), CHIP_SETTING,
+                 std::strerror(errno));
         return -1;
     }
     std::string label;
     if (!label_of(fd, label)) {
-        say_once("gpio-setup", "%s (%s) is not a GPIO chip: %s", path, CHIP_SETTING, std::strerror(errno));
+        say_once("gpio-setup", "%s (%s) is not a GPIO chip: %s", quoted(path).c_str(), CHIP_SETTING,
+                 std::strerror(errno));
         close(fd);
         return -1;
     }
-    name = std::string(path) + " (" + label + ")";
+    name = quoted(path) + " (" + label + ")";
     return fd;
 }
 
@@ -116,7 +129,7 @@ void say_not_found(const char *setting, bool denied)
 {
     std::string looked_for;
     if (setting) {
-        looked_for = setting;
+        looked_for = quoted(setting);
     } else {
         const size_t n = sizeof PI_LABELS / sizeof PI_LABELS[0];
         for (size_t i = 0; i < n; ++i)

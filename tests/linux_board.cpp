@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "standin/standin.h"
+#include "support/demo_run.h"
 #include "support/fake_kernel.h"
 
 namespace {
@@ -87,6 +88,15 @@ const SetupCase SETUP_CASES[] = {
      "wiringPiSetup 0\n", ""},
     {"chip-named-missing", {"setup"}, {{"LCD_GPIO_CHIP", "gpio-sunxi"}}, "wiringPiSetup -1\n",
      "linuxboard: no GPIO chip labelled gpio-sunxi among /dev/gpiochip0 to /dev/gpiochip15\n"},
+    // A long setting is quoted by its first 64 characters and its length.
+    {"chip-named-64", {"setup"}, {{"LCD_GPIO_CHIP", std::string(64, 'g')}}, "wiringPiSetup -1\n",
+     "linuxboard: no GPIO chip labelled " + std::string(64, 'g') + " among /dev/gpiochip0 to /dev/gpiochip15\n"},
+    {"chip-named-600", {"setup"}, {{"LCD_GPIO_CHIP", std::string(600, 'g')}}, "wiringPiSetup -1\n",
+     "linuxboard: no GPIO chip labelled " + std::string(64, 'g') +
+         "... (600 characters) among /dev/gpiochip0 to /dev/gpiochip15\n"},
+    {"chip-path-600", {"setup"}, {{"LCD_GPIO_CHIP", "/dev" + repeated("/g", 298)}}, "wiringPiSetup -1\n",
+     "linuxboard: cannot open /dev" + repeated("/g", 30) + "... (600 characters) (LCD_GPIO_CHIP): No such file or "
+     "directory\n"},
 };
 
 TEST(LinuxBoard, SetsUpOrSaysWhatItLookedForAndTheFix)
