@@ -181,7 +181,7 @@ bool gpio_output(int pin)
 {
     const int line = bcm_line(pin);
     if (line < 0) {
-        say_once("pin", "pin %d has no line on the 40-pin header; ignored", pin);
+        say_once_for_pin("pin", pin, "pin %d has no line on the 40-pin header; ignored", pin);
         return false;
     }
     Gpio &g = gpio();
@@ -189,7 +189,7 @@ bool gpio_output(int pin)
     if (g.line_fd[size_t(line)] >= 0)
         return true;
     if (g.chip < 0) {
-        say_once("no-chip", "pin %d: no GPIO chip (wiringPiSetup failed or was not called)", pin);
+        say_once_for_pin("no-chip", pin, "pin %d: no GPIO chip (wiringPiSetup failed or was not called)", pin);
         return false;
     }
     gpio_v2_line_request request{};
@@ -202,7 +202,7 @@ bool gpio_output(int pin)
     request.config.attrs[0].attr.values = 0;  // low from the start
     request.config.attrs[0].mask = 1;
     if (ioctl(g.chip, GPIO_V2_GET_LINE_IOCTL, &request) < 0) {
-        say_once("request", "cannot have GPIO %d (pin %d) of %s as an output: %s", line, pin,
+        say_once_for_pin("request", pin, "cannot have GPIO %d (pin %d) of %s as an output: %s", line, pin,
                  g.chip_name.c_str(), std::strerror(errno));
         return false;
     }
@@ -214,7 +214,7 @@ void gpio_write(int pin, int value)
 {
     const int line = bcm_line(pin);
     if (line < 0) {
-        say_once("pin", "pin %d has no line on the 40-pin header; ignored", pin);
+        say_once_for_pin("pin", pin, "pin %d has no line on the 40-pin header; ignored", pin);
         return;
     }
     Gpio &g = gpio();
@@ -224,14 +224,14 @@ void gpio_write(int pin, int value)
         fd = g.line_fd[size_t(line)];
     }
     if (fd < 0) {
-        say_once("not-output", "digitalWrite to pin %d, which is not an output; ignored", pin);
+        say_once_for_pin("not-output", pin, "digitalWrite to pin %d, which is not an output; ignored", pin);
         return;
     }
     gpio_v2_line_values values{};
     values.bits = value ? 1 : 0;
     values.mask = 1;
     if (ioctl(fd, GPIO_V2_LINE_SET_VALUES_IOCTL, &values) < 0)
-        say_once("write", "cannot set GPIO %d (pin %d): %s", line, pin, std::strerror(errno));
+        say_once_for_pin("write", pin, "cannot set GPIO %d (pin %d): %s", line, pin, std::strerror(errno));
 }
 
 }  // namespace linuxboard

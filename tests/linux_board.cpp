@@ -134,6 +134,29 @@ TEST(LinuxBoard, RequestsEachPinAsAnOutputOfItsBcmLineInitiallyLow)
     EXPECT_EQ(c.run.err, "");
 }
 
+// Each failure is said once for each pin: one line's failure hides no
+// other line's.
+TEST(LinuxBoard, SaysAFailureOnceForEachPin)
+{
+    const Calls c = make_calls("once-a-pin", {"hold", "25", "hold", "22", "setup", "mode", "6", "1", "mode", "3", "1",
+                                              "mode", "6", "1", "mode", "3", "1", "write", "6", "1", "write", "3", "1",
+                                              "write", "6", "0", "mode", "5", "0", "mode", "4", "0", "mode", "5", "0"});
+    EXPECT_EQ(c.run.out, "request 25 ok\nrequest 22 ok\nwiringPiSetup 0\n");
+    EXPECT_EQ(c.run.err,
+              "linuxboard: cannot have GPIO 25 (pin 6) of /dev/gpiochip0 (pinctrl-bcm2711) as an output: Device or "
+              "resource busy\n"
+              "linuxboard: cannot have GPIO 22 (pin 3) of /dev/gpiochip0 (pinctrl-bcm2711) as an output: Device or "
+              "resource busy\n"
+              "linuxboard: digitalWrite to pin 6, which is not an output; ignored\n"
+              "linuxboard: digitalWrite to pin 3, which is not an output; ignored\n"
+              "linuxboard: pinMode(5, 0): only outputs (mode 1) are supported; ignored\n"
+              "linuxboard: pinMode(4, 0): only outputs (mode 1) are supported; ignored\n");
+
+    const Calls unset = make_calls("once-a-pin-no-chip", {"mode", "6", "1", "mode", "3", "1", "mode", "6", "1"});
+    EXPECT_EQ(unset.run.err, "linuxboard: pin 6: no GPIO chip (wiringPiSetup failed or was not called)\n"
+                             "linuxboard: pin 3: no GPIO chip (wiringPiSetup failed or was not called)\n");
+}
+
 TEST(LinuxBoard, FindsThePi5ChipWhateverItsNumber)
 {
     const Calls c = make_calls("pi-5", {"setup", "mode", "6", "1"},

@@ -4,7 +4,8 @@
 //   rw CHANNEL LENGTH (bytes 0, 7, 14, ... mod 256) | pwm PIN VALUE RANGE
 //   pwmw PIN VALUE | delay MS | wait MS (real time, past the fake clock)
 //   request LINE (a raw line request on /dev/gpiochip0, as a program
-//   other than the board might make) | message T,... (a raw message on
+//   other than the board might make) | hold LINE (the same, kept until
+//   the end) | message T,... (a raw message on
 //   /dev/spidev0.0, one transfer for each T: its length, then t when it
 //   sends, r when it receives, e.g. 2560t,2560r,10tr) | frames N (N pushes
 //   of a frame, CPU time per push)
@@ -42,7 +43,7 @@ void transfer(int channel, int length)
     std::printf("wiringPiSPIDataRW %d%s\n", result, result > 0 && zeros ? " rx zeros" : "");
 }
 
-void raw_request(int line)
+void raw_request(int line, bool keep)
 {
     const int chip = open("/dev/gpiochip0", O_RDWR | O_CLOEXEC);
     gpio_v2_line_request request{};
@@ -51,7 +52,7 @@ void raw_request(int line)
     request.config.flags = GPIO_V2_LINE_FLAG_OUTPUT;
     const int result = ioctl(chip, GPIO_V2_GET_LINE_IOCTL, &request);
     std::printf("request %d %s\n", line, result == 0 ? "ok" : std::strerror(errno));
-    if (result == 0)
+    if (result == 0 && !keep)
         close(request.fd);
     close(chip);
 }
@@ -137,7 +138,9 @@ int main(int argc, char **argv)
         } else if (call == "wait" && left >= 1) {
             poll(nullptr, 0, number(argv, i));
         } else if (call == "request" && left >= 1) {
-            raw_request(number(argv, i));
+            raw_request(number(argv, i), false);
+        } else if (call == "hold" && left >= 1) {
+            raw_request(number(argv, i), true);
         } else if (call == "message" && left >= 1) {
             raw_message(argv[++i]);
         } else if (call == "frames" && left >= 1) {
