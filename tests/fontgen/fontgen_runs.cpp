@@ -38,7 +38,7 @@ TEST(Fontgen, RefusesAFontPathThatNamesNoRegularFontFile)
     if (FONTGEN.empty())
         GTEST_SKIP() << "fontgen is not built here (LCD_TOOLS off, or no libfreetype-dev)";
     if (!cjk_package_there())
-        GTEST_SKIP() << "fontgen reads its licence from " << CJK_PACKAGE << " (Debian package " << CJK_PACKAGE << ")";
+        GTEST_SKIP() << "fontgen reads the font's licence from the Debian package " << CJK_PACKAGE;
     const std::string folder = scratch_folder();
     ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
     fs::create_directory(folder + "/folder");
