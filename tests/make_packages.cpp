@@ -1,7 +1,8 @@
 // The package check in front of ./run, ./test, `make run` and `make test`
 // (mk/need-packages.sh), run with stand-ins for dpkg-query, id, sudo and
-// apt-get that say what they were asked and answer as the case needs; and
-// the lists it is given (mk/packages.sh).
+// apt-get that say what they were asked and answer as the case needs; the
+// lists it is given (mk/packages.sh); and the skipped tests' reasons after
+// `make test`'s summary (mk/skipped.sh).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -320,6 +321,73 @@ TEST(PackageLists, OnAPiTheRunNeedsTheBuildToolsAloneAndTheSuiteNoWindow)
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "usage: sh mk/packages.sh run|test\n");
+}
+
+const std::string SKIPPED = std::string(LCD_SOURCE_DIR) + "/mk/skipped.sh";
+
+// The lines `make test` prints after ctest's summary (mk/skipped.sh):
+// each skipped test with the reason GoogleTest gave, read from ctest's log.
+
+// One test's entry in Testing/Temporary/LastTest.log, as ctest writes it.
+std::string entry(int number, const std::string &name, const std::string &output)
+{
+    const std::string id = std::to_string(number) + "/9 ";
+    return id + "Testing: " + name + "  # GetParam() = x\n" + id + "Test: " + name +
+           "\nCommand: \"gui_tests\" \"--gtest_filter=" + name + "\"\nOutput:\n"
+           "----------------------------------------------------------\n"
+           "[ RUN      ] " +
+           name + "\n" + output + "<end of output>\nTest time =   0.01 sec\n"
+                                  "----------------------------------------------------------\n\n";
+}
+
+ProgramRun skipped_in(const std::string &build)
+{
+    return run_script(build, {}, {SKIPPED, build});
+}
+
+TEST(SkippedTests, EachIsSaidOnceWithTheLineGoogleTestGaveAsItsReason)
+{
+    const std::string build = fresh_directory("build");
+    mkdir((build + "/Testing").c_str(), 0755);
+    mkdir((build + "/Testing/Temporary").c_str(), 0755);
+    std::ofstream(build + "/Testing/Temporary/LastTest.log")
+        << "Start testing: Dec 24 21:27 UTC\n----------------------------------------------------------\n"
+        << entry(3, "Picture.Passes", "[       OK ] Picture.Passes (1 ms)\n")
+        << entry(12, "Recipes/Convert.Fit/a",
+                 "tests/gui_imagemagick.cpp:100: Skipped\n"
+                 "ImageMagick's convert is missing (Debian package imagemagick)\n"
+                 "[  SKIPPED ] Recipes/Convert.Fit/a (0 ms)\n")
+        << entry(4, "Record.SaysSkipped", "the step: Skipped\n[       OK ] Record.SaysSkipped (0 ms)\n")
+        << entry(140, "Window.Capture",
+                 "tests/capture/window_capture.cpp:247: Skipped\n"
+                 "Xvfb (Debian package xvfb) is not installed\n"
+                 "and a second line\n"
+                 "[  SKIPPED ] Window.Capture (0 ms)\n")
+        << entry(7, "Bare.Skip", "tests/gui_bmp.cpp:9: Skipped\n\n[  SKIPPED ] Bare.Skip (0 ms)\n");
+
+    const ProgramRun run = skipped_in(build);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "Why the skipped tests did not run:\n"
+                       "\t 12 - Recipes/Convert.Fit/a: ImageMagick's convert is missing (Debian package imagemagick)\n"
+                       "\t140 - Window.Capture: Xvfb (Debian package xvfb) is not installed\n"
+                       "\t  7 - Bare.Skip: (no reason given)\n");
+}
+
+TEST(SkippedTests, NothingIsSaidWhenNoneSkippedOrNoTestRan)
+{
+    const std::string build = fresh_directory("build");
+    ProgramRun run = skipped_in(build);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out + run.err, "") << "no log yet";
+
+    mkdir((build + "/Testing").c_str(), 0755);
+    mkdir((build + "/Testing/Temporary").c_str(), 0755);
+    std::ofstream(build + "/Testing/Temporary/LastTest.log")
+        << entry(1, "Picture.Passes", "[       OK ] Picture.Passes (1 ms)\n");
+    run = skipped_in(build);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out + run.err, "");
 }
 
 }  // namespace
