@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -294,6 +295,54 @@ TEST_F(PackageCheck, AnyOtherNameIsRefusedBeforeACommandRuns)
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "not a Debian package name: " + c.shown + rule);
         EXPECT_EQ(calls(), "");
+    }
+}
+
+// ./run and ./test, started from elsewhere, as on a machine with nothing
+// but sh: their packages first, then make in the source tree, given the
+// arguments and the environment.
+TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
+{
+    symlink("/bin/sh", (tools + "/sh").c_str());
+    write_tool(tools + "/make", "{ echo make; printf '[%s]\\n' \"$@\"\n"
+                                "  echo \"in $(pwd -P) with LCDSIM_STOP_AFTER=$LCDSIM_STOP_AFTER\"; } >> " +
+                                    log + "\n");
+    as_user(1000);
+    with_sudo(false);
+    char *source = realpath(LCD_SOURCE_DIR, nullptr);
+    ASSERT_NE(source, nullptr);
+    const std::string tree = source;
+    free(source);
+    const struct {
+        const char *command;
+        const char *packages;
+    } cases[] = {
+        {"run", "cmake make g++ libpng-dev libsdl2-dev"},
+        {"test", "cmake make g++ libgtest-dev libpng-dev libsdl2-dev"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string query = std::string("dpkg-query -W -f=${db:Status-Abbrev} ${Package}\\n -- ") + c.packages + "\n";
+        const std::vector<std::pair<std::string, std::string>> env = {
+            {"PATH", tools}, {"ON_A_PI", "no"}, {"LCDSIM_STOP_AFTER", "2"}};
+        const std::vector<std::string> args = {tree + "/" + c.command, "JOBS=2", "CMAKE_FLAGS=-DA=1 -DB=2"};
+
+        std::ofstream(log).close();
+        with_dpkg({{"cmake", "ii "}, {"make", "ii "}, {"g++", "ii "}, {"libgtest-dev", "hi "},
+                   {"libpng-dev", "ii "}, {"libsdl2-dev", "ii "}});
+        ProgramRun run = run_script(dir, env, args);
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_EQ(calls(), query + "make\n[" + c.command + "]\n[JOBS=2]\n[CMAKE_FLAGS=-DA=1 -DB=2]\nin " + tree +
+                               " with LCDSIM_STOP_AFTER=2\n");
+
+        std::ofstream(log).close();
+        with_dpkg({{"cmake", "ii "}, {"g++", "ii "}, {"libgtest-dev", "ii "}, {"libpng-dev", "ii "},
+                   {"libsdl2-dev", "ii "}});
+        run = run_script(dir, env, args);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, "missing Debian packages: make\ninstall them with:\n    sudo apt-get install make\n");
+        EXPECT_EQ(calls(), query) << "make is never started without its packages";
     }
 }
 
