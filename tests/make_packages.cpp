@@ -121,7 +121,13 @@ protected:
     std::string dir, tools, log;
 };
 
-const std::string QUERY = "dpkg-query -W -f=${db:Status-Abbrev} ${Package}\\n -- cmake g++ libgtest-dev libpng-dev\n";
+// The one query the check makes, of these names.
+std::string query_of(const std::string &names)
+{
+    return "dpkg-query -W -f=${db:Status-Abbrev} ${Package}\\n -- " + names + "\n";
+}
+
+const std::string QUERY = query_of("cmake g++ libgtest-dev libpng-dev");
 const std::string INSTALL = "apt-get install -y --no-install-recommends -- libgtest-dev libpng-dev\n";
 
 TEST_F(PackageCheck, SaysNothingWhenEverythingIsThere)
@@ -239,7 +245,7 @@ TEST_F(PackageCheck, InstalledIsTheStateWithoutAnErrorWhateverTheSelection)
                                        : "missing Debian packages: cmake\n"
                                          "install them with:\n"
                                          "    sudo apt-get install cmake\n");
-        EXPECT_EQ(calls(), "dpkg-query -W -f=${db:Status-Abbrev} ${Package}\\n -- cmake g++\n");
+        EXPECT_EQ(calls(), query_of("cmake g++"));
     }
 }
 
@@ -253,8 +259,8 @@ TEST_F(PackageCheck, EveryNameOfDebiansFormIsPassedAfterTheEndOfOptions)
     with_apt();
     const ProgramRun run = check(names);
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(calls(), "dpkg-query -W -f=${db:Status-Abbrev} ${Package}\\n -- g++ 0ad libstdc++-12-dev a.b+c-d xz 9p\n"
-                       "apt-get install -y --no-install-recommends -- g++ 0ad libstdc++-12-dev a.b+c-d xz 9p\n");
+    EXPECT_EQ(calls(), query_of("g++ 0ad libstdc++-12-dev a.b+c-d xz 9p") +
+                           "apt-get install -y --no-install-recommends -- g++ 0ad libstdc++-12-dev a.b+c-d xz 9p\n");
 }
 
 // Any other name is refused in one line before anything runs: not even
@@ -322,7 +328,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
-        const std::string query = std::string("dpkg-query -W -f=${db:Status-Abbrev} ${Package}\\n -- ") + c.packages + "\n";
+        const std::string query = query_of(c.packages);
         const std::vector<std::pair<std::string, std::string>> env = {
             {"PATH", tools}, {"ON_A_PI", "no"}, {"LCDSIM_STOP_AFTER", "2"}};
         const std::vector<std::string> args = {tree + "/" + c.command, "JOBS=2", "CMAKE_FLAGS=-DA=1 -DB=2"};
