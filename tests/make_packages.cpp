@@ -309,7 +309,7 @@ TEST_F(PackageCheck, AnyOtherNameIsRefusedBeforeACommandRuns)
 // arguments and the environment.
 TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
 {
-    symlink("/bin/sh", (tools + "/sh").c_str());
+    ASSERT_EQ(symlink("/bin/sh", (tools + "/sh").c_str()), 0);
     write_tool(tools + "/make", "{ echo make; printf '[%s]\\n' \"$@\"\n"
                                 "  echo \"in $(pwd -P) with LCDSIM_STOP_AFTER=$LCDSIM_STOP_AFTER\"; } >> " +
                                     log + "\n");
