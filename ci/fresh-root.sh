@@ -14,7 +14,9 @@
 # FRESH_MIRROR is the Debian mirror (by default the one this machine's apt
 # uses, else deb.debian.org), FRESH_SUITE the release (bookworm),
 # FRESH_CPUS the CPUs the commands in the root may use (taskset's list,
-# e.g. 0,1 for the README's two cores; all by default).
+# e.g. 0,1 for the README's two cores; all by default), FRESH_FIRST the
+# command typed first (test, the default, or run: the figures are the first
+# one's).
 set -euo pipefail
 
 checkout=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +39,8 @@ for tool in debootstrap chroot compare taskset; do
   command -v "$tool" > /dev/null ||
     fail "$tool is missing (Debian packages debootstrap, coreutils, imagemagick, util-linux)"
 done
+first=${FRESH_FIRST:-test}
+[ "$first" = test ] || [ "$first" = run ] || fail "FRESH_FIRST is test or run, not $first"
 cpus=${FRESH_CPUS:-$(taskset -pc $$ | sed 's/.*: //')}
 taskset -c "$cpus" true 2> /dev/null || fail "FRESH_CPUS=$cpus is not a list of this machine's CPUs"
 
@@ -96,23 +100,35 @@ done
 git clone --quiet "$checkout" "$root/root/lcd-2inch-demo"
 step "cloned $(git -C "$checkout" rev-parse --short HEAD)"
 
-# The README's commands, word for word.
-if ! in_root 'cd /root/lcd-2inch-demo && ./test' > "$logs/test.log" 2>&1; then
-  tail -n 100 "$logs/test.log" >&2
-  fail "./test failed (log: $logs/test.log)"
+# The README's commands, word for word, each timed with what it installs.
+type_test() {
+  if ! in_root 'cd /root/lcd-2inch-demo && ./test' > "$logs/test.log" 2>&1; then
+    tail -n 100 "$logs/test.log" >&2
+    fail "./test failed (log: $logs/test.log)"
+  fi
+  grep -aE '^(installing|missing)|newly installed|Need to get|^Fetched|tests passed|Total Test time' "$logs/test.log"
+  first_seconds=${first_seconds:-$(( $(date +%s) - step_start ))}
+  step "./test on $cores cores"
+}
+type_run() {
+  if ! in_root 'cd /root/lcd-2inch-demo && LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 timeout 300 ./run' \
+    > "$logs/run.log" 2>&1; then
+    tail -n 50 "$logs/run.log" >&2
+    fail "./run failed (log: $logs/run.log)"
+  fi
+  grep -aE '^(installing|missing)|newly installed|Need to get|^Fetched' "$logs/run.log"
+  # What the demo and the stand-in said, after the build's own lines.
+  sed -n '/\.\/lcd_demo$/,$p' "$logs/run.log"
+  first_seconds=${first_seconds:-$(( $(date +%s) - step_start ))}
+  step "LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 ./run on $cores cores"
+}
+if [ "$first" = test ]; then
+  type_test
+  type_run
+else
+  type_run
+  type_test
 fi
-grep -aE '^(installing|missing)|newly installed|Need to get|^Fetched|tests passed|Total Test time' "$logs/test.log"
-test_seconds=$(( $(date +%s) - step_start ))
-step "./test, the first time, on $cores cores: packages, build and suite"
-
-if ! in_root 'cd /root/lcd-2inch-demo && LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 timeout 300 ./run' \
-  > "$logs/run.log" 2>&1; then
-  tail -n 50 "$logs/run.log" >&2
-  fail "./run failed (log: $logs/run.log)"
-fi
-# What the demo and the stand-in said, after the build's own lines.
-sed -n '/\.\/lcd_demo$/,$p' "$logs/run.log"
-step "LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 ./run"
 
 # Every skipped test and its reason, as ./test printed them after its summary.
 work=$root/root/lcd-2inch-demo
@@ -125,13 +141,13 @@ explained=$(printf '%s\n' "$skips" | grep -c '(Debian package [^)]*)' || true)
   fail "$skipped tests skipped, but only $explained name the Debian package they lack"
 
 # The README's figures for a bare machine, from apt's own lines.
-packages=$(sed -n 's/.* \([0-9][0-9]*\) newly installed.*/\1/p' "$logs/test.log" | head -n 1)
-download=$(sed -n 's/^Need to get \([^ ]* [kMG]*B\).*/\1/p' "$logs/test.log" | head -n 1)
-echo "fresh-root: on minbase with git and ca-certificates, ./test installed ${packages:-no} packages" \
-  "(${download:-nothing} to download) and took $test_seconds s in all on $cores cores"
+packages=$(sed -n 's/.* \([0-9][0-9]*\) newly installed.*/\1/p' "$logs/$first.log" | head -n 1)
+download=$(sed -n 's/^Need to get \([^ ]* [kMG]*B\).*/\1/p' "$logs/$first.log" | head -n 1)
+echo "fresh-root: on minbase with git and ca-certificates, ./$first first installed ${packages:-no} packages" \
+  "(${download:-nothing} to download) and took $first_seconds s in all on $cores cores"
 
 panel=$work/build/panel.png
-[ -f "$panel" ] || fail "make run left no $panel"
+[ -f "$panel" ] || fail "./run left no $panel"
 differing=$(compare -metric AE "$panel" "$golden" null: 2>&1) || true
 [ "$differing" = 0 ] || fail "build/panel.png differs from tests/golden/picture.png: $differing pixels"
 echo "fresh-root: build/panel.png equals tests/golden/picture.png pixel for pixel"
