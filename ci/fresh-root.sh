@@ -100,7 +100,8 @@ done
 git clone --quiet "$checkout" "$root/root/lcd-2inch-demo"
 step "cloned $(git -C "$checkout" rev-parse --short HEAD)"
 
-# The README's commands, word for word, each timed with what it installs.
+# The README's commands, word for word (the run under a timeout, for CI),
+# each timed, with what it installs.
 type_test() {
   if ! in_root 'cd /root/lcd-2inch-demo && ./test' > "$logs/test.log" 2>&1; then
     tail -n 100 "$logs/test.log" >&2
