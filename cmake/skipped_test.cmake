@@ -1,9 +1,9 @@
 # A test that cannot be built here, kept in the suite as one that skips:
 # CTest counts it as skipped, and its output says why as a skipping
-# GoogleTest does ("<where>: Skipped", then the reason, which names the
+# GoogleTest does ("<file>:<line>: Skipped", then the reason, which names the
 # Debian package that brings what is missing). The line is put together
 # by the script, so that CTest's log of the command does not hold it too.
-#   lcd_skipped_test(NAME WHERE REASON)
+#   lcd_skipped_test(NAME FILE:LINE REASON)
 set(LCD_SKIPPED_TEST_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 function(lcd_skipped_test name where reason)
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DWHERE=${where} -DREASON=${reason}

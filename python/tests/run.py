@@ -3,7 +3,7 @@
     run.py --needs=numpy,PIL python/tests/test_pixels.py
 
 Where pytest or a package the file needs is missing, says so as a skipping
-GoogleTest does ("<file>: Skipped", then each missing package with its
+GoogleTest does ("<file>:1: Skipped", then each missing package with its
 Debian package) and ends with status 77, which CTest counts as skipped.
 """
 import importlib.util
@@ -26,7 +26,7 @@ def main(argv):
                for name in needs if importlib.util.find_spec(name) is None]
     if missing:
         for file in files:
-            print(f"python/tests/{os.path.basename(file)}: Skipped")
+            print(f"python/tests/{os.path.basename(file)}:1: Skipped")
         print("; ".join(missing))
         return SKIPPED
     import pytest
