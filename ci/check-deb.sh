@@ -17,7 +17,7 @@ golden=$checkout/examples/face_cpp/golden
 fail() { echo "check-deb: $*" >&2; exit 1; }
 [ "$(id -u)" = 0 ] || fail "needs root: apt-get install"
 
-make -C "$checkout" deb DEB_BUILD="$work/package" JOBS="${JOBS:-2}"
+make -C "$checkout" deb DEB_BUILD="$work/package" ${JOBS:+JOBS=$JOBS}
 packages=("$work"/package/lcd2inch_*.deb)
 [ ${#packages[@]} = 1 ] || fail "not one package in $work/package: ${packages[*]}"
 (cd "$work/package" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "./$(basename "${packages[0]}")")

@@ -10,7 +10,8 @@
 # Needs root (debootstrap, chroot, mount).
 #   ci/fresh-root.sh WORK_DIR
 # WORK_DIR/root is the fresh root, made anew each time; the logs of each
-# step are kept beside it (debootstrap.log, apt.log, test.log, run.log).
+# step are kept beside it (debootstrap.log, apt.log, test.log, run.log,
+# deb.log: ci/check-deb.sh, the package made and used in the root last).
 # FRESH_MIRROR is the Debian mirror (by default the one this machine's apt
 # uses, else deb.debian.org), FRESH_SUITE the release (bookworm),
 # FRESH_CPUS the CPUs the commands in the root may use (taskset's list,
@@ -152,3 +153,11 @@ panel=$work/build/panel.png
 differing=$(compare -metric AE "$panel" "$golden" null: 2>&1) || true
 [ "$differing" = 0 ] || fail "build/panel.png differs from tests/golden/picture.png: $differing pixels"
 echo "fresh-root: build/panel.png equals tests/golden/picture.png pixel for pixel"
+
+# The Debian package, made, installed and used in the same root.
+if ! in_root 'cd /root/lcd-2inch-demo && ci/check-deb.sh /root/deb-check' > "$logs/deb.log" 2>&1; then
+  tail -n 50 "$logs/deb.log" >&2
+  fail "ci/check-deb.sh failed (log: $logs/deb.log)"
+fi
+grep -a -e '^check-deb: ' -e '^lintian-deb: ' -e '^  [EWIPXO]: ' "$logs/deb.log"
+step "make deb, apt-get install ./lcd2inch_*.deb and the faces' examples on it"

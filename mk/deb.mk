@@ -7,20 +7,23 @@
 # The packages the faces' tests, the package and its check need join CI's;
 # make test skips what lacks them, naming each.
 DEB_BUILD ?= build-deb
-# Debian's own flags for a package, hardening included.
+# Debian's own flags for a package, hardening included, asked for in the
+# recipe: dpkg-buildflags comes with dpkg-dev, which deb-packages installs.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
-DEB_CXXFLAGS = $(shell $(DEB_FLAGS) CPPFLAGS 2> /dev/null) $(shell $(DEB_FLAGS) CXXFLAGS 2> /dev/null)
-DEB_LDFLAGS = $(shell $(DEB_FLAGS) LDFLAGS 2> /dev/null)
+DEB_CXXFLAGS = $$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)
+DEB_LDFLAGS = $$($(DEB_FLAGS) LDFLAGS)
 
 CI_PACKAGES += python3-pybind11 python3-dev python3-numpy python3-pil python3-pytest \
-               lintian dpkg-dev libx11-dev
+               lintian dpkg-dev file libx11-dev
 CI_STAGES += deb
-# What make deb makes sure of first (mk/need-packages.sh), as make test does.
-DEB_PACKAGES := $(BUILD_PACKAGES) libpng-dev python3-dev python3-pybind11 dpkg-dev lintian
+# What make deb makes sure of first (mk/need-packages.sh), beside what
+# make run does: the Python module's, CPack's (it finds the programs to
+# hand to dpkg-shlibdeps with file) and lintian.
+DEB_PACKAGES := python3-dev python3-pybind11 dpkg-dev file lintian
 
 .PHONY: deb deb-packages
 deb-packages:
-	@$(NEED_PACKAGES) $(DEB_PACKAGES)
+	@$(NEED_PACKAGES) $$($(PACKAGES) run) $(DEB_PACKAGES)
 
 deb: deb-packages
 	cmake -S . -B $(DEB_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DLCD_DEB=ON \
