@@ -5,6 +5,7 @@
 # by the script, so that CTest's log of the command does not hold it too.
 #   lcd_skipped_test(NAME FILE:LINE REASON)
 set(LCD_SKIPPED_TEST_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
+# REASON holds no ";", which would split it.
 function(lcd_skipped_test name where reason)
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DWHERE=${where} -DREASON=${reason}
            -P ${LCD_SKIPPED_TEST_SCRIPT})
