@@ -115,7 +115,9 @@ int main(int argc, char **argv)
             localtime_r(&when, &now);
         }
         draw_clock(now);
-        Display(frame.data());
+        // Most seconds change a digit and a point of the ring: only those
+        // windows go to the panel.
+        Display_changes(frame.data());
         delay(given ? 1000 : until_next_second());
     }
 }
