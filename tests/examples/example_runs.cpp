@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,84 @@ TEST(Examples, ClockCountsOnFromTheGivenTime)
                       run_example("clock", folder, 3, {"2026-12-31T23:59:59"}));
 }
 
+const std::string METER_PROC = EXAMPLES + "/meter/proc";
+const std::vector<std::string> METER_RUN = {"--proc", METER_PROC, "--start", "2026-12-31T23:59:59"};
+
+std::vector<std::string> meter_args(const std::vector<std::string> &more)
+{
+    std::vector<std::string> args = METER_RUN;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Twelve ticks of four cores, from the last second of a year: the time
+// turns at tick 11, the graph takes its first second at tick 10. Tick 3
+// reads as tick 2 did, changes nothing, sends nothing and makes no frame:
+// eleven frames.
+TEST(Examples, MeterShowsItsTicksAndNoFrameForATickThatChangedNothing)
+{
+    const std::string folder = scratch_folder();
+    expect_golden_run("meter", folder, 11, run_example("meter", folder, 11, METER_RUN));
+}
+
+// LCDSIM_STOP_AFTER counts the frames that were sent: the third is tick 4's
+// with Display_changes, tick 3's (tick 2's glass again) when every tick is
+// pushed whole.
+TEST(Examples, MeterFramesCountOnlyThePushesThatSentPixels)
+{
+    if (!png_available())
+        GTEST_SKIP() << "no libpng in this build (Debian package libpng-dev): no frames";
+    const std::string golden = EXAMPLES + "/meter/golden/";
+    const struct {
+        std::vector<std::string> more;
+        const char *third;  // the golden frame the third frame shows
+    } runs[] = {{{}, "frame-0003.png"}, {{"--whole"}, "frame-0002.png"}};
+    for (const auto &r : runs) {
+        const std::string folder = scratch_folder();
+        SCOPED_TRACE(r.more.empty() ? "Display_changes" : "--whole");
+        const ProgramRun run = run_example("meter", folder, 3, meter_args(r.more));
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        RgbImage actual, expected;
+        std::string error;
+        ASSERT_TRUE(read_png(folder + "/frames/frame-0003.png", actual, error)) << error;
+        ASSERT_TRUE(read_png(golden + r.third, expected, error)) << error;
+        EXPECT_EQ(picture_difference(actual, expected, golden + r.third, folder, "meter-third"), "");
+        EXPECT_FALSE(fs::exists(folder + "/frames/frame-0004.png"));
+    }
+}
+
+// Once a second, on standard error, the frames a second and the mean bytes
+// a frame of that second; the clock it asks for reaches the board. The
+// frames a second depend on the machine's speed: only their form is held.
+TEST(Examples, MeterSaysItsRateOnceASecondAtTheClockAskedFor)
+{
+    const struct {
+        std::vector<std::string> more;
+        const char *bytes;
+        long speed;
+    } runs[] = {{{}, "35179", 4000000}, {{"--whole", "--speed", "32000000"}, "153611", 32000000}};
+    for (const auto &r : runs) {
+        const std::string folder = scratch_folder();
+        SCOPED_TRACE(r.bytes);
+        const ProgramRun run = run_program(program("meter"), folder,
+                                           {{"LCDSIM_VIRTUAL_TIME", "1"},
+                                            {"LCDSIM_PNG", "off"},
+                                            {"LCDSIM_RECORD", "record.txt"}},
+                                           meter_args(r.more));
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        std::vector<std::string> said;
+        for (const std::string &line : lines_of(run.err))
+            if (line.compare(0, 7, "meter: ") == 0)
+                said.push_back(line);
+        ASSERT_EQ(said.size(), 1u) << run.err;
+        EXPECT_TRUE(std::regex_match(said[0], std::regex("meter: [0-9]+\\.[0-9] frames a second, " +
+                                                         std::string(r.bytes) + " bytes a frame")))
+            << said[0];
+        const std::string setup = "spisetup channel=0 speed=" + std::to_string(r.speed) + " result=0\n";
+        EXPECT_NE(read_file(folder + "/record.txt").find(setup), std::string::npos) << setup;
+    }
+}
+
 // The folder in name order: two pictures, one cut short and one too large
 // (both skipped, each under the loader's reason), a file that is no BMP
 // (passed over), then round again.
@@ -109,7 +188,18 @@ TEST(Examples, RefuseWhatTheyCannotShowWithTheirStatusAndLine)
     const std::string usage_clock = "usage: clock [YYYY-MM-DDTHH:MM:SS]\n";
     const std::string usage_slideshow =
         "usage: slideshow FOLDER [SECONDS]   (SECONDS from 1 to 3600)\n";
+    const std::string usage_meter =
+        "usage: meter [--proc DIR] [--start YYYY-MM-DDTHH:MM:SS] [--speed HZ] [--whole]\n";
     const std::vector<Refusal> refusals = {
+        {"meter", {"--proc"}, 2, usage_meter},
+        {"meter", {"--start", "2026-02-30T00:00:00"}, 2, usage_meter},
+        {"meter", {"--speed", "0"}, 2, usage_meter},
+        {"meter", {"--speed", "2147483648"}, 2, usage_meter},
+        {"meter", {"--speed", "4MHz"}, 2, usage_meter},
+        {"meter", {"--speed", "-1"}, 2, usage_meter},
+        {"meter", {"extra"}, 2, usage_meter},
+        {"meter", {"--proc", "missing"}, 1, "meter: cannot read missing/stat.1: No such file or directory\n"},
+        {"meter", {"--proc", "empty"}, 1, "meter: cannot read empty/stat.1: No such file or directory\n"},
         {"clock", {"2026-02-29T12:00:00"}, 2, usage_clock},
         {"clock", {"2026-12-31T24:00:00"}, 2, usage_clock},
         {"clock", {"2026-12-31 23:59:59"}, 2, usage_clock},
