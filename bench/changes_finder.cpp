@@ -91,13 +91,13 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const auto &s = reporter.seconds;
-    const auto ratio = [&](const char *what, const char *finder, const char *yardstick) {
+    const auto ratio = [&](const char *what, const char *finder, const char *yardstick, const char *name) {
         if (s.count(finder) && s.count(yardstick))
             printf("%s: %.2f us, %s %.2f us: %.2f x (goal at most %.0f x)\n", what, s.at(finder) * 1e6,
-                   yardstick + 3, s.at(yardstick) * 1e6, s.at(finder) / s.at(yardstick), GOAL);
+                   name, s.at(yardstick) * 1e6, s.at(finder) / s.at(yardstick), GOAL);
     };
     printf("\n");
-    ratio("finding the changes of an unchanged frame", "BM_FindUnchanged", "BM_Memcmp");
-    ratio("finding the changes of a frame changed entirely", "BM_FindAllChanged", "BM_Memcpy");
+    ratio("finding the changes of an unchanged frame", "BM_FindUnchanged", "BM_Memcmp", "memcmp");
+    ratio("finding the changes of a frame changed entirely", "BM_FindAllChanged", "BM_Memcpy", "memcpy");
     return 0;
 }
