@@ -14,10 +14,14 @@
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
 #include "lcd_lines.h"
+#include "standin/board.h"
+#include "standin/settings.h"
 #include "standin/st7789.h"
 #include "standin/standin.h"
 #include "support/canvas.h"
 #include "support/panel_wire.h"
+#include "support/program.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -486,6 +490,29 @@ TEST(Speed, APushAt32MHzTakesItsTimeOnThePacedWire)
 
     Lcd_Set_Speed(LCD_SPI_SPEED);
     standin::reset();
+}
+
+// The logic capture takes its time unit from the clock the driver asked
+// for: half a clock period, to the nanosecond (15.625 ns at 32 MHz).
+TEST(Speed, TheCaptureRunsAtTheClockAskedFor)
+{
+    const std::string vcd = scratch_folder() + "/wire.vcd";
+    standin::reset();
+    standin::Settings settings = standin::parse_settings({});
+    settings.png.clear();
+    settings.virtual_time = true;
+    settings.vcd = vcd;
+    standin::apply_settings(settings);
+    Lcd_Set_Speed(32000000);
+    captured_stdout([] { Lcd_Init(); });
+    std::vector<uint16_t> frame(FRAME_ENTRIES, Gui_buffer_entry(GREEN));
+    Display(frame.data());
+    standin::reset();  // ends the capture
+    Lcd_Set_Speed(LCD_SPI_SPEED);
+
+    const std::string text = read_file(vcd);
+    EXPECT_NE(text.find("SPI at 32000000 Hz"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("$timescale 16 ns $end"), std::string::npos) << text.substr(0, 400);
 }
 
 }  // namespace
