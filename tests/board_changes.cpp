@@ -39,15 +39,6 @@ std::string captured_stderr(const std::function<void()> &work)
     return testing::internal::GetCapturedStderr();
 }
 
-std::vector<Event> transfers_of(const std::vector<Event> &events)
-{
-    std::vector<Event> out;
-    for (const Event &e : events)
-        if (e.call == Call::Transfer)
-            out.push_back(e);
-    return out;
-}
-
 // A window as the wire carries it, columns and rows inclusive.
 struct Rect {
     int xs, xe, ys, ye;
@@ -113,7 +104,9 @@ std::string described(const Transfers &transfers)
 std::vector<std::vector<uint8_t>> sent_transfers()
 {
     std::vector<std::vector<uint8_t>> out;
-    for (const Event &e : transfers_of(standin::record())) {
+    for (const Event &e : standin::record()) {
+        if (e.call != Call::Transfer)
+            continue;
         EXPECT_FALSE(e.cs) << "a byte went out with chip select high";
         if (e.bytes.size() > 1) {
             EXPECT_TRUE(e.dc) << "pixels went out as a command";
