@@ -314,6 +314,10 @@ uint32_t send_windows(const uint16_t *frame, const Lcd_Window *windows, int coun
 
 }  // namespace
 
+// Unchanged rows part the runs, so there are at most half as many runs as
+// rows, and a run gives one window or two.
+static_assert(LCD_MAX_WINDOWS >= (PANEL_ROWS + 1) / 2 * 2, "room for every window");
+
 int Lcd_Find_Changes(const uint16_t *frame, uint16_t *copy, Lcd_Window *windows)
 {
     Row_Change rows[PANEL_ROWS];
