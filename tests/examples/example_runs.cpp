@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,9 +149,12 @@ TEST(Examples, MeterSaysItsRateOnceASecondAtTheClockAskedFor)
             if (line.compare(0, 7, "meter: ") == 0)
                 said.push_back(line);
         ASSERT_EQ(said.size(), 1u) << run.err;
-        EXPECT_TRUE(std::regex_match(said[0], std::regex("meter: [0-9]+\\.[0-9] frames a second, " +
-                                                         std::string(r.bytes) + " bytes a frame")))
-            << said[0];
+        // "meter: 9.8 frames a second, ..." with one decimal.
+        unsigned whole = 0, tenth = 0;
+        int end = 0;
+        const std::string rest = " frames a second, " + std::string(r.bytes) + " bytes a frame";
+        ASSERT_EQ(sscanf(said[0].c_str(), "meter: %u.%1u%n", &whole, &tenth, &end), 2) << said[0];
+        EXPECT_EQ(said[0].substr(size_t(end)), rest) << said[0];
         const std::string setup = "spisetup channel=0 speed=" + std::to_string(r.speed) + " result=0\n";
         EXPECT_NE(read_file(folder + "/record.txt").find(setup), std::string::npos) << setup;
     }
