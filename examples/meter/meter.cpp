@@ -10,7 +10,9 @@
 //                                          tick N (from 1), until the first
 //                                          N that is not there
 //   meter --start YYYY-MM-DDTHH:MM:SS      the clock counts on from the given
-//                                          time, a tenth of a second a tick
+//                                          time, a tenth of a second a tick;
+//                                          exactly that form, a real date of
+//                                          the years 1970 to 9999
 //   meter --speed HZ                       the SPI clock (default 4 MHz)
 //   meter --whole                          every frame whole, with Display,
 //                                          to compare
@@ -29,6 +31,7 @@
 #include "font24.h"
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
+#include "../start_time.h"
 
 namespace {
 
@@ -67,34 +70,10 @@ struct Sample {
 struct Options {
     const char *proc = nullptr;
     bool given_start = false;
-    std::time_t start = 0;
+    int64_t start = 0;  // seconds from 1970
     uint32_t speed = LCD_SPI_SPEED;
     bool whole = false;
 };
-
-// "YYYY-MM-DDTHH:MM:SS", a real date and time of day, or false.
-bool parse_time(const char *text, std::time_t &when)
-{
-    int year, month, day, hour, minute, second;
-    char rest;
-    if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
-                    &second, &rest) != 6)
-        return false;
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    // timegm carries a 30 February into March: the fields must come back
-    // as they were given.
-    std::tm normalised = fields;
-    when = timegm(&normalised);
-    return normalised.tm_year == fields.tm_year && normalised.tm_mon == fields.tm_mon &&
-           normalised.tm_mday == fields.tm_mday && normalised.tm_hour == fields.tm_hour &&
-           normalised.tm_min == fields.tm_min && normalised.tm_sec == fields.tm_sec;
-}
 
 // A clock in Hz, 1 to 2,147,483,647, digits only.
 bool parse_speed(const char *text, uint32_t &speed)
@@ -117,7 +96,7 @@ bool parse_options(int argc, char **argv, Options &options)
         const bool has_value = i + 1 < argc;
         if (option == "--proc" && has_value)
             options.proc = argv[++i];
-        else if (option == "--start" && has_value && parse_time(argv[i + 1], options.start)) {
+        else if (option == "--start" && has_value && start_time::parse(argv[i + 1], options.start)) {
             options.given_start = true;
             ++i;
         } else if (option == "--speed" && has_value && parse_speed(argv[i + 1], options.speed))
@@ -307,8 +286,7 @@ std::tm time_of(const Options &options, long tick)
 {
     std::tm now{};
     if (options.given_start) {
-        const std::time_t when = options.start + (tick - 1) / TICKS_A_SECOND;
-        gmtime_r(&when, &now);
+        now = start_time::fields_of(options.start + (tick - 1) / TICKS_A_SECOND);
     } else {
         const std::time_t when = std::time(nullptr);
         localtime_r(&when, &now);
