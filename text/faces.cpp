@@ -29,11 +29,25 @@ uint64_t next_serial = 1;
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
+// FreeType's messages, by the table its error header writes when asked
+// (Debian's library is built without FT_Error_String's).
+struct Freetype_Message {
+    FT_Error error;
+    const char *text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST }
+constexpr Freetype_Message FREETYPE_MESSAGES[] =
+#include FT_ERRORS_H
+    ;
+
 std::string freetype_reason(FT_Error error)
 {
-    const char *text = FT_Error_String(error);
-    if (text)
-        return text;
+    for (const Freetype_Message &message : FREETYPE_MESSAGES)
+        if (message.error == error)
+            return message.text;
     char code[32];
     snprintf(code, sizeof code, "FreeType error 0x%02X", static_cast<unsigned>(error));
     return code;

@@ -50,6 +50,7 @@ public:
     // outside the count until the next glyph.
     const Coverage &insert(const Key &key, Coverage coverage)
     {
+        ++renders_;
         const size_t cost = cost_of(coverage);
         if (cost > limit_) {
             oversized_ = std::move(coverage);
@@ -89,6 +90,7 @@ public:
     size_t limit() const { return limit_; }
     size_t bytes() const { return bytes_; }
     size_t glyphs() const { return entries_.size(); }
+    size_t renders() const { return renders_; }
 
 private:
     using Entries = std::list<std::pair<Key, Coverage>>;
@@ -105,6 +107,7 @@ private:
     std::unordered_map<Key, Entries::iterator, Key_Hash> index_;
     size_t bytes_ = 0;
     size_t limit_ = DEFAULT_CACHE_BYTES;
+    size_t renders_ = 0;
     Coverage oversized_;
 };
 
@@ -190,6 +193,7 @@ void set_cache_limit(size_t bytes) { cache().set_limit(bytes); }
 size_t cache_limit() { return cache().limit(); }
 size_t cache_bytes() { return cache().bytes(); }
 size_t cache_glyphs() { return cache().glyphs(); }
+size_t cache_renders() { return cache().renders(); }
 void clear_cache() { cache().clear(); }
 
 Coverage glyph_coverage(const Faces &faces, size_t face, int size, uint32_t glyph)

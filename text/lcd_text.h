@@ -169,6 +169,7 @@ void set_cache_limit(size_t bytes);
 size_t cache_limit();
 size_t cache_bytes();
 size_t cache_glyphs();
+size_t cache_renders();  // glyphs rendered since the start: the misses
 void clear_cache();
 
 }  // namespace lcd_text
