@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -140,9 +141,22 @@ TEST_F(TextCanvas, RefusalsNameWhatWasRefusedAndDrawNothing)
         EXPECT_EQ(drawn.reason, "text size " + std::to_string(size) + " px is out of range (6 to 200)");
     }
     EXPECT_EQ(lcd_text::draw(lcd_text::Faces(), "x", 10, 10, sized(20)).reason, "no font to draw the text with");
+    EXPECT_EQ(lcd_text::draw(faces, std::string(lcd_text::MAX_TEXT_BYTES + 1, 'x'), 10, 10, sized(20)).reason,
+              "text of 1048577 bytes is longer than 1048576");
     EXPECT_EQ(frame, before);
     EXPECT_TRUE(lcd_text::draw(faces, "x", 10, 10, sized(6)).ok);
     EXPECT_TRUE(lcd_text::draw(faces, "x", 10, 10, sized(200)).ok);
+}
+
+TEST_F(TextCanvas, BoxesFarOffTheCanvasDrawNothing)
+{
+    SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS);
+    const lcd_text::Faces faces = faces_of({&DEJAVU_SANS});
+    lcd_text::Style style = sized(200);
+    style.background = RED;
+    for (const auto &[x, y] : std::vector<std::pair<int, int>>{
+             {INT_MAX - 5, 0}, {INT_MIN + 5, 0}, {0, INT_MAX - 5}, {0, INT_MIN + 5}, {-2000, -2000}})
+        EXPECT_TRUE(inked(faces, "WWW\nWWW", style, x, y).empty()) << x << ", " << y;
 }
 
 TEST(TextFaces, FontsThatCannotBeOpenedOrFound)

@@ -55,19 +55,22 @@ struct Clip {
     int last;
 };
 
-Clip clip_row(int x, int width)
+// Positions are taken in 64 bits: a box placed near the ends of int's
+// range, or a long line, must not overflow on the way to the canvas.
+Clip clip_row(long x, long width)
 {
-    return {std::max(x, 0), std::min(x + width, static_cast<int>(Image.width))};
+    const long canvas = Image.width;
+    return {static_cast<int>(std::clamp(x, 0L, canvas)), static_cast<int>(std::clamp(x + width, 0L, canvas))};
 }
 
-bool row_on_canvas(int y) { return y >= 0 && y < static_cast<int>(Image.height); }
+bool row_on_canvas(long y) { return y >= 0 && y < long(Image.height); }
 
-void fill_box(int x, int y, int width, int height, uint16_t colour)
+void fill_box(long x, long y, long width, long height, uint16_t colour)
 {
     const Clip clip = clip_row(x, width);
     if (clip.first >= clip.last)
         return;
-    for (int row = std::max(y, 0); row < std::min(y + height, static_cast<int>(Image.height)); ++row)
+    for (long row = std::max(y, 0L); row < std::min(y + height, long(Image.height)); ++row)
         Gui_write_run(static_cast<uint16_t>(clip.first), static_cast<uint16_t>(row),
                       static_cast<uint32_t>(clip.last - clip.first), [colour](uint32_t) { return colour; });
 }
@@ -75,10 +78,10 @@ void fill_box(int x, int y, int width, int height, uint16_t colour)
 // The glyph's rows through the canvas's mapping: each pixel read back
 // where it lies in the frame buffer, whatever the rotation. Pixels that
 // map off the panel (an oversized registration) are left out.
-void blend_glyph(const Coverage &glyph, int x, int y, uint16_t colour, const Linear_Colour &text)
+void blend_glyph(const Coverage &glyph, long x, long y, uint16_t colour, const Linear_Colour &text)
 {
     const Clip clip = clip_row(x, glyph.width);
-    if (clip.first >= clip.last)
+    if (clip.first >= clip.last || y >= long(Image.height) || y + glyph.rows <= 0)
         return;
     for (int row = 0; row < glyph.rows; ++row) {
         if (!row_on_canvas(y + row))
@@ -112,11 +115,11 @@ Result draw(const Faces &faces, std::string_view text, int x, int y, const Style
         fill_box(x, y, layout.width, layout.height, *style.background);
     const Linear_Colour linear_text = linear(style.colour);
     for (const Shaped_Line &line : arrangement.lines) {
-        const int left = x + line.line.x, baseline = y + line.line.baseline;
+        const long left = long(x) + line.line.x, baseline = long(y) + line.line.baseline;
         for (const Placed &placed : line.glyphs) {
             const Coverage &glyph = rendered_glyph(*placed.face, style.size, placed.glyph);
-            blend_glyph(glyph, left + round_26_6(placed.x) + glyph.left, baseline - round_26_6(placed.y) - glyph.top,
-                        style.colour, linear_text);
+            blend_glyph(glyph, left + round_26_6(placed.x) + glyph.left,
+                        baseline - round_26_6(placed.y) - glyph.top, style.colour, linear_text);
         }
     }
     return {};

@@ -387,6 +387,11 @@ Arrangement arrange(const Faces &faces, std::string_view text, const Style &styl
                                         std::to_string(MIN_SIZE) + " to " + std::to_string(MAX_SIZE) + ")");
         return arrangement;
     }
+    if (text.size() > MAX_TEXT_BYTES) {
+        layout.result = Result::refused("text of " + std::to_string(text.size()) + " bytes is longer than " +
+                                        std::to_string(MAX_TEXT_BYTES));
+        return arrangement;
+    }
     const Decoded decoded = decode_utf8_offsets(text);
     const std::vector<Face *> chain = chain_of(faces);
     Vertical vertical;

@@ -34,6 +34,9 @@ namespace lcd_text {
 constexpr int MIN_SIZE = 6;    // pixels
 constexpr int MAX_SIZE = 200;  // pixels
 constexpr size_t DEFAULT_CACHE_BYTES = size_t(1) << 20;
+// The longest string laid out: its box, in pixels, then stays well inside
+// int's range (a million glyphs of 200 px).
+constexpr size_t MAX_TEXT_BYTES = size_t(1) << 20;
 constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 // What a call did: ok, or refused with one line saying why; nothing is
