@@ -124,9 +124,9 @@ TEST_F(TextCanvas, MissingGlyphIsTheFirstFacesGlyphZero)
             if (lcd_text::blend(WHITE, BLACK, notdef.pixels[size_t(y) * notdef.width + x]) != WHITE)
                 expected.insert({20 + notdef.left + x, 20 + ascent - notdef.top + y});
     EXPECT_EQ(missing, expected);
-    // A cluster of a missing base and its mark is one glyph.
-    EXPECT_EQ(lcd_text::measure(faces, "\xF4\x8F\xBF\xBD\xCC\x81", style).width,
-              lcd_text::measure(faces, "\xF4\x8F\xBF\xBD", style).width);
+    // A missing base and its mark (which the face has) are one cluster,
+    // drawn as the one missing glyph.
+    EXPECT_EQ(inked(faces, "\xF4\x8F\xBF\xBD\xCC\x81", style), missing);
 }
 
 TEST_F(TextCanvas, RefusalsNameWhatWasRefusedAndDrawNothing)

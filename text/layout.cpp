@@ -44,13 +44,14 @@ bool one_of(const char32_t (&set)[N], char32_t c)
     return std::find(std::begin(set), std::end(set), c) != std::end(set);
 }
 
+// The closing marks end a line as a wide character does (a break may
+// follow them) but never start one; the opening bracket the other way
+// round.
 bool breaks_between(char32_t before, char32_t after)
 {
-    if (one_of(NO_BREAK_BEFORE, after) || one_of(NO_BREAK_AFTER, before))
-        return false;
-    const bool wide_before = in_ranges(BREAKABLE_WIDE, before) || one_of(NO_BREAK_BEFORE, before);
-    const bool wide_after = in_ranges(BREAKABLE_WIDE, after) || one_of(NO_BREAK_AFTER, after);
-    return wide_before && wide_after;
+    const bool may_end = in_ranges(BREAKABLE_WIDE, before) || one_of(NO_BREAK_BEFORE, before);
+    const bool may_start = in_ranges(BREAKABLE_WIDE, after) || one_of(NO_BREAK_AFTER, after);
+    return may_end && may_start;
 }
 
 constexpr char32_t SPACE = U' ';
