@@ -114,6 +114,27 @@ std::string joined(const std::vector<std::string> &names)
     return text;
 }
 
+// fontconfig's configuration and its list of fonts, loaded once for the
+// process and let go at its exit: fontconfig 2.14 keeps memory that only
+// FcFini gives back (a leak to LeakSanitizer otherwise).
+FcConfig *loaded_config = nullptr;
+
+void let_fontconfig_go()
+{
+    FcConfigDestroy(loaded_config);
+    FcFini();
+}
+
+FcConfig *fontconfig()
+{
+    if (!loaded_config) {
+        loaded_config = FcInitLoadConfigAndFonts();
+        if (loaded_config)
+            atexit(let_fontconfig_go);
+    }
+    return loaded_config;
+}
+
 struct Pattern_Owner {
     FcPattern *pattern;
     ~Pattern_Owner()
@@ -185,16 +206,17 @@ Result Faces::add_file(const std::string &path, long index)
 
 Result Faces::add_pattern(const std::string &pattern)
 {
-    if (!FcInit())
+    FcConfig *config = fontconfig();
+    if (!config)
         return Result::refused("font " + quoted(pattern) + " cannot be looked up: fontconfig did not start");
     Pattern_Owner asked{FcNameParse(reinterpret_cast<const FcChar8 *>(pattern.c_str()))};
     if (!asked.pattern)
         return Result::refused("font pattern " + quoted(pattern) + " cannot be read by fontconfig");
     const std::vector<std::string> families = families_of(asked.pattern);
-    FcConfigSubstitute(nullptr, asked.pattern, FcMatchPattern);
+    FcConfigSubstitute(config, asked.pattern, FcMatchPattern);
     FcDefaultSubstitute(asked.pattern);
     FcResult result = FcResultNoMatch;
-    Pattern_Owner match{FcFontMatch(nullptr, asked.pattern, &result)};
+    Pattern_Owner match{FcFontMatch(config, asked.pattern, &result)};
     FcChar8 *file = nullptr;
     if (!match.pattern || FcPatternGetString(match.pattern, FC_FILE, 0, &file) != FcResultMatch)
         return Result::refused("font " + quoted(pattern) + " not found: fontconfig matches no font");
