@@ -136,14 +136,9 @@ int main(int argc, char **argv)
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    Median_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto &s = reporter.seconds;
-    auto micro = [&](const std::string &name) { return s.count(name) ? s.at(name) * 1e6 : -1.0; };
-    const double warm = micro("text_draw/warm"), cold = micro("text_draw/cold"), pillow = median(pillow_runs) * 1e6;
+    const std::map<std::string, double> seconds = run_benchmarks(argc, argv);
+    const double warm = microseconds(seconds, "text_draw/warm"), cold = microseconds(seconds, "text_draw/cold"),
+                 pillow = median(pillow_runs) * 1e6;
     fprintf(stderr, "\n%-28s %10s\n", "40 characters at 24 px", "us");
     fprintf(stderr, "%-28s %10.1f\n%-28s %10.1f\n%-28s %10.1f\n", "lcd_text, cache warm", warm,
             "lcd_text, cache cold", cold, "Pillow ImageDraw.text", pillow);

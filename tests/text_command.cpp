@@ -8,6 +8,7 @@
 
 #include "lcd_colour.h"
 #include "lcd_gui.h"
+#include "support/command_run.h"
 #include "support/png_io.h"
 #include "support/program.h"
 #include "support/scratch.h"
@@ -18,32 +19,10 @@ namespace {
 
 #ifdef LCD_COMMAND_PATH
 
-using Env = std::vector<std::pair<std::string, std::string>>;
-
-struct Command_run {
-    ProgramRun run;
-    std::string folder;
-};
-
-Command_run run_text(const std::vector<std::string> &arguments, const Env &extra = {})
+Command_run run_text(std::vector<std::string> arguments, const Env &extra = {})
 {
-    static int runs = 0;
-    const std::string folder = fresh_directory("text-" + std::to_string(++runs));
-    Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"}};
-    env.insert(env.end(), extra.begin(), extra.end());
-    std::vector<std::string> words = {"text"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    return {run_program(LCD_COMMAND_PATH, folder, env, words), folder};
-}
-
-// Standard error less the stand-in's own lines.
-std::string command_lines(const std::string &err)
-{
-    std::string kept;
-    for (const std::string &line : lines_of(err))
-        if (line.rfind("lcdsim: ", 0) != 0)
-            kept += line + "\n";
-    return kept;
+    arguments.insert(arguments.begin(), "text");
+    return run_command_at(LCD_COMMAND_PATH, arguments, extra);
 }
 
 struct Line_case {

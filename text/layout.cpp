@@ -437,8 +437,7 @@ Layout lay_out(const Faces &faces, std::string_view text, const Style &style)
 
 Metrics measure(const Faces &faces, std::string_view text, const Style &style)
 {
-    const Layout layout = lay_out(faces, text, style);
-    return {layout.result, layout.width, layout.height, layout.ascent, layout.descent};
+    return lay_out(faces, text, style);  // the box without its lines
 }
 
 }  // namespace lcd_text

@@ -118,19 +118,6 @@ struct Line {
 // A string's box: the wrapping width when one is given, else the widest
 // line; height from the first line's ascent to the last line's descent.
 // Ascent and descent are the largest of the faces the string uses.
-struct Layout {
-    Result result;
-    int width = 0;
-    int height = 0;
-    int ascent = 0;
-    int descent = 0;
-    int line_height = 0;
-    std::vector<Line> lines;
-};
-
-// The lines and the box of `text` without drawing.
-Layout lay_out(const Faces &faces, std::string_view text, const Style &style);
-
 struct Metrics {
     Result result;
     int width = 0;
@@ -138,6 +125,15 @@ struct Metrics {
     int ascent = 0;
     int descent = 0;
 };
+
+// The box with its lines, `line_height` apart.
+struct Layout : Metrics {
+    int line_height = 0;
+    std::vector<Line> lines;
+};
+
+// The lines and the box of `text` without drawing.
+Layout lay_out(const Faces &faces, std::string_view text, const Style &style);
 
 // The measuring call: the box lay_out gives.
 Metrics measure(const Faces &faces, std::string_view text, const Style &style);
