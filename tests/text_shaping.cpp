@@ -10,6 +10,8 @@
 
 #include "lcd_gui.h"
 #include "text/lcd_text.h"
+#include "support/scratch.h"
+#include "text_box_font.h"
 #include "text_fonts.h"
 
 namespace {
@@ -127,6 +129,37 @@ TEST_F(TextCanvas, MissingGlyphIsTheFirstFacesGlyphZero)
     // A missing base and its mark (which the face has) are one cluster,
     // drawn as the one missing glyph.
     EXPECT_EQ(inked(faces, "\xF4\x8F\xBF\xBD\xCC\x81", style), missing);
+}
+
+// A face whose glyph 0 has no outline: the missing glyph is the library's
+// box, a 1-pixel outline one pixel inside the advance of `0`, from the
+// baseline to the top of `0`.
+TEST_F(TextCanvas, MissingGlyphWithoutAnOutlineIsABox)
+{
+    const std::string path = scratch_folder() + "/box.pfa";
+    FILE *file = fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs(box_font::pfa().c_str(), file);
+    fclose(file);
+    lcd_text::Faces faces;
+    const lcd_text::Result added = faces.add_file(path);
+    ASSERT_TRUE(added.ok) << added.reason;
+    EXPECT_EQ(faces.describe(0), "Test Box (box.pfa)");
+    const lcd_text::Style style = sized(20);  // the advance of 0: 12 px; its height 14 px
+    const char *const missing = "\xE4\xBD\xA0";
+    EXPECT_EQ(lcd_text::measure(faces, missing, style).width, 12);
+    const int ascent = lcd_text::measure(faces, missing, style).ascent;
+    Pixels box;
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 10; ++x)
+            if (y == 0 || y == 13 || x == 0 || x == 9)
+                box.insert({20 + 1 + x, 20 + ascent - 14 + y});
+    EXPECT_EQ(inked(faces, missing, style), box);
+    // Two of them side by side, an advance apart.
+    Pixels two = box;
+    for (const auto &p : box)
+        two.insert({p.first + 12, p.second});
+    EXPECT_EQ(inked(faces, "\xE4\xBD\xA0\xE5\xA5\xBD", style), two);
 }
 
 TEST_F(TextCanvas, RefusalsNameWhatWasRefusedAndDrawNothing)
