@@ -3,9 +3,10 @@
 # Noto Sans CJK (fonts-noto-cjk, 56 MB to download) is CI's only: the tests
 # that need it (the Han fallback, the cache's bound, the golden frames)
 # skip where it is not installed, naming it.
+# TEXT_PACKAGES belong in the `test` list of mk/packages.sh (make test and
+# ./test), on a Pi and off it; `run` needs none of them.
 TEXT_PACKAGES := libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
 
-TEST_PACKAGES += $(TEXT_PACKAGES)
 CI_PACKAGES += $(TEXT_PACKAGES) fonts-noto-cjk
 
 # Its fuzz target (tests/fuzz/text_fuzzer.cpp) in the fuzz stage's build
