@@ -238,9 +238,11 @@ Result<Panel> Panel::open(const Options &options)
         return Error{Fault::board, "a panel is open already: one at a time"};
     if (options.backlight < 0 || options.backlight > 100)
         return Error{Fault::argument, "the backlight is 0 to 100 %"};
-    if (options.spi_hz > 0x7FFFFFFF)
+    if (options.spi_hz > LCD_SPI_SPEED_MAX)
         return Error{Fault::argument, "the SPI clock is at most 2147483647 Hz"};
     Lcd_Set_Quiet(options.quiet);
+    // Every time: the clock an earlier panel asked for holds until told.
+    Lcd_Set_Speed(options.spi_hz != 0 ? options.spi_hz : uint32_t(LCD_SPI_SPEED));
     if (Lcd_Init_status() != 0)
         return Error{Fault::board, "the board's set-up or its SPI set-up failed"};
     Lcd_Set_Backlight(static_cast<uint8_t>(options.backlight));
@@ -288,8 +290,7 @@ uint32_t Panel::show_changes(const Canvas &canvas)
 {
     if (!owns_ || !canvas.data())
         return 0;
-    Display(canvas.data());
-    return FRAME_ENTRIES;
+    return Display_changes(canvas.data());
 }
 
 Result<void> Panel::set_backlight(int percent)

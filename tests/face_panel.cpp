@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lcd2inch/lcd2inch.hpp"
+#include "lcd_2inch.h"
 #include "lcd_pins.h"
 #include "lcd_lines.h"
 #include "standin/st7789.h"
@@ -107,6 +108,42 @@ TEST_F(FacePanel, ShowPushesTheCanvasInEveryRotation)
         panel->show(*canvas);
         expect_panel_holds(*canvas);
     }
+}
+
+// The clock asked for, or the build's again for a panel that asks none.
+TEST_F(FacePanel, SetsTheSpiClock)
+{
+    const struct {
+        uint32_t asked;
+        int set_up;
+    } clocks[] = {{32000000, 32000000}, {0, LCD_SPI_SPEED}, {1, 1}, {0, LCD_SPI_SPEED}};
+    for (const auto &clock : clocks) {
+        standin::reset();
+        Options options = quiet();
+        options.spi_hz = clock.asked;
+        auto panel = Panel::open(options);
+        ASSERT_TRUE(panel.ok());
+        EXPECT_EQ(standin::spi_speed(0), clock.set_up) << clock.asked;
+    }
+}
+
+// Only what differs goes out, and the panel holds the canvas after each
+// push; an unchanged canvas sends nothing.
+TEST_F(FacePanel, ShowChangesSendsOnlyWhatDiffers)
+{
+    auto panel = Panel::open(quiet());
+    auto canvas = Canvas::make(Rotation::three_quarters);
+    ASSERT_TRUE(panel.ok() && canvas.ok());
+    EXPECT_GT(panel->show_changes(*canvas), 2u * lcd2inch::frame_entries);  // the first: whole
+    const uint64_t before = standin::panel().bytes_received();
+    canvas->rectangle(10, 10, 20, 20, Colour::red, 1, lcd2inch::Fill::solid);
+    const uint32_t sent = panel->show_changes(*canvas);
+    EXPECT_GT(sent, 0u);
+    EXPECT_LT(sent, uint32_t(lcd2inch::frame_entries));  // far less than a frame's bytes
+    EXPECT_EQ(standin::panel().bytes_received() - before, sent);
+    expect_panel_holds(*canvas);
+    EXPECT_EQ(panel->show_changes(*canvas), 0u);
+    EXPECT_EQ(standin::panel().bytes_received() - before, sent);
 }
 
 TEST_F(FacePanel, BacklightIsRefusedOutsideItsRange)

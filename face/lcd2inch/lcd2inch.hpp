@@ -234,7 +234,9 @@ private:
 
 // How Panel::open sets the panel up.
 struct Options {
-    // The SPI clock in Hz; 0 keeps the build's (LCD_SPI_SPEED, 4 MHz).
+    // The SPI clock in Hz, at most 2,147,483,647; 0 is the build's
+    // (LCD_SPI_SPEED, 4 MHz). Above the controller's 62.5 MHz the library
+    // takes it and says so on standard error.
     uint32_t spi_hz = 0;
     // The backlight in percent, 0 to 100.
     int backlight = 80;
@@ -262,8 +264,9 @@ public:
 
     // Pushes the whole canvas.
     void show(const Canvas &canvas);
-    // Pushes only the rows that differ from what the panel was last sent;
-    // returns how many entries went out (0 when nothing changed).
+    // Pushes only the windows that differ from what the panel holds (the
+    // whole canvas the first time); returns the bytes that went on the
+    // wire, 0 when nothing changed (and then nothing is sent).
     uint32_t show_changes(const Canvas &canvas);
 
     // 0 to 100 %; refused outside that range.

@@ -190,3 +190,15 @@ def test_the_stand_in_ends_the_interpreter_after_its_frames(tmp_path):
     assert "not reached" not in run.stdout
     assert sorted(p.name for p in (tmp_path / "frames").iterdir()) == [
         "frame-0001.png", "frame-0002.png"]
+
+
+def test_show_changes_says_what_it_sent(tmp_path):
+    run = panel_run(tmp_path, """
+        panel = Panel.open(quiet=True, spi_hz=32_000_000)
+        canvas = Canvas(rotation=3)
+        whole = panel.show_changes(canvas)
+        canvas.set_pixel(5, 5, lcd2inch.RED)
+        print(whole > 2 * 240 * 320, 0 < panel.show_changes(canvas) < 100, panel.show_changes(canvas))
+        """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "True True 0\n"
