@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <new>
 
 #include "board_io.h"
@@ -14,6 +15,9 @@
 #include "lcd_colour.h"
 #include "lcd_gui.h"
 #include "lcd_lines.h"
+#if LCD_FACE_TEXT
+#include "text/lcd_text.h"
+#endif
 
 namespace lcd2inch {
 
@@ -48,6 +52,24 @@ const Font_Info &font_info(Font font)
 }
 
 bool panel_open = false;
+
+#if LCD_FACE_TEXT
+// Each font named once: fontconfig's match and FreeType's face are kept for
+// the next call that names it, until the process ends (never destroyed: the
+// text component's FreeType handle may go first at exit).
+Result<const lcd_text::Faces *> faces_of(const std::string &font)
+{
+    static auto *opened = new std::map<std::string, lcd_text::Faces>;
+    const auto found = opened->find(font);
+    if (found != opened->end())
+        return &found->second;
+    lcd_text::Faces faces;
+    const lcd_text::Result added = faces.add(font);
+    if (!added)
+        return Error{Fault::file, added.reason};
+    return &opened->emplace(font, std::move(faces)).first->second;
+}
+#endif
 
 }  // namespace
 
@@ -206,6 +228,37 @@ Result<void> Canvas::bmp(const std::string &path)
     if (Gui_show_bmp(path.c_str()) != 0)
         return Error{Fault::file, Gui_bmp_refusal()};
     return {};
+}
+
+bool Canvas::has_font_text()
+{
+    return LCD_FACE_TEXT;
+}
+
+Result<void> Canvas::font_text(int x, int y, const std::string &utf8, const Font_Text &style)
+{
+#if LCD_FACE_TEXT
+    if (!buffer_)
+        return Error{Fault::argument, "the canvas was moved away"};
+    const Result<const lcd_text::Faces *> faces = faces_of(style.font);
+    if (!faces)
+        return faces.error();
+    lcd_text::Style text_style;
+    text_style.size = style.size;
+    text_style.colour = style.colour.rgb565();
+    if (style.background)
+        text_style.background = style.background->rgb565();
+    text_style.width = style.width;
+    const Drawing drawing(*this);
+    const lcd_text::Result drawn = lcd_text::draw(**faces, utf8, x, y, text_style);
+    if (!drawn)
+        return Error{Fault::argument, drawn.reason};
+    return {};
+#else
+    (void)x, (void)y, (void)utf8, (void)style;
+    return Error{Fault::argument, "this build has no text in installed fonts (Debian packages "
+                                  "libfreetype-dev libharfbuzz-dev libfontconfig-dev)"};
+#endif
 }
 
 Result<void> Canvas::rgb(const uint8_t *pixels, int width, int height, int channels,

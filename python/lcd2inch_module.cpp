@@ -4,6 +4,7 @@
 // view of it, without a copy, turned with the canvas. NumPy and Pillow are
 // imported only by the calls that need them.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <cstdlib>
 #include <memory>
@@ -266,6 +267,25 @@ void add_canvas(py::module_ &m)
         .def(
             "bmp", [](Canvas &c, const std::string &path) { check(c.bmp(path)); }, "path"_a,
             "A BMP picture from (0, 0); OSError with the loader's reason.")
+        .def(
+            "font_text",
+            [](Canvas &c, int x, int y, const std::string &text, const std::string &font, int size,
+               Colour colour, std::optional<Colour> background, int width) {
+                lcd2inch::Font_Text style;
+                style.font = font;
+                style.size = size;
+                style.colour = colour;
+                style.background = background;
+                style.width = width;
+                check(c.font_text(x, y, text, style));
+            },
+            "x"_a, "y"_a, "text"_a, py::kw_only(), "font"_a = lcd2inch::Font_Text().font,
+            "size"_a = lcd2inch::Font_Text().size, "colour"_a = Colour::black,
+            "background"_a = py::none(), "width"_a = 0,
+            "Text in an installed font (a fontconfig pattern or a file), anti-aliased, its box's "
+            "top left at (x, y); OSError for a font not found.")
+        .def_static("has_font_text", &Canvas::has_font_text,
+                    "Whether this build draws text in installed fonts.")
         .def("show_array", &show_array, "array"_a,
              "An (h, w, 3) or (h, w, 4) uint8 NumPy array from (0, 0); alpha is not shown.")
         .def("show_image", &show_image, "image"_a, "A Pillow image from (0, 0).");

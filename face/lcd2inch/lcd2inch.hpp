@@ -153,6 +153,18 @@ enum class Line { solid, dotted };
 // Whether a rectangle or circle is an outline or filled.
 enum class Fill { outline, solid };
 
+// Text in an installed font, through the text component (FreeType,
+// HarfBuzz, fontconfig) where the build has it (Canvas::has_font_text()).
+struct Font_Text {
+    // A fontconfig pattern ("DejaVu Sans:bold") or a font file's path.
+    std::string font = "DejaVu Sans";
+    int size = 24;  // pixels per em, 6 to 200
+    Colour colour = Colour::black;
+    // Fills the text's box first; else the glyphs blend over the canvas.
+    std::optional<Colour> background;
+    int width = 0;  // the wrapping width in pixels; 0: no wrapping
+};
+
 // The panel's native size and its frame of entries.
 inline constexpr int native_width = 240;
 inline constexpr int native_height = 320;
@@ -214,6 +226,12 @@ public:
     // A BMP picture with its top-left corner at (0, 0); refused with the
     // loader's reason ("open bmp file failed", "bmp file truncated!", ...).
     Result<void> bmp(const std::string &path);
+
+    // UTF-8 text with its box's top-left corner at (x, y), anti-aliased;
+    // refused with the text component's reason (a font not found, a size
+    // out of range), or where the build has no text component.
+    Result<void> font_text(int x, int y, const std::string &utf8, const Font_Text &style = {});
+    static bool has_font_text();
 
     // Rows of 8-bit RGB or RGBA pixels (`channels` 3 or 4; alpha is not
     // shown, the glass has no transparency), `width` x `height` of them with

@@ -202,3 +202,19 @@ def test_show_changes_says_what_it_sent(tmp_path):
         """)
     assert run.returncode == 0, run.stderr
     assert run.stdout == "True True 0\n"
+
+
+def test_text_in_an_installed_font():
+    if not Canvas.has_font_text():
+        with pytest.raises(ValueError, match="Debian packages libfreetype-dev"):
+            Canvas().font_text(0, 0, "x")
+        return
+    plain, styled = Canvas(rotation=3), Canvas(rotation=3)
+    plain.font_text(10, 10, "Gr\u00fc\u00dfe")
+    styled.font_text(10, 10, "Gr\u00fc\u00dfe", font="DejaVu Sans", size=24,
+                     colour=lcd2inch.BLACK, background=None, width=0)
+    assert plain.native_bytes() == styled.native_bytes() != Canvas(rotation=3).native_bytes()
+    with pytest.raises(OSError):
+        plain.font_text(0, 0, "x", font="/nonexistent/font.ttf")
+    with pytest.raises(ValueError, match="500"):
+        plain.font_text(0, 0, "x", size=500)
