@@ -1,0 +1,76 @@
+// Scaling in linear light, as rows arrive: each source row is turned into
+// linear, premultiplied light and resampled across, then the rows are
+// combined down into output rows, keeping only the source rows that one
+// output row needs.
+//
+// Output pixel i of an axis covers the source span [c + i f, c + (i + 1) f)
+// of the crop [c, c + f n) (f source pixels an output pixel). Where f >= 1
+// the output is that span's area average; where f < 1 (enlarging) it is
+// the bilinear mix of the two source pixels around the span's centre,
+// c + (i + 1/2) f - 1/2, held at the picture's edges. At f = 1 on whole
+// pixels every output pixel is its source pixel, exactly.
+#ifndef LCD2INCH_IMAGES_RESAMPLE_H
+#define LCD2INCH_IMAGES_RESAMPLE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "images/geometry.h"
+
+namespace lcd2inch::images {
+
+// One axis's weights: output i takes `count[i]` source pixels from
+// `first[i]`, weighted by weights[i * stride ...].
+struct Taps {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<float> weights;
+    int stride = 0;
+};
+
+Taps make_taps(int source_extent, double crop_start, double crop_length, int output_extent);
+
+// A linear, premultiplied RGBA pixel: 0 to 65535 each.
+struct Linear_pixel {
+    uint16_t r, g, b, a;
+};
+
+class Resampler {
+public:
+    // `crop` of a `source` picture (its decoded size) into `output` pixels.
+    Resampler(Size source, const Area &crop, Size output);
+
+    // Whether source row y is used at all: a decoder may skip converting
+    // the others.
+    bool wants_row(int y) const;
+
+    // Source row y as 8-bit sRGB RGBA, rows in order from 0.
+    void push_row(int y, const uint8_t *rgba);
+
+    // Whether every output row is made.
+    bool complete() const { return next_output_ == output_.height; }
+
+    Size size() const { return output_; }
+    const std::vector<Linear_pixel> &pixels() const { return pixels_; }
+
+    // The bytes kept for the source rows in flight, for the memory bound.
+    uint64_t kept_bytes() const;
+
+private:
+    void emit_rows_up_to(int y);
+
+    Size source_;
+    Size output_;
+    Taps across_;
+    Taps down_;
+    int first_column_ = 0;  // the source columns used
+    int last_column_ = -1;
+    std::vector<float> line_;   // one source row, linear premultiplied
+    std::vector<float> rows_;   // a ring of resampled rows, down_.stride of them
+    std::vector<Linear_pixel> pixels_;
+    int next_output_ = 0;
+};
+
+}  // namespace lcd2inch::images
+
+#endif
