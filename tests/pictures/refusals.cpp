@@ -66,7 +66,9 @@ std::vector<Refusal> make_refusals(const std::string &folder)
 
     Bytes bad_crc = png;
     const size_t idat = find(bad_crc, {'I', 'D', 'A', 'T'});
-    bad_crc[idat + 6] ^= 0x55;  // inside the data: the checksum no longer matches
+    const size_t idat_length = size_t(bad_crc[idat - 4]) << 24 | size_t(bad_crc[idat - 3]) << 16 |
+                               size_t(bad_crc[idat - 2]) << 8 | bad_crc[idat - 1];
+    bad_crc[idat + 4 + idat_length] ^= 0x55;  // the data intact, its checksum not
 
     // The first Huffman table's sixteen counts, all 255: more codes than
     // the table can hold.
