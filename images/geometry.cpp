@@ -118,10 +118,4 @@ int jpeg_scale_for(const Area &crop, Size target)
     return 8;
 }
 
-bool layout_scales(const Layout &layout)
-{
-    return layout.crop.width != layout.size.width || layout.crop.height != layout.size.height ||
-           layout.crop.x != std::floor(layout.crop.x) || layout.crop.y != std::floor(layout.crop.y);
-}
-
 }  // namespace lcd2inch::images

@@ -59,9 +59,6 @@ Layout layout_of(const Placement &placement, Size canvas, Size upright);
 // `stored` picture decodes to at least `target` pixels each way.
 int jpeg_scale_for(const Area &crop, Size target);
 
-// Whether a layout resamples (its crop is not `size` whole pixels).
-bool layout_scales(const Layout &layout);
-
 }  // namespace lcd2inch::images
 
 #endif

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -63,21 +64,22 @@ File open_regular(const char *path, std::string &reason)
 }
 
 // The canvas's colour at (x, y), read back through its own mapping.
-Linear_pixel canvas_light(uint16_t x, uint16_t y)
+Colour_Rgb canvas_colour(uint16_t x, uint16_t y)
 {
     const Gui_Native native = Gui_native_point(x, y);
     if (native.x >= NATIVE_WIDTH || native.y >= NATIVE_HEIGHT)
-        return {0, 0, 0, 65535};
+        return {0, 0, 0};
     unsigned char bytes[2];
     memcpy(bytes, &Image.buffer[uint32_t(native.y) * NATIVE_WIDTH + native.x], sizeof bytes);
-    const Colour_Rgb rgb = Colour_rgb888(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
-    return {Colour_to_linear(rgb.r), Colour_to_linear(rgb.g), Colour_to_linear(rgb.b), 65535};
+    return Colour_rgb888(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
 }
 
-// A premultiplied pixel over an opaque one.
-inline uint16_t over(uint16_t top, uint16_t alpha, uint16_t under)
+// A translucent channel over an opaque one, in linear light.
+inline uint8_t over(uint8_t top, unsigned alpha, uint8_t under)
 {
-    return static_cast<uint16_t>(top + (uint32_t(under) * (65535u - alpha) + 32767u) / 65535u);
+    const uint32_t mixed = (uint32_t(Colour_to_linear(top)) * alpha +
+                            uint32_t(Colour_to_linear(under)) * (255 - alpha) + 127) / 255;
+    return Colour_to_srgb(static_cast<uint16_t>(mixed));
 }
 
 struct Drawing {
@@ -87,22 +89,29 @@ struct Drawing {
     bool dither;
 };
 
+// Row by row; along a row the stored pixel moves by one fixed step, which
+// the orientation gives.
 void draw(const Drawing &d)
 {
     const Size stored = d.picture.size();
+    const uint8_t *pixels = d.picture.pixels().data();
     std::vector<uint16_t> colours(size_t(d.layout.size.width));
     for (int v = 0; v < d.layout.size.height; ++v) {
         const uint16_t y = static_cast<uint16_t>(d.layout.y + v);
-        for (int u = 0; u < d.layout.size.width; ++u) {
+        int x0, y0, x1, y1;
+        stored_point(d.orientation, stored, 0, v, x0, y0);
+        stored_point(d.orientation, stored, 1, v, x1, y1);
+        const ptrdiff_t step = (ptrdiff_t(y1 - y0) * stored.width + (x1 - x0)) * 4;
+        const uint8_t *p = pixels + (size_t(y0) * size_t(stored.width) + size_t(x0)) * 4;
+        for (int u = 0; u < d.layout.size.width; ++u, p += step) {
             const uint16_t x = static_cast<uint16_t>(d.layout.x + u);
-            int sx, sy;
-            stored_point(d.orientation, stored, u, v, sx, sy);
-            Linear_pixel p = d.picture.pixels()[size_t(sy) * size_t(stored.width) + size_t(sx)];
-            if (p.a != 65535) {
-                const Linear_pixel under = canvas_light(x, y);
-                p = {over(p.r, p.a, under.r), over(p.g, p.a, under.g), over(p.b, p.a, under.b), 65535};
+            uint8_t r = p[0], g = p[1], b = p[2];
+            if (p[3] != 255) {
+                const Colour_Rgb under = canvas_colour(x, y);
+                r = over(r, p[3], under.r);
+                g = over(g, p[3], under.g);
+                b = over(b, p[3], under.b);
             }
-            const uint8_t r = Colour_to_srgb(p.r), g = Colour_to_srgb(p.g), b = Colour_to_srgb(p.b);
             colours[size_t(u)] = d.dither ? dithered_rgb565(r, g, b, x, y) : Colour_rgb565(r, g, b);
         }
         Gui_write_row(static_cast<uint16_t>(d.layout.x), y, colours.data(), colours.size());
@@ -162,8 +171,7 @@ Result show(const Input &input, Format format, const char *name, const Options &
         return refused(name, reason);
 
     const bool dither = options.dither == Dither::on ||
-                        (options.dither == Dither::automatic &&
-                         (format == Format::jpeg || scale != 8 || layout_scales(layout)));
+                        (options.dither == Dither::automatic && (format == Format::jpeg || !picture.copies()));
     if (options.background)
         Gui_Clear(*options.background);
     else if (options.placement.kind == Placement_kind::fit)

@@ -103,18 +103,10 @@ public:
             return errors_.reason;
         cinfo_.scale_num = unsigned(scale_eighths);
         cinfo_.scale_denom = 8;
-        switch (cinfo_.jpeg_color_space) {
-        case JCS_GRAYSCALE:
-            cinfo_.out_color_space = JCS_GRAYSCALE;
-            break;
-        case JCS_CMYK:
-        case JCS_YCCK:
-            cinfo_.out_color_space = JCS_CMYK;
-            break;
-        default:
-            cinfo_.out_color_space = JCS_RGB;
-            break;
-        }
+        // libjpeg-turbo writes RGBA itself (grey replicated); CMYK is
+        // made light here.
+        const bool ink = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
+        cinfo_.out_color_space = ink ? JCS_CMYK : JCS_EXT_RGBA;
         jpeg_start_decompress(&cinfo_);
         decoded = {int(cinfo_.output_width), int(cinfo_.output_height)};
         return "";
@@ -123,7 +115,8 @@ public:
     std::string read_rows(Resampler &resampler) override
     {
         const size_t width = cinfo_.output_width;
-        samples_.assign(width * size_t(cinfo_.output_components), 0);
+        if (cinfo_.out_color_space == JCS_CMYK)
+            samples_.assign(width * 4, 0);
         rgba_.assign(width * 4, 0);
         return decode_rows(resampler);
     }
@@ -146,10 +139,12 @@ private:
             return errors_.reason;
         while (cinfo_.output_scanline < cinfo_.output_height) {
             const int y = int(cinfo_.output_scanline);
-            JSAMPROW row = samples_.data();
+            const bool ink = cinfo_.out_color_space == JCS_CMYK;
+            JSAMPROW row = ink ? samples_.data() : rgba_.data();
             jpeg_read_scanlines(&cinfo_, &row, 1);
             if (resampler.wants_row(y)) {
-                to_rgba();
+                if (ink)
+                    ink_to_rgba();
                 resampler.push_row(y, rgba_.data());
             }
         }
@@ -157,30 +152,14 @@ private:
         return "";
     }
 
-    void to_rgba()
+    void ink_to_rgba()
     {
         const size_t width = cinfo_.output_width;
         const uint8_t *in = samples_.data();
         uint8_t *out = rgba_.data();
-        for (size_t x = 0; x < width; ++x, out += 4) {
-            switch (cinfo_.out_color_space) {
-            case JCS_GRAYSCALE:
-                out[0] = out[1] = out[2] = in[0];
-                in += 1;
-                break;
-            case JCS_CMYK:
-                for (int c = 0; c < 3; ++c)
-                    out[c] = cinfo_.saw_Adobe_marker ? inverted_to_light(in[c], in[3])
-                                                     : ink_to_light(in[c], in[3]);
-                in += 4;
-                break;
-            default:
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-                in += 3;
-                break;
-            }
+        for (size_t x = 0; x < width; ++x, in += 4, out += 4) {
+            for (int c = 0; c < 3; ++c)
+                out[c] = cinfo_.saw_Adobe_marker ? inverted_to_light(in[c], in[3]) : ink_to_light(in[c], in[3]);
             out[3] = 255;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "lcd_colour.h"
 
@@ -42,6 +43,11 @@ uint16_t to_unit(float value)
     return static_cast<uint16_t>(std::clamp(std::lround(value), 0L, 65535L));
 }
 
+bool whole(double v)
+{
+    return v == std::floor(v);
+}
+
 }  // namespace
 
 Taps make_taps(int source_extent, double crop_start, double crop_length, int output_extent)
@@ -76,9 +82,12 @@ Resampler::Resampler(Size source, const Area &crop, Size output)
     first_column_ = across_.first.front();
     for (int i = 0; i < output.width; ++i)
         last_column_ = std::max(last_column_, across_.first[size_t(i)] + across_.count[size_t(i)] - 1);
-    line_.assign(size_t(last_column_ - first_column_ + 1) * CHANNELS, 0.0f);
-    rows_.assign(size_t(down_.stride) * size_t(output.width) * CHANNELS, 0.0f);
-    pixels_.assign(size_t(output.width) * size_t(output.height), Linear_pixel{0, 0, 0, 0});
+    copies_ = whole(crop.x) && whole(crop.y) && crop.width == output.width && crop.height == output.height;
+    if (!copies_) {
+        line_.assign(size_t(last_column_ - first_column_ + 1) * CHANNELS, 0.0f);
+        rows_.assign(size_t(down_.stride) * size_t(output.width) * CHANNELS, 0.0f);
+    }
+    pixels_.assign(size_t(output.width) * size_t(output.height) * CHANNELS, 0);
 }
 
 bool Resampler::wants_row(int y) const
@@ -92,6 +101,12 @@ void Resampler::push_row(int y, const uint8_t *rgba)
 {
     if (!wants_row(y))
         return;
+    if (copies_) {
+        memcpy(pixels_.data() + size_t(next_output_) * size_t(output_.width) * CHANNELS,
+               rgba + size_t(first_column_) * CHANNELS, size_t(output_.width) * CHANNELS);
+        ++next_output_;
+        return;
+    }
     // Into linear light, premultiplied, the columns that are used.
     float *line = line_.data();
     for (int x = first_column_; x <= last_column_; ++x, line += CHANNELS) {
@@ -126,7 +141,7 @@ void Resampler::emit_rows_up_to(int y)
         if (first + count - 1 > y)
             return;
         const float *weights = down_.weights.data() + j * size_t(down_.stride);
-        Linear_pixel *out = pixels_.data() + j * size_t(output_.width);
+        uint8_t *out = pixels_.data() + j * row_floats;
         for (int i = 0; i < output_.width; ++i) {
             float sum[CHANNELS] = {0, 0, 0, 0};
             for (int k = 0; k < count; ++k) {
@@ -135,16 +150,29 @@ void Resampler::emit_rows_up_to(int y)
                 for (int c = 0; c < CHANNELS; ++c)
                     sum[c] += weights[k] * source[c];
             }
-            out[i] = {to_unit(sum[0]), to_unit(sum[1]), to_unit(sum[2]), to_unit(sum[3])};
+            store(out + size_t(i) * CHANNELS, sum);
         }
         ++next_output_;
     }
 }
 
+// Premultiplied linear light back to straight 8-bit sRGB.
+void Resampler::store(uint8_t *out, const float *sum) const
+{
+    const uint16_t alpha = to_unit(sum[3]);
+    out[3] = static_cast<uint8_t>((alpha + 128) / 257);
+    if (alpha == 0) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+    }
+    const float straight = FULL / sum[3];
+    for (int c = 0; c < 3; ++c)
+        out[c] = Colour_to_srgb(to_unit(sum[c] * (alpha == 65535 ? 1.0f : straight)));
+}
+
 uint64_t Resampler::kept_bytes() const
 {
-    return (uint64_t(line_.size()) + rows_.size()) * sizeof(float) +
-           uint64_t(pixels_.size()) * sizeof(Linear_pixel);
+    return (uint64_t(line_.size()) + rows_.size()) * sizeof(float) + pixels_.size();
 }
 
 }  // namespace lcd2inch::images

@@ -7,8 +7,12 @@
 // of the crop [c, c + f n) (f source pixels an output pixel). Where f >= 1
 // the output is that span's area average; where f < 1 (enlarging) it is
 // the bilinear mix of the two source pixels around the span's centre,
-// c + (i + 1/2) f - 1/2, held at the picture's edges. At f = 1 on whole
-// pixels every output pixel is its source pixel, exactly.
+// c + (i + 1/2) f - 1/2, held at the picture's edges. A crop of whole
+// pixels at f = 1 each way is copied: every output pixel is its source
+// pixel, exactly, and no light is worked out.
+//
+// The output is 8-bit sRGB with straight (not premultiplied) alpha, the
+// form the drawing takes.
 #ifndef LCD2INCH_IMAGES_RESAMPLE_H
 #define LCD2INCH_IMAGES_RESAMPLE_H
 
@@ -30,11 +34,6 @@ struct Taps {
 
 Taps make_taps(int source_extent, double crop_start, double crop_length, int output_extent);
 
-// A linear, premultiplied RGBA pixel: 0 to 65535 each.
-struct Linear_pixel {
-    uint16_t r, g, b, a;
-};
-
 class Resampler {
 public:
     // `crop` of a `source` picture (its decoded size) into `output` pixels.
@@ -51,13 +50,17 @@ public:
     bool complete() const { return next_output_ == output_.height; }
 
     Size size() const { return output_; }
-    const std::vector<Linear_pixel> &pixels() const { return pixels_; }
+    // RGBA, output_.width a row.
+    const std::vector<uint8_t> &pixels() const { return pixels_; }
+    // Whether the output is the source's own pixels (a copy).
+    bool copies() const { return copies_; }
 
     // The bytes kept for the source rows in flight, for the memory bound.
     uint64_t kept_bytes() const;
 
 private:
     void emit_rows_up_to(int y);
+    void store(uint8_t *out, const float *sum) const;
 
     Size source_;
     Size output_;
@@ -67,8 +70,9 @@ private:
     int last_column_ = -1;
     std::vector<float> line_;   // one source row, linear premultiplied
     std::vector<float> rows_;   // a ring of resampled rows, down_.stride of them
-    std::vector<Linear_pixel> pixels_;
+    std::vector<uint8_t> pixels_;
     int next_output_ = 0;
+    bool copies_ = false;
 };
 
 }  // namespace lcd2inch::images
