@@ -18,7 +18,7 @@ CI_STAGES :=
 # benchmarks' libraries stay with `make deps` and .ci/run. On a Raspberry
 # Pi the demo drives the real panel: no picture or window there.
 BUILD_PACKAGES := cmake make g++
-SUITE_PACKAGES := libgtest-dev libpng-dev
+SUITE_PACKAGES := libgtest-dev libpng-dev libjpeg62-turbo-dev
 WINDOW_PACKAGES := libsdl2-dev
 ON_A_PI := $(shell grep -qs 'Raspberry Pi' /proc/device-tree/model && echo yes)
 ifeq ($(ON_A_PI),yes)
