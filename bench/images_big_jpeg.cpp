@@ -150,30 +150,12 @@ BENCHMARK(lcd2inch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(vipsthumbnail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(convert_resize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps each benchmark's wall time per iteration (its median when there
-// are repetitions).
-class Wall_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((single || median) && run.iterations > 0 && !run.error_occurred)
-                seconds[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    Wall_reporter reporter;
+    Median_reporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\n6000 x 4000 JPEG to 320 x 240, one core   time      peak memory\n");
     const char *names[][2] = {{"lcd2inch", "lcd2inch"}, {"vipsthumbnail", "vipsthumbnail"}, {"convert_resize", "convert"}};

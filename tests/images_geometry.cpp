@@ -35,25 +35,7 @@ TEST(ImagesGeometry, AJpegIsDecodedAtTheLeastScaleThatCoversTheTarget)
 // for one row: refused before a row is read.
 TEST(ImagesGeometry, APngRowBeyondTheMemoryBoundIsRefused)
 {
-    fixtures::Png_spec spec;
-    spec.width = 8;
-    spec.height = 1;
-    spec.sample = [](int, int, int) { return 0u; };
-    fixtures::Bytes png = fixtures::png_bytes(spec);
-    // IHDR's width at bytes 16-19, its CRC at 29-32 then wrong: libpng
-    // would refuse that first, so the CRC is worked out again below.
-    const uint32_t width = 40000000;
-    for (int i = 0; i < 4; ++i)
-        png[16 + size_t(i)] = uint8_t(width >> (24 - 8 * i));
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 12; i < 29; ++i) {
-        crc ^= png[i];
-        for (int k = 0; k < 8; ++k)
-            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    crc = ~crc;
-    for (int i = 0; i < 4; ++i)
-        png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    const fixtures::Bytes png = fixtures::png_header_only(40000000, 1);
     Images_canvas canvas(3, 0x1234);
     const std::vector<uint16_t> before = canvas.frame;
     const auto result = show_bytes(png, {});

@@ -5,6 +5,7 @@
 #define TESTS_FUZZ_IMAGES_FUZZ_H
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "images/images.h"
@@ -24,6 +25,18 @@ inline void images_fuzz_show(const uint8_t *data, size_t size)
     if (size % 5 == 0)
         options.background = uint16_t(size * 2654435761u);
     (void)lcd2inch::images::show_memory(data, size, options);
+}
+
+// The input behind `signature` unless it starts with it already, so that
+// the decoder gets past its first check.
+inline std::vector<uint8_t> with_signature(const uint8_t *data, size_t size, const uint8_t *signature,
+                                           size_t length)
+{
+    std::vector<uint8_t> picture;
+    if (size < length || memcmp(data, signature, length) != 0)
+        picture.assign(signature, signature + length);
+    picture.insert(picture.end(), data, data + size);
+    return picture;
 }
 
 #endif

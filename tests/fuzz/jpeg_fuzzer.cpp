@@ -2,8 +2,6 @@
 // TIFF reader on the way), and as an APP1 payload given to the reader
 // directly: refused or drawn, without a crash, a leak, a read out of
 // bounds or undefined behaviour.
-#include <cstring>
-
 #include "images/decoder.h"
 #include "images_fuzz.h"
 
@@ -14,11 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     exif.insert(exif.end(), data, data + size);
     (void)lcd2inch::images::exif_orientation(exif.data(), exif.size());
 
-    static const uint8_t SIGNATURE[3] = {0xFF, 0xD8, 0xFF};
-    std::vector<uint8_t> picture(SIGNATURE, SIGNATURE + sizeof SIGNATURE);
-    if (size >= sizeof SIGNATURE && memcmp(data, SIGNATURE, sizeof SIGNATURE) == 0)
-        picture.clear();
-    picture.insert(picture.end(), data, data + size);
+    static const uint8_t SIGNATURE[] = {0xFF, 0xD8, 0xFF};
+    const std::vector<uint8_t> picture = with_signature(data, size, SIGNATURE, sizeof SIGNATURE);
     images_fuzz_show(picture.data(), picture.size());
     return 0;
 }

@@ -321,6 +321,47 @@ Bytes jpeg_of(const Rgba &picture, const Jpeg_spec &spec)
     return out;
 }
 
+namespace {
+
+uint32_t crc32_of(const uint8_t *data, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+void append_be32(Bytes &out, uint32_t v)
+{
+    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+void append_chunk(Bytes &out, const char *type, const Bytes &data)
+{
+    append_be32(out, uint32_t(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    append_be32(out, crc32_of(typed.data(), typed.size()));
+}
+
+}  // namespace
+
+Bytes png_header_only(uint32_t width, uint32_t height)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    append_be32(ihdr, width);
+    append_be32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    append_chunk(out, "IHDR", ihdr);
+    append_chunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00});
+    return out;
+}
+
 bool write_bytes(const std::string &path, const Bytes &bytes)
 {
     const std::string temporary = path + ".tmp-" + std::to_string(getpid());

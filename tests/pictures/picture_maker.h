@@ -75,6 +75,10 @@ Bytes jpeg_of(const Rgba &picture, const Jpeg_spec &spec = {});
 // The APP1 payload that names an orientation, in either byte order.
 Bytes exif_payload(int orientation, bool big_endian);
 
+// A PNG that is an 8-bit RGBA header of any size (its checksums right)
+// and a few bytes of image data: for the limits, which come before them.
+Bytes png_header_only(uint32_t width, uint32_t height);
+
 // Writes bytes to a file whole (a temporary in its folder, renamed).
 bool write_bytes(const std::string &path, const Bytes &bytes);
 
