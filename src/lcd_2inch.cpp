@@ -15,6 +15,7 @@ constexpr int ROW_BYTES = PANEL_COLUMNS * 2;
 constexpr int RESET_WAIT_MS = 100;
 constexpr int BACKLIGHT_RANGE = 100;
 constexpr int BACKLIGHT_LEVEL = 80;
+static_assert(BACKLIGHT_RANGE == 100, "Lcd_Set_Backlight's percent is the PWM's value");
 
 void send_byte(uint8_t value)
 {
@@ -179,4 +180,16 @@ void Draw_Point(uint16_t x, uint16_t y, uint16_t colour)
 {
     Set_Cursor(x, y);
     Spi_write_word(colour);
+}
+
+void Lcd_Set_Backlight(uint8_t percent)
+{
+    softPwmWrite(LCD_BL, percent > BACKLIGHT_RANGE ? BACKLIGHT_RANGE : percent);
+}
+
+void Lcd_Sleep(void)
+{
+    Spi_write_cmd(DISPOFF);
+    Spi_write_cmd(SLPIN);
+    softPwmWrite(LCD_BL, 0);
 }

@@ -104,4 +104,15 @@ void Set_Cursor(uint16_t x, uint16_t y);
 // Sends a 16-bit value as data, high byte first, in a selection of its own.
 void Spi_write_word(uint16_t value);
 
+// The backlight's brightness in percent, on the soft PWM that the set-up
+// creates over a range of 100 steps: 0 is off, 100 fully on (the set-up's
+// own level is 80). Values above 100 are taken as 100. Call it after
+// Lcd_Init, which sets the level back to 80.
+void Lcd_Set_Backlight(uint8_t percent);
+
+// Puts the panel to sleep: display off (DISPOFF), sleep in (SLPIN), then
+// the backlight off. The panel's memory is kept but no longer shown;
+// Lcd_Init wakes it again, with its reset and power-up.
+void Lcd_Sleep(void);
+
 #endif

@@ -101,22 +101,53 @@ struct Refusal {
     const char *example;
     std::vector<std::string> args;
     int status;
-    std::string line;  // on standard error
+    std::string err;  // the whole of standard error
 };
+
+const std::string USAGE_CLOCK = "usage: clock [YYYY-MM-DDTHH:MM:SS]   (a real date of the years 1970 to 9999)\n";
+const std::string USAGE_SLIDESHOW = "usage: slideshow FOLDER [SECONDS]   (SECONDS from 1 to 86400)\n";
 
 TEST(Examples, RefuseWhatTheyCannotShowWithTheirStatusAndLine)
 {
-    const std::string usage_clock = "usage: clock [YYYY-MM-DDTHH:MM:SS]\n";
-    const std::string usage_slideshow =
-        "usage: slideshow FOLDER [SECONDS]   (SECONDS from 1 to 3600)\n";
     const std::vector<Refusal> refusals = {
-        {"clock", {"2026-02-29T12:00:00"}, 2, usage_clock},
-        {"clock", {"2026-12-31T24:00:00"}, 2, usage_clock},
-        {"clock", {"2026-12-31 23:59:59"}, 2, usage_clock},
-        {"clock", {"2026-12-31T23:59:59", "more"}, 2, usage_clock},
-        {"slideshow", {}, 2, usage_slideshow},
-        {"slideshow", {"empty", "0"}, 2, usage_slideshow},
-        {"slideshow", {"empty", "3s"}, 2, usage_slideshow},
+        // Exactly YYYY-MM-DDTHH:MM:SS, digits where the form has them.
+        {"clock", {" 2026-1-1T0:0:0"}, 2, USAGE_CLOCK},
+        {"clock", {"-999-01-01T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"+026-12-31T23:59:59"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-1-01T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-01-01T00:00:0"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-01-01T00:00:000"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31 23:59:59"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T23:59:59Z"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T23:59: 9"}, 2, USAGE_CLOCK},
+        {"clock", {""}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T23:59:59", "more"}, 2, USAGE_CLOCK},
+        // A real date of the years 1970 to 9999, a real time of day.
+        {"clock", {"1969-12-31T23:59:59"}, 2, USAGE_CLOCK},
+        {"clock", {"0000-01-01T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-02-29T12:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2100-02-29T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-04-31T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-04-00T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-13-01T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-00-10T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T24:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T23:60:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T23:59:60"}, 2, USAGE_CLOCK},
+        // Seconds in decimal digits alone, 1 to 86400.
+        {"slideshow", {}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", " 5"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "+5"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "5 "}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "-1"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "0"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "000"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "86401"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "18446744073709551621"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "3s"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "0x10"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", ""}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "5", "more"}, 2, USAGE_SLIDESHOW},
         {"slideshow", {"empty"}, 1, "slideshow: no picture in empty that the loader shows\n"},
         {"slideshow", {"missing"}, 1, "slideshow: cannot read missing: No such file or directory\n"},
     };
@@ -129,7 +160,72 @@ TEST(Examples, RefuseWhatTheyCannotShowWithTheirStatusAndLine)
         SCOPED_TRACE(command);
         const ProgramRun run = run_example(refusal.example, folder, 1, refusal.args);
         EXPECT_EQ(run.exit_status, refusal.status);
-        EXPECT_NE(run.err.find(refusal.line), std::string::npos) << run.err;
+        EXPECT_EQ(run.err, refusal.err);
+        EXPECT_FALSE(fs::exists(folder + "/frames/" + frame_name(1))) << "a refused run showed a frame";
+    }
+}
+
+// What they take runs: status 0, and a frame on the glass.
+TEST(Examples, TakeEveryArgumentOfTheirForm)
+{
+    const std::vector<std::pair<const char *, std::vector<std::string>>> accepted = {
+        {"clock", {"1970-01-01T00:00:00"}}, {"clock", {"9999-12-31T23:59:59"}},
+        {"clock", {"2024-02-29T12:00:00"}}, {"clock", {"2000-02-29T00:00:00"}},
+        {"clock", {"2026-04-30T23:59:59"}}, {"slideshow", {"pictures", "1"}},
+        {"slideshow", {"pictures", "86400"}}, {"slideshow", {"pictures", "0005"}},
+    };
+    for (const auto &[example, args] : accepted) {
+        SCOPED_TRACE(std::string(example) + " " + args[0]);
+        const std::string folder = fresh_directory(std::string(example) + "-" + args.back());
+        fs::create_directory(folder + "/pictures");
+        fs::copy_file(LCD_SOURCE_DIR "/pictures/fruits8.bmp", folder + "/pictures/fruits8.bmp");
+        const ProgramRun run = run_example(example, folder, 1, args);
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.err.find("usage"), std::string::npos) << run.err;
+        if (png_available()) {
+            EXPECT_TRUE(fs::exists(folder + "/frames/" + frame_name(1)));
+        }
+    }
+}
+
+// The clock's calendar, one second after another: into a leap day as
+// tests/examples/golden/clock-2024-02-29.png shows it (Thursday), and in
+// pairs that show the same glass, one at its second frame, the other at
+// its first.
+TEST(Examples, ClockCountsOverMonthsYearsAndLeapDays)
+{
+    if (!png_available())
+        GTEST_SKIP() << "the stand-in writes frames only with libpng (Debian package libpng-dev)";
+    {
+        const std::string folder = fresh_directory("into-a-leap-day");
+        ASSERT_EQ(run_example("clock", folder, 2, {"2024-02-28T23:59:59"}).exit_status, 0);
+        const std::string golden = LCD_SOURCE_DIR "/tests/examples/golden/clock-2024-02-29.png";
+        RgbImage actual, expected;
+        std::string error;
+        ASSERT_TRUE(read_png(folder + "/frames/" + frame_name(2), actual, error)) << error;
+        ASSERT_TRUE(read_png(golden, expected, error)) << error;
+        EXPECT_EQ(picture_difference(actual, expected, golden, folder, "clock-leap-day"), "");
+    }
+    const std::pair<const char *, const char *> next_seconds[] = {
+        {"2100-02-28T23:59:59", "2100-03-01T00:00:00"},  // no leap day in a century year
+        {"2000-02-28T23:59:59", "2000-02-29T00:00:00"},  // but in every 400th
+        {"2024-02-29T23:59:59", "2024-03-01T00:00:00"},
+        {"2038-01-19T03:14:07", "2038-01-19T03:14:08"},  // past a 32-bit time_t
+        {"9999-12-31T23:59:58", "9999-12-31T23:59:59"},
+    };
+    for (const auto &[before, after] : next_seconds) {
+        SCOPED_TRACE(before);
+        const std::string first = fresh_directory(std::string("from-") + before);
+        const std::string second = fresh_directory(std::string("at-") + after);
+        ASSERT_EQ(run_example("clock", first, 2, {before}).exit_status, 0);
+        ASSERT_EQ(run_example("clock", second, 1, {after}).exit_status, 0);
+        RgbImage counted, given;
+        std::string error;
+        ASSERT_TRUE(read_png(first + "/frames/" + frame_name(2), counted, error)) << error;
+        ASSERT_TRUE(read_png(second + "/frames/" + frame_name(1), given, error)) << error;
+        EXPECT_EQ(picture_difference(counted, given, second + "/frames/" + frame_name(1), first,
+                                     std::string("clock-") + before),
+                  "");
     }
 }
 
