@@ -1,5 +1,8 @@
 // lcd2inch show FILE [--fit | --fill | --at X,Y] [--background COLOUR]
 //                    [--rotate 0-3] [--no-dither]
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -109,6 +112,21 @@ int show_bmp(const char *path, std::string &reason)
     return status;
 }
 
+#ifndef LCD2INCH_IMAGES
+// Whether the file's first bytes are a BMP's "BM"; true when it cannot be
+// read, for the loader to say why. A FIFO is not waited on.
+bool starts_as_bmp(const char *path)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char head[2] = {0, 0};
+    const ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    return got != sizeof head || (head[0] == 'B' && head[1] == 'M');
+}
+#endif
+
 Status refuse(const std::string &path, const std::string &reason)
 {
     say(path + ": " + reason);
@@ -156,7 +174,10 @@ Status verb_show(const Arguments &arguments)
             return refuse(path, result.reason);
     }
 #else
-    is_bmp = true;  // the loader says what is not a BMP
+    if (!starts_as_bmp(path.c_str()))
+        return refuse(path, "not a BMP file (PNG and JPEG need the images component, built with "
+                            "libpng-dev and libjpeg62-turbo-dev)");
+    is_bmp = true;
 #endif
     if (is_bmp) {
         std::string bmp_reason;
