@@ -57,7 +57,9 @@ inline std::vector<unsigned char> file_bytes(const std::string &path)
 // else the single run; a benchmark that skipped or failed is left out.
 class Median_reporter : public benchmark::ConsoleReporter {
 public:
-    Median_reporter() : ConsoleReporter(OO_Tabular) {}
+    // `wall`: the real time kept rather than the CPU time (benchmarks that
+    // time child processes themselves).
+    explicit Median_reporter(bool wall = false) : ConsoleReporter(OO_Tabular), wall_(wall) {}
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -66,12 +68,16 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if ((single || median) && run.iterations > 0 && !run.error_occurred)
                 seconds[run.run_name.function_name] =
-                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                    (wall_ ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) /
+                    benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     std::map<std::string, double> seconds;
+
+private:
+    bool wall_;
 };
 
 // Runs the registered benchmarks as the command line says, printing as the

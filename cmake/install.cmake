@@ -13,6 +13,8 @@
 #                                with its version file
 #   lib/pkgconfig/               lcd2inch.pc, lcd2inch-<board>.pc and
 #                                lcd2inch-<part>.pc
+#   bin/lcd2inch                 the command (show, clear), linked with
+#                                the board the build chose
 #   libexec/lcd2inch/lcd_demo    the demo program
 #   bin/lcd2inch-demo            starts the demo where its picture is
 #   share/lcd2inch/fruits8.bmp   the demo's picture
@@ -189,6 +191,9 @@ lcd_install_library(BOARDS wiringpi_linux linux
 # field's library for its concern, installed where it was built. A
 # component that links another is listed after it. A new component is
 # added to this list.
+lcd_install_library(COMPONENTS lcd_images images
+  "PNG and JPEG pictures on the canvas: scaled in linear light, placed and dithered, over libpng and libjpeg"
+  images/images.h)
 lcd_install_library(COMPONENTS lcd_text text
   "Text in any installed font: UTF-8, shaped by HarfBuzz, anti-aliased by FreeType"
   text/lcd_text.h)

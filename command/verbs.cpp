@@ -59,6 +59,18 @@ bool asks_for_help(const Arguments &arguments)
 const std::vector<Verb> &verbs()
 {
     static const std::vector<Verb> table = {
+        {"show", "FILE [--fit | --fill | --at X,Y] [--background COLOUR] [--rotate 0-3] [--no-dither]",
+         "Shows a PNG, JPEG or BMP picture and leaves it on the glass.",
+         "  --fit             the whole picture, centred, as large as it fits (the default)\n"
+         "  --fill            the canvas covered, the excess cropped equally on both sides\n"
+         "  --at X,Y          one to one, its top-left corner at X,Y (-32768 to 32767), clipped\n"
+         "  --background COLOUR\n"
+         "                    the canvas filled with COLOUR first; transparent pixels over it\n"
+         "                    (else over black)\n"
+         "  --rotate 0-3      the canvas turned 0 to 3 quarters (3: 320 x 240, the default)\n"
+         "  --no-dither       channels truncated to the panel's 5-6-5 bits, no dithering\n"
+         "A BMP file is shown by the library's own loader at 0,0, whatever the placement.\n",
+         verb_show},
         {"clear", "[COLOUR]", "Fills the panel with COLOUR (black when none is given).", "",
          verb_clear},
         {"text", "STRING [--font NAME-OR-FILE] [--size PX] [--colour C] [--background C] [--at X,Y | --centre] [--width PX] [--rotate 0-3]",

@@ -1,5 +1,6 @@
 # Fuzzing with libFuzzer, in a build folder of its own made with clang: the
-# BMP loader here, the targets of other parts where they are defined.
+# BMP loader and the images component's PNG and JPEG decoders here, the
+# targets of other parts where they are defined.
 #   make fuzz-ci                  FUZZ_CI_BUDGET seconds for all targets (a CI stage)
 #   make fuzz FUZZ_SECONDS=3600   as long as one likes
 # The corpus grows in $(FUZZ_BUILD)/fuzz-corpus and is kept between runs;
@@ -10,8 +11,8 @@ FUZZ_SECONDS ?= 600
 # The CI stage's one budget, shared out evenly among the targets: each
 # part's mk file adds its target's name to FUZZ_TARGETS and makes fuzz-ci
 # depend on its run of FUZZ_CI_SECONDS.
-FUZZ_CI_BUDGET ?= 150
-FUZZ_TARGETS += bmp
+FUZZ_CI_BUDGET ?= 120
+FUZZ_TARGETS += bmp png jpeg
 FUZZ_CI_SECONDS = $(shell expr $(FUZZ_CI_BUDGET) / $(words $(FUZZ_TARGETS)))
 # Further libFuzzer options, e.g. FUZZ_FLAGS=-jobs=4
 FUZZ_FLAGS ?=
@@ -29,15 +30,30 @@ FUZZ_RUN = mkdir -p $(FUZZ_BUILD)/fuzz-corpus $(FUZZ_BUILD)/fuzz-crashes && \
 	  -print_final_stats=1 $(FUZZ_FLAGS) \
 	  $(FUZZ_BUILD)/fuzz-corpus $(FUZZ_BUILD)/fuzz-seeds
 
+# The PNG and JPEG fuzzers, each with its corpus in fuzz-corpus-<name> and
+# the seeds of the project's picture generator (one set for both).
+IMAGE_FUZZERS := png jpeg
+IMAGE_FUZZ_RUN = for name in $(IMAGE_FUZZERS); do \
+	  mkdir -p $(FUZZ_BUILD)/fuzz-corpus-$$name && \
+	  TMPDIR=$(FUZZ_TMPDIR) $(FUZZ_BUILD)/tests/fuzz/$${name}_fuzzer \
+	    -artifact_prefix=$(FUZZ_BUILD)/fuzz-crashes/$$name- -max_len=16384 -print_final_stats=1 \
+	    $(FUZZ_FLAGS) -max_total_time=$(1) \
+	    $(FUZZ_BUILD)/fuzz-corpus-$$name $(FUZZ_BUILD)/fuzz-seeds-images || exit 1; \
+	done
+
 .PHONY: fuzz fuzz-ci fuzz-build
 fuzz-build:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DLCD_FUZZ=ON -DLCD_BENCH=OFF -DLCD_TOOLS=OFF
-	cmake --build $(FUZZ_BUILD) --target bmp_fuzzer bmp_seed_corpus -j $(JOBS)
+	cmake --build $(FUZZ_BUILD) --target bmp_fuzzer bmp_seed_corpus png_fuzzer jpeg_fuzzer make_pictures -j $(JOBS)
 	rm -rf $(FUZZ_BUILD)/fuzz-seeds && mkdir -p $(FUZZ_BUILD)/fuzz-seeds
 	$(FUZZ_BUILD)/tests/fuzz/bmp_seed_corpus $(FUZZ_BUILD)/fuzz-seeds
+	rm -rf $(FUZZ_BUILD)/fuzz-seeds-images && mkdir -p $(FUZZ_BUILD)/fuzz-seeds-images
+	$(FUZZ_BUILD)/tests/pictures/make_pictures seeds $(FUZZ_BUILD)/fuzz-seeds-images
 
 fuzz-ci: fuzz-build
 	$(FUZZ_RUN) -max_total_time=$(FUZZ_CI_SECONDS)
+	$(call IMAGE_FUZZ_RUN,$(FUZZ_CI_SECONDS))
 
 fuzz: fuzz-build
 	$(FUZZ_RUN) -max_total_time=$(FUZZ_SECONDS)
+	$(call IMAGE_FUZZ_RUN,$(FUZZ_SECONDS))

@@ -3,7 +3,8 @@
 # make sure of before they build (mk/need-packages.sh), in one list each:
 #   sh mk/packages.sh run     the build tools, and off a Pi libpng for the
 #                             pictures and SDL2 for the window
-#   sh mk/packages.sh test    the build tools, GoogleTest, libpng, the text
+#   sh mk/packages.sh test    the build tools, GoogleTest, libpng and
+#                             libjpeg for the pictures component, the text
 #                             component's FreeType, HarfBuzz, fontconfig
 #                             and a font, and off a Pi SDL2
 # Cross compilers, fuzzing, the capture tools and the benchmarks' libraries
@@ -12,7 +13,7 @@
 # instead of the device tree. Needs nothing but sh and grep: ./run and ./test
 # read it before make is there.
 build="cmake make g++"
-suite="libgtest-dev libpng-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core"
+suite="libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core"
 pictures="libpng-dev"
 window="libsdl2-dev"
 

@@ -112,4 +112,18 @@ TEST(CommandVerbs, ABoardThatFailsIsStatusOne)
               "lcd2inch: the board could not be set up (GPIO or SPI); is SPI enabled?\n");
 }
 
+// After the push: the backlight at its full level, a steady line that no
+// PWM thread has to keep, then one pause, in which the stand-in makes
+// its frame; nothing after.
+TEST(CommandVerbs, ThePushEndsWithASteadyBacklightAndOnePause)
+{
+    const Command_run r = run_command({"clear", "blue"}, {{"LCDSIM_RECORD", "record.txt"}});
+    ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
+    const std::vector<std::string> lines = lines_of(read_file(r.folder + "/record.txt"));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "pwmwrite pin=5 value=100");
+    EXPECT_EQ(lines[lines.size() - 2], "delay ms=1");
+    EXPECT_EQ(lines[lines.size() - 1].rfind("end ", 0), 0u) << lines.back();
+}
+
 }  // namespace

@@ -324,7 +324,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
         const char *packages;
     } cases[] = {
         {"run", "cmake make g++ libpng-dev libsdl2-dev"},
-        {"test", "cmake make g++ libgtest-dev libpng-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core libsdl2-dev"},
+        {"test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core libsdl2-dev"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -335,7 +335,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
 
         std::ofstream(log).close();
         with_dpkg({{"cmake", "ii "}, {"make", "ii "}, {"g++", "ii "}, {"libgtest-dev", "hi "},
-                   {"libpng-dev", "ii "}, {"libsdl2-dev", "ii "}, {"libfreetype-dev", "ii "},
+                   {"libpng-dev", "ii "}, {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libfreetype-dev", "ii "},
                    {"libharfbuzz-dev", "ii "}, {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}});
         ProgramRun run = run_script(dir, env, args);
         EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -345,7 +345,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
 
         std::ofstream(log).close();
         with_dpkg({{"cmake", "ii "}, {"g++", "ii "}, {"libgtest-dev", "ii "}, {"libpng-dev", "ii "},
-                   {"libsdl2-dev", "ii "}, {"libfreetype-dev", "ii "}, {"libharfbuzz-dev", "ii "},
+                   {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libfreetype-dev", "ii "}, {"libharfbuzz-dev", "ii "},
                    {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}});
         run = run_script(dir, env, args);
         EXPECT_EQ(run.exit_status, 1);
@@ -362,9 +362,9 @@ TEST(PackageLists, OnAPiTheRunNeedsTheBuildToolsAloneAndTheSuiteNoWindow)
         const char *packages;
     } cases[] = {
         {"yes", "run", "cmake make g++\n"},
-        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core\n"},
+        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core\n"},
         {"no", "run", "cmake make g++ libpng-dev libsdl2-dev\n"},
-        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core libsdl2-dev\n"},
+        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core libsdl2-dev\n"},
     };
     const std::string dir = fresh_directory("lists");
     for (const auto &c : cases) {

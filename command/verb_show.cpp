@@ -1,0 +1,190 @@
+// lcd2inch show FILE [--fit | --fill | --at X,Y] [--background COLOUR]
+//                    [--rotate 0-3] [--no-dither]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "command/options.h"
+#include "command/panel.h"
+#include "command/verbs.h"
+#include "lcd_gui.h"
+#include "lcd_lines.h"
+
+#ifdef LCD2INCH_IMAGES
+#include "images/images.h"
+#endif
+
+namespace lcd2inch::command {
+namespace {
+
+// The canvas of the demo and of the stand-in's pictures: 320 x 240.
+constexpr uint16_t DEFAULT_ROTATION = 3;
+
+struct Show_request {
+    std::string placement;  // the option that chose it, for the conflict line
+    int x = 0;
+    int y = 0;
+    std::optional<uint16_t> background;
+    uint16_t rotation = DEFAULT_ROTATION;
+    bool dither = true;
+};
+
+std::vector<Option> show_options(Show_request &request)
+{
+    auto placement = [&request](const char *name) {
+        return [&request, name](const std::string &) -> std::string {
+            if (!request.placement.empty() && request.placement != name)
+                return std::string(name) + " and " + request.placement + ": one placement at most";
+            request.placement = name;
+            return "";
+        };
+    };
+    auto at = [&request, placement](const std::string &value) -> std::string {
+        const size_t comma = value.find(',');
+        const std::optional<int> x = parse_coordinate(value.substr(0, comma));
+        const std::optional<int> y =
+            comma == std::string::npos ? std::nullopt : parse_coordinate(value.substr(comma + 1));
+        if (!x || !y)
+            return "--at takes X,Y, integers from -32768 to 32767: '" + value + "'";
+        request.x = *x;
+        request.y = *y;
+        return placement("--at")(value);
+    };
+    return {
+        {"--fit", nullptr, placement("--fit")},
+        {"--fill", nullptr, placement("--fill")},
+        {"--at", "X,Y", at},
+        {"--background", "COLOUR",
+         [&request](const std::string &value) -> std::string {
+             request.background = parse_colour(value);
+             return request.background ? "" : "not a colour: '" + value + "'";
+         }},
+        {"--rotate", "0-3",
+         [&request](const std::string &value) -> std::string {
+             const std::optional<uint16_t> rotation = parse_rotation(value);
+             if (!rotation)
+                 return "--rotate takes 0, 1, 2 or 3: '" + value + "'";
+             request.rotation = *rotation;
+             return "";
+         }},
+        {"--no-dither", nullptr,
+         [&request](const std::string &) -> std::string {
+             request.dither = false;
+             return "";
+         }},
+    };
+}
+
+// A line without its carriage return and line feed.
+std::string trimmed(std::string line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
+// Gui_show_bmp with its lines caught rather than printed; on refusal
+// `reason` is its last line.
+int show_bmp(const char *path, std::string &reason)
+{
+    char *text = nullptr;
+    size_t length = 0;
+    FILE *lines = open_memstream(&text, &length);
+    if (lines == nullptr) {
+        reason = "no memory";
+        return -1;
+    }
+    fflush(stdout);
+    FILE *const program_output = stdout;
+    stdout = lines;
+    Lcd_Set_Quiet(false);
+    const int status = Gui_show_bmp(path);
+    Lcd_Set_Quiet(true);
+    stdout = program_output;
+    fclose(lines);
+    const std::string all(text, length);
+    free(text);
+    const size_t end = all.find_last_not_of("\r\n");
+    const size_t start = end == std::string::npos ? 0 : all.rfind('\n', end);
+    reason = trimmed(all.substr(start == std::string::npos ? 0 : start + 1));
+    return status;
+}
+
+#ifndef LCD2INCH_IMAGES
+// Whether the file's first bytes are a BMP's "BM"; true when it cannot be
+// read, for the loader to say why. A FIFO is not waited on.
+bool starts_as_bmp(const char *path)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char head[2] = {0, 0};
+    const ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    return got != sizeof head || (head[0] == 'B' && head[1] == 'M');
+}
+#endif
+
+Status refuse(const std::string &path, const std::string &reason)
+{
+    say(path + ": " + reason);
+    return REFUSED;
+}
+
+#ifdef LCD2INCH_IMAGES
+images::Options images_options(const Show_request &request)
+{
+    images::Options options;
+    if (request.placement == "--fill")
+        options.placement.kind = images::Placement_kind::fill;
+    else if (request.placement == "--at")
+        options.placement = {images::Placement_kind::at, request.x, request.y};
+    options.background = request.background;
+    options.dither = request.dither ? images::Dither::automatic : images::Dither::off;
+    return options;
+}
+#endif
+
+}  // namespace
+
+Status verb_show(const Arguments &arguments)
+{
+    Show_request request;
+    std::vector<std::string> operands;
+    const std::string error = parse_options(arguments, show_options(request), operands);
+    if (!error.empty())
+        return usage_error(error);
+    if (operands.size() != 1)
+        return usage_error("show takes one FILE");
+    const std::string &path = operands[0];
+
+    Panel panel(request.rotation, request.background.value_or(BLACK));
+    bool is_bmp = false;
+#ifdef LCD2INCH_IMAGES
+    std::string reason;
+    const images::Format format = images::format_of_file(path.c_str(), reason);
+    if (!reason.empty())
+        return refuse(path, reason);
+    is_bmp = format == images::Format::bmp;
+    if (!is_bmp) {
+        const images::Result result = images::show_file(path.c_str(), images_options(request));
+        if (!result)
+            return refuse(path, result.reason);
+    }
+#else
+    if (!starts_as_bmp(path.c_str()))
+        return refuse(path, "not a BMP file (PNG and JPEG need the images component, built with "
+                            "libpng-dev and libjpeg62-turbo-dev)");
+    is_bmp = true;
+#endif
+    if (is_bmp) {
+        std::string bmp_reason;
+        if (show_bmp(path.c_str(), bmp_reason) != 0)
+            return refuse(path, bmp_reason);
+    }
+    return panel.show();
+}
+
+}  // namespace lcd2inch::command

@@ -1,0 +1,55 @@
+// The decoders behind one interface: a picture's header first (its size
+// and orientation, before any pixel), then its rows at a scale, pushed into
+// a resampler. Every error of the field's library comes back as its
+// reason; none leaves by exit() or prints anything.
+#ifndef LCD2INCH_IMAGES_DECODER_H
+#define LCD2INCH_IMAGES_DECODER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "images/geometry.h"
+#include "images/resample.h"
+
+namespace lcd2inch::images {
+
+// Where the bytes come from: a file open for reading, or memory.
+struct Input {
+    FILE *file = nullptr;
+    const uint8_t *data = nullptr;
+    size_t size = 0;
+};
+
+struct Header {
+    Size size{0, 0};    // as stored
+    int orientation = 1;  // EXIF's value, 1 when there is none
+};
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+    // "" with the header, or the reason the picture is refused.
+    virtual std::string read_header(Header &header) = 0;
+    // Starts decoding at scale_eighths / 8 (PNG: always 8) and gives the
+    // decoded size; "" or the reason.
+    virtual std::string start(int scale_eighths, Size &decoded) = 0;
+    // Every row into `resampler`, in order, then the rest of the data
+    // checked; "" or the reason.
+    virtual std::string read_rows(Resampler &resampler) = 0;
+};
+
+std::unique_ptr<Decoder> png_decoder(const Input &input);
+std::unique_ptr<Decoder> jpeg_decoder(const Input &input);
+
+// The orientation (1 to 8) in an APP1 marker's payload ("Exif\0\0", then a
+// TIFF header in either byte order and its first directory); 1 when there
+// is none or the data is not understood. Reads nothing outside
+// [data, data + size).
+int exif_orientation(const uint8_t *data, size_t size);
+
+}  // namespace lcd2inch::images
+
+#endif

@@ -1,0 +1,240 @@
+// A picture shown: identified, its header read and checked, laid out,
+// decoded and scaled into the resampler's buffer, and only then drawn:
+// composited over the background or the canvas, dithered or truncated to
+// RGB565, row by row through the canvas.
+#include "images/images.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "images/decoder.h"
+#include "images/dither.h"
+#include "images/geometry.h"
+#include "images/resample.h"
+#include "lcd_colour.h"
+#include "lcd_gui.h"
+
+namespace lcd2inch::images {
+namespace {
+
+constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t JPEG_SIGNATURE[3] = {0xFF, 0xD8, 0xFF};
+constexpr size_t HEAD_BYTES = sizeof PNG_SIGNATURE;
+
+Result refused(const char *name, const std::string &reason)
+{
+    return {false, reason, std::string(name) + ": " + reason};
+}
+
+// Closes what open_regular opened.
+struct File_closer {
+    void operator()(FILE *file) const { fclose(file); }
+};
+using File = std::unique_ptr<FILE, File_closer>;
+
+// The path opened for reading if it is a regular file; a FIFO is opened
+// without waiting for a writer, and refused.
+File open_regular(const char *path, std::string &reason)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::string("cannot be opened: ") + strerror(errno);
+        return nullptr;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = S_ISDIR(status.st_mode) ? "a folder, not a picture" : "not a regular file";
+        close(fd);
+        return nullptr;
+    }
+    FILE *file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        reason = std::string("cannot be read: ") + strerror(errno);
+        close(fd);
+    }
+    return File(file);
+}
+
+// The canvas's colour at (x, y), read back through its own mapping.
+Colour_Rgb canvas_colour(uint16_t x, uint16_t y)
+{
+    const Gui_Native native = Gui_native_point(x, y);
+    if (native.x >= NATIVE_WIDTH || native.y >= NATIVE_HEIGHT)
+        return {0, 0, 0};
+    unsigned char bytes[2];
+    memcpy(bytes, &Image.buffer[uint32_t(native.y) * NATIVE_WIDTH + native.x], sizeof bytes);
+    return Colour_rgb888(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
+}
+
+// A translucent channel over an opaque one, in linear light.
+inline uint8_t over(uint8_t top, unsigned alpha, uint8_t under)
+{
+    const uint32_t mixed = (uint32_t(Colour_to_linear(top)) * alpha +
+                            uint32_t(Colour_to_linear(under)) * (255 - alpha) + 127) / 255;
+    return Colour_to_srgb(static_cast<uint16_t>(mixed));
+}
+
+struct Drawing {
+    const Layout &layout;
+    Orientation orientation;
+    const Resampler &picture;
+    bool dither;
+};
+
+// Row by row; along a row the stored pixel moves by one fixed step, which
+// the orientation gives.
+void draw(const Drawing &d)
+{
+    const Size stored = d.picture.size();
+    const uint8_t *pixels = d.picture.pixels().data();
+    std::vector<uint16_t> colours(size_t(d.layout.size.width));
+    for (int v = 0; v < d.layout.size.height; ++v) {
+        const uint16_t y = static_cast<uint16_t>(d.layout.y + v);
+        int x0, y0, x1, y1;
+        stored_point(d.orientation, stored, 0, v, x0, y0);
+        stored_point(d.orientation, stored, 1, v, x1, y1);
+        const ptrdiff_t step = (ptrdiff_t(y1 - y0) * stored.width + (x1 - x0)) * 4;
+        const uint8_t *p = pixels + (size_t(y0) * size_t(stored.width) + size_t(x0)) * 4;
+        for (int u = 0; u < d.layout.size.width; ++u, p += step) {
+            const uint16_t x = static_cast<uint16_t>(d.layout.x + u);
+            uint8_t r = p[0], g = p[1], b = p[2];
+            if (p[3] != 255) {
+                const Colour_Rgb under = canvas_colour(x, y);
+                r = over(r, p[3], under.r);
+                g = over(g, p[3], under.g);
+                b = over(b, p[3], under.b);
+            }
+            colours[size_t(u)] = d.dither ? dithered_rgb565(r, g, b, x, y) : Colour_rgb565(r, g, b);
+        }
+        Gui_write_row(static_cast<uint16_t>(d.layout.x), y, colours.data(), colours.size());
+    }
+}
+
+// The canvas outside the layout's rectangle, in `colour`.
+void fill_around(const Layout &layout, uint16_t colour)
+{
+    for (int y = 0; y < Image.height; ++y) {
+        const bool beside = y >= layout.y && y < layout.y + layout.size.height;
+        for (int x = 0; x < Image.width; ++x)
+            if (!beside || x < layout.x || x >= layout.x + layout.size.width)
+                Gui_set_pix(static_cast<uint16_t>(x), static_cast<uint16_t>(y), colour);
+    }
+}
+
+Result show(const Input &input, Format format, const char *name, const Options &options)
+{
+    std::unique_ptr<Decoder> decoder = format == Format::png    ? png_decoder(input)
+                                       : format == Format::jpeg ? jpeg_decoder(input)
+                                                                : nullptr;
+    if (decoder == nullptr)
+        return refused(name, format == Format::bmp ? "a BMP file: Gui_show_bmp shows those"
+                                                   : "not a PNG or JPEG picture");
+    Header header;
+    std::string reason = decoder->read_header(header);
+    if (!reason.empty())
+        return refused(name, reason);
+    if (header.size.width <= 0 || header.size.height <= 0)
+        return refused(name, "a picture of no pixels");
+    if (uint64_t(header.size.width) * uint64_t(header.size.height) > MAX_PIXELS)
+        return refused(name, "larger than 100 megapixels (" + std::to_string(header.size.width) +
+                                 " x " + std::to_string(header.size.height) + ")");
+
+    const Orientation orientation = orientation_of(header.orientation);
+    const Layout layout = layout_of(options.placement, {Image.width, Image.height},
+                                    upright_size(orientation, header.size));
+    const Size target = upright_size(orientation, layout.size);  // stored orientation
+    const Area crop = stored_area(orientation, header.size, layout.crop);
+    const int scale = format == Format::jpeg ? jpeg_scale_for(crop, target) : 8;
+    Size decoded;
+    reason = decoder->start(scale, decoded);
+    if (!reason.empty())
+        return refused(name, reason);
+
+    const bool visible = layout.size.width > 0 && layout.size.height > 0;
+    const double kx = double(decoded.width) / header.size.width;
+    const double ky = double(decoded.height) / header.size.height;
+    const Area scaled_crop{crop.x * kx, crop.y * ky, crop.width * kx, crop.height * ky};
+    // Off the canvas: still decoded whole, so that a broken file is refused
+    // wherever it is placed.
+    Resampler picture(decoded, visible ? scaled_crop : Area{0, 0, 1, 1},
+                      visible ? target : Size{1, 1});
+    reason = decoder->read_rows(picture);
+    if (!reason.empty())
+        return refused(name, reason);
+
+    const bool dither = options.dither == Dither::on ||
+                        (options.dither == Dither::automatic && (format == Format::jpeg || !picture.copies()));
+    if (options.background)
+        Gui_Clear(*options.background);
+    else if (options.placement.kind == Placement_kind::fit)
+        fill_around(layout, BLACK);
+    if (visible)
+        draw({layout, orientation, picture, dither});
+    return {true, "", ""};
+}
+
+Result guarded(const Input &input, Format format, const char *name, const Options &options)
+{
+    try {
+        return show(input, format, name, options);
+    } catch (const std::bad_alloc &) {
+        return refused(name, "out of memory");
+    }
+}
+
+}  // namespace
+
+Format format_of(const uint8_t *head, size_t size)
+{
+    if (size >= sizeof PNG_SIGNATURE && memcmp(head, PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0)
+        return Format::png;
+    if (size >= sizeof JPEG_SIGNATURE && memcmp(head, JPEG_SIGNATURE, sizeof JPEG_SIGNATURE) == 0)
+        return Format::jpeg;
+    if (size >= 2 && head[0] == 'B' && head[1] == 'M')
+        return Format::bmp;
+    return Format::unknown;
+}
+
+Format format_of_file(const char *path, std::string &reason)
+{
+    File file = open_regular(path, reason);
+    if (!file)
+        return Format::unknown;
+    uint8_t head[HEAD_BYTES];
+    const size_t got = fread(head, 1, sizeof head, file.get());
+    return format_of(head, got);
+}
+
+Result show_file(const char *path, const Options &options)
+{
+    std::string reason;
+    File file = open_regular(path, reason);
+    if (!file)
+        return refused(path, reason);
+    uint8_t head[HEAD_BYTES];
+    const size_t got = fread(head, 1, sizeof head, file.get());
+    if (ferror(file.get()))
+        return refused(path, std::string("cannot be read: ") + strerror(errno));
+    rewind(file.get());
+    Input input;
+    input.file = file.get();
+    return guarded(input, format_of(head, got), path, options);
+}
+
+Result show_memory(const uint8_t *data, size_t size, const Options &options, const char *name)
+{
+    Input input;
+    input.data = data;
+    input.size = size;
+    return guarded(input, format_of(data, size), name, options);
+}
+
+}  // namespace lcd2inch::images

@@ -1,0 +1,85 @@
+// PNG and JPEG pictures on the canvas: decoded with libpng and libjpeg,
+// scaled in linear light, placed, composited and dithered to RGB565.
+//
+// A picture is decoded and scaled into a buffer of the component's own
+// first and drawn only once the whole of it was read, so that a refusal
+// leaves the canvas as it was. The pixels go through Gui_write_row, so the
+// canvas's rotation applies as for every drawing call.
+//
+// Not thread-safe: the canvas is the one global Image, and one picture is
+// shown at a time.
+#ifndef LCD2INCH_IMAGES_H
+#define LCD2INCH_IMAGES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace lcd2inch::images {
+
+// Pictures above this are refused before any pixel is decoded.
+constexpr uint64_t MAX_PIXELS = 100000000;
+// The decoders' own memory (libjpeg's pools, libpng's rows kept) is held
+// under this; beyond it a picture is refused.
+constexpr uint64_t MAX_DECODE_BYTES = uint64_t(128) << 20;
+
+enum class Placement_kind {
+    fit,   // the whole picture, as large as it fits, centred; the rest of
+           // the canvas filled with the background (black when none)
+    fill,  // the canvas covered, the excess cropped equally on both sides
+    at,    // one to one, its top-left pixel at canvas (x, y), clipped
+};
+
+struct Placement {
+    Placement_kind kind = Placement_kind::fit;
+    int x = 0;  // for `at`: the picture's top-left corner, may be negative
+    int y = 0;
+};
+
+enum class Dither {
+    automatic,  // ordered 8 x 8 Bayer dithering for JPEGs and for any
+                // picture that is scaled; none for a PNG shown one to one
+    off,        // every channel truncated, as the BMP loader does
+    on,         // always
+};
+
+struct Options {
+    Placement placement;
+    // Given: the canvas is filled with it first and transparent pixels are
+    // composited over it. None: they are composited over what the canvas
+    // already holds.
+    std::optional<uint16_t> background;
+    Dither dither = Dither::automatic;
+};
+
+enum class Format { unknown, png, jpeg, bmp };
+
+struct Result {
+    bool shown = false;
+    std::string reason;  // on refusal: why, in the decoder's words where it gave them
+    std::string line;    // on refusal: "<name>: <reason>"
+    explicit operator bool() const { return shown; }
+};
+
+// The picture in the file at `path`: a PNG or a JPEG (by its content,
+// whatever its name). Refused: a path that is not a regular file or cannot
+// be read, anything else than PNG or JPEG, a picture above MAX_PIXELS or
+// needing more than MAX_DECODE_BYTES, and every error or warning of the
+// decoder (truncated data, a bad checksum, a corrupt Huffman table).
+Result show_file(const char *path, const Options &options = {});
+
+// The same for a picture in memory; `name` starts its line.
+Result show_memory(const uint8_t *data, size_t size, const Options &options = {},
+                   const char *name = "picture");
+
+// What the first bytes of a picture say it is (8 bytes are enough).
+Format format_of(const uint8_t *head, size_t size);
+
+// The format of the file at `path` by its first bytes; unknown, with the
+// reason in `reason`, when it is not a regular file or cannot be read.
+Format format_of_file(const char *path, std::string &reason);
+
+}  // namespace lcd2inch::images
+
+#endif

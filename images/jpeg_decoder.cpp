@@ -1,0 +1,182 @@
+// JPEG through libjpeg (libjpeg-turbo): baseline and progressive, grey,
+// YCbCr, CMYK and YCCK (Adobe's inverted CMYK included) into 8-bit RGBA,
+// decoded at the least of its scales that still covers the target, the
+// EXIF orientation read from the APP1 marker it keeps.
+//
+// libjpeg reports an error, and here every warning too (a premature end, a
+// corrupt Huffman code: data it would otherwise make up), through handlers
+// that jump back to the setjmp of the call that was running; such calls
+// are made from functions that hold no object with a destructor.
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <vector>
+
+#include "images/decoder.h"
+
+namespace lcd2inch::images {
+namespace {
+
+constexpr unsigned EXIF_MARKER = JPEG_APP0 + 1;
+constexpr unsigned MAX_MARKER_BYTES = 0xFFFF;
+// A progressive picture keeps every coefficient: 64 of 2 bytes a block.
+constexpr uint64_t COEFFICIENT_BLOCK_BYTES = DCTSIZE2 * sizeof(JCOEF);
+
+struct Error_manager {
+    jpeg_error_mgr library;
+    jmp_buf jump;
+    char reason[JMSG_LENGTH_MAX];
+};
+
+void jump_with_reason(j_common_ptr cinfo)
+{
+    auto *errors = reinterpret_cast<Error_manager *>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, errors->reason);
+    longjmp(errors->jump, 1);
+}
+
+void on_message(j_common_ptr cinfo, int level)
+{
+    if (level < 0)
+        jump_with_reason(cinfo);
+}
+
+void no_output(j_common_ptr) {}
+
+// CMYK as ink (0 none); Adobe's files store it inverted (255 none).
+inline uint8_t ink_to_light(unsigned ink, unsigned black)
+{
+    return static_cast<uint8_t>(((255 - ink) * (255 - black) + 127) / 255);
+}
+inline uint8_t inverted_to_light(unsigned ink, unsigned black)
+{
+    return static_cast<uint8_t>((ink * black + 127) / 255);
+}
+
+class Jpeg_decoder : public Decoder {
+public:
+    explicit Jpeg_decoder(const Input &input) : input_(input)
+    {
+        cinfo_.err = jpeg_std_error(&errors_.library);
+        errors_.library.error_exit = jump_with_reason;
+        errors_.library.emit_message = on_message;
+        errors_.library.output_message = no_output;
+    }
+    ~Jpeg_decoder() override
+    {
+        if (created_)
+            jpeg_destroy_decompress(&cinfo_);
+    }
+
+    std::string read_header(Header &header) override
+    {
+        if (setjmp(errors_.jump))
+            return errors_.reason;
+        jpeg_create_decompress(&cinfo_);
+        created_ = true;
+        cinfo_.mem->max_memory_to_use = long(MAX_DECODE_BYTES);
+        if (input_.file != nullptr)
+            jpeg_stdio_src(&cinfo_, input_.file);
+        else
+            jpeg_mem_src(&cinfo_, input_.data, static_cast<unsigned long>(input_.size));
+        jpeg_save_markers(&cinfo_, EXIF_MARKER, MAX_MARKER_BYTES);
+        if (jpeg_read_header(&cinfo_, TRUE) != JPEG_HEADER_OK)
+            return "no picture in the JPEG data";
+        header.size = {int(cinfo_.image_width), int(cinfo_.image_height)};
+        header.orientation = 1;
+        for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next)
+            if (m->marker == EXIF_MARKER) {
+                header.orientation = exif_orientation(m->data, m->data_length);
+                break;
+            }
+        return "";
+    }
+
+    std::string start(int scale_eighths, Size &decoded) override
+    {
+        if (coefficient_bytes() > MAX_DECODE_BYTES)
+            return "needs more than 128 MiB to decode";
+        if (setjmp(errors_.jump))
+            return errors_.reason;
+        cinfo_.scale_num = unsigned(scale_eighths);
+        cinfo_.scale_denom = 8;
+        // libjpeg-turbo writes RGBA itself (grey replicated); CMYK is
+        // made light here.
+        const bool ink = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
+        cinfo_.out_color_space = ink ? JCS_CMYK : JCS_EXT_RGBA;
+        jpeg_start_decompress(&cinfo_);
+        decoded = {int(cinfo_.output_width), int(cinfo_.output_height)};
+        return "";
+    }
+
+    std::string read_rows(Resampler &resampler) override
+    {
+        const size_t width = cinfo_.output_width;
+        if (cinfo_.out_color_space == JCS_CMYK)
+            samples_.assign(width * 4, 0);
+        rgba_.assign(width * 4, 0);
+        return decode_rows(resampler);
+    }
+
+private:
+    uint64_t coefficient_bytes() const
+    {
+        if (!cinfo_.progressive_mode)
+            return 0;
+        uint64_t bytes = 0;
+        for (int c = 0; c < cinfo_.num_components; ++c)
+            bytes += uint64_t(cinfo_.comp_info[c].width_in_blocks) *
+                     cinfo_.comp_info[c].height_in_blocks * COEFFICIENT_BLOCK_BYTES;
+        return bytes;
+    }
+
+    std::string decode_rows(Resampler &resampler)
+    {
+        if (setjmp(errors_.jump))
+            return errors_.reason;
+        while (cinfo_.output_scanline < cinfo_.output_height) {
+            const int y = int(cinfo_.output_scanline);
+            const bool ink = cinfo_.out_color_space == JCS_CMYK;
+            JSAMPROW row = ink ? samples_.data() : rgba_.data();
+            jpeg_read_scanlines(&cinfo_, &row, 1);
+            if (resampler.wants_row(y)) {
+                if (ink)
+                    ink_to_rgba();
+                resampler.push_row(y, rgba_.data());
+            }
+        }
+        jpeg_finish_decompress(&cinfo_);
+        return "";
+    }
+
+    void ink_to_rgba()
+    {
+        const size_t width = cinfo_.output_width;
+        const uint8_t *in = samples_.data();
+        uint8_t *out = rgba_.data();
+        for (size_t x = 0; x < width; ++x, in += 4, out += 4) {
+            for (int c = 0; c < 3; ++c)
+                out[c] = cinfo_.saw_Adobe_marker ? inverted_to_light(in[c], in[3]) : ink_to_light(in[c], in[3]);
+            out[3] = 255;
+        }
+    }
+
+    Input input_;
+    jpeg_decompress_struct cinfo_{};
+    Error_manager errors_{};
+    bool created_ = false;
+    std::vector<uint8_t> samples_;
+    std::vector<uint8_t> rgba_;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> jpeg_decoder(const Input &input)
+{
+    return std::make_unique<Jpeg_decoder>(input);
+}
+
+}  // namespace lcd2inch::images

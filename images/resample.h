@@ -1,0 +1,80 @@
+// Scaling in linear light, as rows arrive: each source row is turned into
+// linear, premultiplied light and resampled across, then the rows are
+// combined down into output rows, keeping only the source rows that one
+// output row needs.
+//
+// Output pixel i of an axis covers the source span [c + i f, c + (i + 1) f)
+// of the crop [c, c + f n) (f source pixels an output pixel). Where f >= 1
+// the output is that span's area average; where f < 1 (enlarging) it is
+// the bilinear mix of the two source pixels around the span's centre,
+// c + (i + 1/2) f - 1/2, held at the picture's edges. A crop of whole
+// pixels at f = 1 each way is copied: every output pixel is its source
+// pixel, exactly, and no light is worked out.
+//
+// The output is 8-bit sRGB with straight (not premultiplied) alpha, the
+// form the drawing takes.
+#ifndef LCD2INCH_IMAGES_RESAMPLE_H
+#define LCD2INCH_IMAGES_RESAMPLE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "images/geometry.h"
+
+namespace lcd2inch::images {
+
+// One axis's weights: output i takes `count[i]` source pixels from
+// `first[i]`, weighted by weights[i * stride ...].
+struct Taps {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<float> weights;
+    int stride = 0;
+};
+
+Taps make_taps(int source_extent, double crop_start, double crop_length, int output_extent);
+
+class Resampler {
+public:
+    // `crop` of a `source` picture (its decoded size) into `output` pixels.
+    Resampler(Size source, const Area &crop, Size output);
+
+    // Whether source row y is used at all: a decoder may skip converting
+    // the others.
+    bool wants_row(int y) const;
+
+    // Source row y as 8-bit sRGB RGBA, rows in order from 0.
+    void push_row(int y, const uint8_t *rgba);
+
+    // Whether every output row is made.
+    bool complete() const { return next_output_ == output_.height; }
+
+    Size size() const { return output_; }
+    // RGBA, output_.width a row.
+    const std::vector<uint8_t> &pixels() const { return pixels_; }
+    // Whether the output is the source's own pixels (a copy).
+    bool copies() const { return copies_; }
+
+    // The bytes kept for the source rows in flight, for the memory bound.
+    uint64_t kept_bytes() const;
+
+private:
+    void emit_rows_up_to(int y);
+    void store(uint8_t *out, const float *sum) const;
+
+    Size source_;
+    Size output_;
+    Taps across_;
+    Taps down_;
+    int first_column_ = 0;  // the source columns used
+    int last_column_ = -1;
+    std::vector<float> line_;   // one source row, linear premultiplied
+    std::vector<float> rows_;   // a ring of resampled rows, down_.stride of them
+    std::vector<uint8_t> pixels_;
+    int next_output_ = 0;
+    bool copies_ = false;
+};
+
+}  // namespace lcd2inch::images
+
+#endif

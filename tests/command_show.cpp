@@ -1,0 +1,184 @@
+// lcd2inch show through the built program on the stand-in: each placement
+// and option against its golden glass, BMP files through the library's
+// own loader, the refusals with their line and status 3 (the panel never
+// touched: no frame is made), and the usage errors of the verb.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/golden.h"
+#include "support/png_io.h"
+#include "support/program.h"
+#include "support/scratch.h"
+
+#ifdef LCD2INCH_IMAGES
+#include "pictures/picture_maker.h"
+#include "pictures/refusals.h"
+#endif
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+const std::string FRUITS = std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp";
+
+ProgramRun show(const std::string &folder, const std::vector<std::string> &arguments, const Env &extra = {})
+{
+    Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"}};
+    env.insert(env.end(), extra.begin(), extra.end());
+    std::vector<std::string> words = {"show"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return run_program(LCD_COMMAND_PATH, folder, env, words);
+}
+
+std::string own_lines(const std::string &err)
+{
+    std::string kept;
+    for (const std::string &line : lines_of(err))
+        if (line.rfind("lcdsim: ", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat s;
+    return stat(path.c_str(), &s) == 0;
+}
+
+TEST(CommandShow, ABmpGoesThroughTheLoaderAtTheCorner)
+{
+    if (!png_available())
+        GTEST_SKIP() << "libpng is missing (Debian package libpng-dev): the stand-in writes no picture";
+    const std::string folder = fresh_directory("bmp");
+    const ProgramRun run = show(folder, {FRUITS, "--fill"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(own_lines(run.err), "");
+    EXPECT_TRUE(png_matches_golden(folder + "/panel.png", "picture.png", "bmp"));
+}
+
+TEST(CommandShow, ABmpTheLoaderRefusesIsRefusedWithItsLine)
+{
+    const std::string folder = fresh_directory("bad-bmp");
+    const std::string path = folder + "/cut.bmp";
+    const std::string bmp = read_file(FRUITS);
+    FILE *file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(bmp.data(), 1, 100, file);
+    fclose(file);
+    const ProgramRun run = show(folder, {path});
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(own_lines(run.err), "lcd2inch: " + path + ": bmp file truncated!\n");
+    EXPECT_FALSE(exists(folder + "/panel.png"));
+}
+
+struct Usage_case {
+    std::vector<std::string> arguments;
+    std::string line;
+};
+
+TEST(CommandShow, UsageErrorsAreStatusTwo)
+{
+    const Usage_case cases[] = {
+        {{}, "show takes one FILE"},
+        {{"a.png", "b.png"}, "show takes one FILE"},
+        {{"a.png", "--fit", "--fill"}, "--fill and --fit: one placement at most"},
+        {{"a.png", "--at", "1,2", "--fit"}, "--fit and --at: one placement at most"},
+        {{"a.png", "--at"}, "--at needs X,Y"},
+        {{"a.png", "--at", "1"}, "--at takes X,Y, integers from -32768 to 32767: '1'"},
+        {{"a.png", "--at", "1,"}, "--at takes X,Y, integers from -32768 to 32767: '1,'"},
+        {{"a.png", "--at", "+1,2"}, "--at takes X,Y, integers from -32768 to 32767: '+1,2'"},
+        {{"a.png", "--at", "32768,0"}, "--at takes X,Y, integers from -32768 to 32767: '32768,0'"},
+        {{"a.png", "--at", "0,-32769"}, "--at takes X,Y, integers from -32768 to 32767: '0,-32769'"},
+        {{"a.png", "--at", "1, 2"}, "--at takes X,Y, integers from -32768 to 32767: '1, 2'"},
+        {{"a.png", "--rotate", "4"}, "--rotate takes 0, 1, 2 or 3: '4'"},
+        {{"a.png", "--background", "pink"}, "not a colour: 'pink'"},
+        {{"a.png", "--no-dither=yes"}, "--no-dither takes no value"},
+    };
+    const std::string folder = fresh_directory("usage");
+    for (const Usage_case &c : cases) {
+        const ProgramRun run = show(folder, c.arguments);
+        EXPECT_EQ(run.exit_status, 2) << c.line;
+        EXPECT_EQ(own_lines(run.err), "lcd2inch: " + c.line + "\nTry 'lcd2inch --help'.\n");
+    }
+    EXPECT_FALSE(exists(folder + "/panel.png"));
+}
+
+#ifdef LCD2INCH_IMAGES
+
+struct Golden_case {
+    const char *label;
+    const char *picture;  // made below
+    std::vector<std::string> options;
+    const char *golden;
+};
+
+// The pictures of the goldens, made by the project's generator.
+void make_pictures(const std::string &folder)
+{
+    fixtures::write_bytes(folder + "/photo.jpg", fixtures::jpeg_of(fixtures::landscape(640, 480)));
+    fixtures::write_bytes(folder + "/portrait.png", fixtures::png_of(fixtures::landscape(300, 500)));
+    fixtures::Rgba ghost = fixtures::landscape(200, 120);
+    for (size_t i = 3; i < ghost.pixels.size(); i += 4)
+        ghost.pixels[i] = uint8_t((i / 4) % 200 < 100 ? 255 : 96);  // half of every row translucent
+    fixtures::write_bytes(folder + "/translucent.png", fixtures::png_of(ghost, true));
+}
+
+TEST(CommandShow, EachPlacementAndOptionAgainstItsGoldenGlass)
+{
+    if (!png_available())
+        GTEST_SKIP() << "libpng is missing (Debian package libpng-dev): the stand-in writes no picture";
+    const Golden_case cases[] = {
+        {"fit, dithered", "photo.jpg", {}, "command-photo-dithered.png"},
+        {"fit, not dithered", "photo.jpg", {"--fit", "--no-dither"}, "command-photo-undithered.png"},
+        {"fill", "portrait.png", {"--fill"}, "command-fill.png"},
+        {"fit, portrait, background", "portrait.png", {"--background", "#2040A0"}, "command-fit-background.png"},
+        {"at, over black", "translucent.png", {"--at", "-40,150"}, "command-at.png"},
+        {"at, over a background, turned", "translucent.png", {"--at=30,-20", "--background", "YELLOW", "--rotate", "0"},
+         "command-at-rotate-0.png"},
+    };
+    const std::string pictures = fresh_directory("pictures");
+    make_pictures(pictures);
+    int n = 0;
+    for (const Golden_case &c : cases) {
+        const std::string folder = fresh_directory("golden-" + std::to_string(++n));
+        std::vector<std::string> arguments = {pictures + "/" + c.picture};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = show(folder, arguments);
+        EXPECT_EQ(run.exit_status, 0) << c.label << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.label;
+        EXPECT_EQ(own_lines(run.err), "") << c.label;
+        EXPECT_TRUE(png_matches_golden(folder + "/panel.png", c.golden, "golden-" + std::to_string(n)))
+            << c.label;
+    }
+}
+
+TEST(CommandShow, RefusalsAreStatusThreeWithTheirLineAndThePanelUntouched)
+{
+    const std::string folder = fresh_directory("refusals");
+    for (const fixtures::Refusal &refusal : fixtures::make_refusals(folder)) {
+        const ProgramRun run = show(folder, {refusal.path, "--background", "white"});
+        EXPECT_EQ(run.exit_status, 3) << refusal.label;
+        EXPECT_EQ(run.out, "") << refusal.label;
+        EXPECT_EQ(own_lines(run.err), "lcd2inch: " + refusal.path + ": " + refusal.reason + "\n") << refusal.label;
+    }
+    EXPECT_FALSE(exists(folder + "/panel.png"));
+}
+
+TEST(CommandShow, ABoardThatFailsIsStatusOne)
+{
+    const std::string folder = fresh_directory("board");
+    fixtures::write_bytes(folder + "/photo.png", fixtures::png_of(fixtures::landscape(30, 20)));
+    const ProgramRun run = show(folder, {folder + "/photo.png"}, {{"LCDSIM_FAIL", "setup"}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(own_lines(run.err), "lcd2inch: the board could not be set up (GPIO or SPI); is SPI enabled?\n");
+}
+
+#endif
+
+}  // namespace

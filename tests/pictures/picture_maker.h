@@ -1,0 +1,87 @@
+// Pictures made by the project's own code for the tests, the fuzz seeds,
+// the benchmarks and the README: PNG files of every colour type and depth
+// and JPEG files of every colour space, written with libpng and libjpeg,
+// over deterministic content (a landscape with a smooth sky, ramps,
+// patterns). Nothing is downloaded.
+#ifndef TESTS_PICTURES_PICTURE_MAKER_H
+#define TESTS_PICTURES_PICTURE_MAKER_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+using Bytes = std::vector<uint8_t>;
+
+// 8-bit RGBA, rows from the top.
+struct Rgba {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    const uint8_t *at(int x, int y) const { return &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+};
+
+// A landscape: a sky graded from deep to pale blue, a sun with a soft
+// halo, two ranges of hills with fine texture, a lake with ripples. The
+// sky's slow gradient is what bands on RGB565 without dithering.
+Rgba landscape(int width, int height);
+
+// Red, green and blue ramps from 0 to 255 across, a third of the height
+// each.
+Rgba ramps(int width, int height);
+
+// Alternate black and white pixels, a checkerboard.
+Rgba checkerboard(int width, int height);
+
+// Any content: (x, y) -> RGBA.
+Rgba picture(int width, int height, const std::function<void(int x, int y, uint8_t *rgba)> &pixel);
+
+// PNG: `colour_type` as libpng names it (0 grey, 2 RGB, 3 palette, 4 grey
+// and alpha, 6 RGBA), `bit_depth` as PNG allows for it. `sample(x, y, c)`
+// gives channel c of the pixel (for a palette: c 0 is the index) at full
+// range of the depth. A palette and its transparency for type 3; a tRNS
+// colour for types 0 and 2 (`transparent` samples, -1 for none).
+struct Png_spec {
+    int width = 1;
+    int height = 1;
+    int colour_type = 2;
+    int bit_depth = 8;
+    bool interlaced = false;
+    std::function<unsigned(int x, int y, int c)> sample;
+    std::vector<uint8_t> palette;        // RGB triples
+    std::vector<uint8_t> palette_alpha;  // tRNS for a palette
+    std::vector<int> transparent;        // tRNS for grey (1) or RGB (3)
+};
+Bytes png_bytes(const Png_spec &spec);
+
+// A PNG of an 8-bit RGBA picture: RGB when every pixel is opaque.
+Bytes png_of(const Rgba &picture, bool interlaced = false);
+
+// JPEG through libjpeg.
+enum class Jpeg_space { grey, ycbcr, cmyk_adobe, cmyk_plain, ycck };
+struct Jpeg_spec {
+    Jpeg_space space = Jpeg_space::ycbcr;
+    bool progressive = false;
+    int quality = 90;
+    int orientation = 0;        // 0: no EXIF marker; 1 to 8 written
+    bool big_endian_exif = false;
+};
+// `picture`'s RGB; for CMYK the ink is 255 - RGB with no black, stored
+// inverted under Adobe's marker (cmyk_adobe, ycck) or as it is.
+Bytes jpeg_of(const Rgba &picture, const Jpeg_spec &spec = {});
+
+// The APP1 payload that names an orientation, in either byte order.
+Bytes exif_payload(int orientation, bool big_endian);
+
+// A PNG that is an 8-bit RGBA header of any size (its checksums right)
+// and a few bytes of image data: for the limits, which come before them.
+Bytes png_header_only(uint32_t width, uint32_t height);
+
+// Writes bytes to a file whole (a temporary in its folder, renamed).
+bool write_bytes(const std::string &path, const Bytes &bytes);
+
+}  // namespace fixtures
+
+#endif

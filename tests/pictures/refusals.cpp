@@ -1,0 +1,70 @@
+#include "pictures/refusals.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "pictures/picture_maker.h"
+
+namespace fixtures {
+namespace {
+
+size_t find(const Bytes &bytes, std::initializer_list<uint8_t> pattern)
+{
+    const Bytes p(pattern);
+    for (size_t i = 0; i + p.size() <= bytes.size(); ++i)
+        if (memcmp(&bytes[i], p.data(), p.size()) == 0)
+            return i;
+    return bytes.size();
+}
+
+}  // namespace
+
+std::vector<Refusal> make_refusals(const std::string &folder)
+{
+    const Rgba picture = landscape(40, 30);
+    const Bytes png = png_of(picture);
+    const Bytes jpeg = jpeg_of(picture);
+
+    Bytes bad_crc = png;
+    const size_t idat = find(bad_crc, {'I', 'D', 'A', 'T'});
+    const size_t idat_length = size_t(bad_crc[idat - 4]) << 24 | size_t(bad_crc[idat - 3]) << 16 |
+                               size_t(bad_crc[idat - 2]) << 8 | bad_crc[idat - 1];
+    bad_crc[idat + 4 + idat_length] ^= 0x55;  // the data intact, its checksum not
+
+    // The first Huffman table's sixteen counts, all 255: more codes than
+    // the table can hold.
+    Bytes bad_huffman = jpeg;
+    const size_t dht = find(bad_huffman, {0xFF, 0xC4});
+    for (size_t i = 0; i < 16; ++i)
+        bad_huffman[dht + 5 + i] = 0xFF;
+
+    const std::vector<std::pair<Refusal, Bytes>> files = {
+        {{"truncated PNG", "truncated.png", "truncated: the file ends early"},
+         Bytes(png.begin(), png.begin() + long(png.size() / 2))},
+        {{"truncated JPEG", "truncated.jpg", "Premature end of JPEG file"},
+         Bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2))},
+        {{"bad CRC", "bad-crc.png", "IDAT: CRC error"}, bad_crc},
+        {{"100,000 x 100,000 PNG", "huge.png", "larger than 100 megapixels (100000 x 100000)"},
+         png_header_only(100000, 100000)},
+        {{"0 x 0 PNG", "empty.png", "Invalid IHDR data"}, png_header_only(0, 0)},
+        {{"corrupt Huffman table", "bad-huffman.jpg", "Bogus Huffman table definition"}, bad_huffman},
+        {{"text named .jpg", "text.jpg", "not a PNG or JPEG picture"},
+         Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'}},
+    };
+    std::vector<Refusal> cases;
+    for (const auto &[refusal, bytes] : files) {
+        Refusal made = refusal;
+        made.path = folder + "/" + refusal.path;
+        write_bytes(made.path, bytes);
+        cases.push_back(made);
+    }
+    const std::string fifo = folder + "/fifo.png", directory = folder + "/folder.jpg";
+    mkfifo(fifo.c_str(), 0600);
+    mkdir(directory.c_str(), 0700);
+    cases.push_back({"FIFO", fifo, "not a regular file"});
+    cases.push_back({"folder", directory, "a folder, not a picture"});
+    return cases;
+}
+
+}  // namespace fixtures
