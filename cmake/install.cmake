@@ -197,7 +197,7 @@ lcd_install_library(COMPONENTS lcd_images images
 lcd_install_library(COMPONENTS lcd_text text
   "Text in any installed font: UTF-8, shaped by HarfBuzz, anti-aliased by FreeType"
   text/lcd_text.h)
-# The C++ face: its header is <lcd2inch/lcd2inch.hpp>, under the include
+# The C++ face, over the components: its header is <lcd2inch/lcd2inch.hpp>, under the include
 # folder itself.
 lcd_install_library(COMPONENTS lcd_face face
   "The C++ face: lcd2inch::Panel and lcd2inch::Canvas, no global name (#include <lcd2inch/lcd2inch.hpp>)")

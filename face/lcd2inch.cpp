@@ -18,6 +18,9 @@
 #if LCD_FACE_TEXT
 #include "text/lcd_text.h"
 #endif
+#if LCD_FACE_IMAGES
+#include "images/images.h"
+#endif
 
 namespace lcd2inch {
 
@@ -258,6 +261,44 @@ Result<void> Canvas::font_text(int x, int y, const std::string &utf8, const Font
     (void)x, (void)y, (void)utf8, (void)style;
     return Error{Fault::argument, "this build has no text in installed fonts (Debian packages "
                                   "libfreetype-dev libharfbuzz-dev libfontconfig-dev)"};
+#endif
+}
+
+bool Canvas::has_pictures()
+{
+    return LCD_FACE_IMAGES;
+}
+
+#if LCD_FACE_IMAGES
+static_assert(int(Picture::Placement::fit) == int(images::Placement_kind::fit) &&
+                  int(Picture::Placement::fill) == int(images::Placement_kind::fill) &&
+                  int(Picture::Placement::at) == int(images::Placement_kind::at),
+              "the face's placements are the images component's");
+static_assert(int(Picture::Dither::automatic) == int(images::Dither::automatic) &&
+                  int(Picture::Dither::off) == int(images::Dither::off) &&
+                  int(Picture::Dither::on) == int(images::Dither::on),
+              "the face's dithering is the images component's");
+#endif
+
+Result<void> Canvas::picture(const std::string &path, const Picture &options)
+{
+#if LCD_FACE_IMAGES
+    if (!buffer_)
+        return Error{Fault::argument, "the canvas was moved away"};
+    images::Options shown;
+    shown.placement = {static_cast<images::Placement_kind>(options.placement), options.x, options.y};
+    if (options.background)
+        shown.background = options.background->rgb565();
+    shown.dither = static_cast<images::Dither>(options.dither);
+    const Drawing drawing(*this);
+    const images::Result result = images::show_file(path.c_str(), shown);
+    if (!result)
+        return Error{Fault::file, result.reason};
+    return {};
+#else
+    (void)path, (void)options;
+    return Error{Fault::argument, "this build shows no PNG or JPEG pictures (Debian packages "
+                                  "libpng-dev libjpeg62-turbo-dev)"};
 #endif
 }
 

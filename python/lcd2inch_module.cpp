@@ -129,6 +129,37 @@ void show_image(Canvas &canvas, const py::object &image)
                      std::size_t(size.first) * 3));
 }
 
+// One of a few names, or ValueError naming them.
+template <typename Kind, std::size_t N>
+Kind named(const std::string &name, const std::pair<const char *, Kind> (&names)[N], const char *what)
+{
+    std::string known;
+    for (const auto &[text, kind] : names) {
+        if (name == text)
+            return kind;
+        known += (known.empty() ? "" : ", ") + std::string(text);
+    }
+    throw py::value_error(std::string(what) + " is one of " + known + ", not " + name);
+}
+
+void show_picture(Canvas &canvas, const std::string &path, const std::string &placement, int x,
+                  int y, std::optional<Colour> background, const std::string &dither)
+{
+    using Placement = lcd2inch::Picture::Placement;
+    using Dither = lcd2inch::Picture::Dither;
+    static const std::pair<const char *, Placement> placements[] = {
+        {"fit", Placement::fit}, {"fill", Placement::fill}, {"at", Placement::at}};
+    static const std::pair<const char *, Dither> ditherings[] = {
+        {"auto", Dither::automatic}, {"on", Dither::on}, {"off", Dither::off}};
+    lcd2inch::Picture picture;
+    picture.placement = named(placement, placements, "placement");
+    picture.x = x;
+    picture.y = y;
+    picture.background = background;
+    picture.dither = named(dither, ditherings, "dither");
+    check(canvas.picture(path, picture));
+}
+
 // The Python panel: the face's Panel until close(), which powers it down
 // at once (or leaves it lit with keep_on_exit).
 struct Python_Panel {
@@ -286,6 +317,12 @@ void add_canvas(py::module_ &m)
             "top left at (x, y); OSError for a font not found.")
         .def_static("has_font_text", &Canvas::has_font_text,
                     "Whether this build draws text in installed fonts.")
+        .def("picture", &show_picture, "path"_a, py::kw_only(), "placement"_a = "fit", "x"_a = 0,
+             "y"_a = 0, "background"_a = py::none(), "dither"_a = "auto",
+             "A PNG or JPEG picture: placement fit, fill or at (x, y); dither auto, on or off; "
+             "OSError with the reason it was refused.")
+        .def_static("has_pictures", &Canvas::has_pictures,
+                    "Whether this build shows PNG and JPEG pictures.")
         .def("show_array", &show_array, "array"_a,
              "An (h, w, 3) or (h, w, 4) uint8 NumPy array from (0, 0); alpha is not shown.")
         .def("show_image", &show_image, "image"_a, "A Pillow image from (0, 0).");

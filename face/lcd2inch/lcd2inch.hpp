@@ -165,6 +165,28 @@ struct Font_Text {
     int width = 0;  // the wrapping width in pixels; 0: no wrapping
 };
 
+// A PNG or JPEG picture on the canvas, through the images component
+// (libpng, libjpeg) where the build has it (Canvas::has_pictures()).
+struct Picture {
+    enum class Placement {
+        fit,   // whole, as large as it fits, centred; the rest background
+        fill,  // the canvas covered, the excess cropped on both sides
+        at,    // one to one, its top-left pixel at (x, y), clipped
+    };
+    enum class Dither {
+        automatic,  // for JPEGs and scaled pictures; not for a PNG one to one
+        off,
+        on,
+    };
+    Placement placement = Placement::fit;
+    int x = 0;  // for at
+    int y = 0;
+    // Fills the canvas first and takes transparent pixels; else they are
+    // composited over what the canvas holds (fit fills the rest black).
+    std::optional<Colour> background;
+    Dither dither = Dither::automatic;
+};
+
 // The panel's native size and its frame of entries.
 inline constexpr int native_width = 240;
 inline constexpr int native_height = 320;
@@ -232,6 +254,12 @@ public:
     // out of range), or where the build has no text component.
     Result<void> font_text(int x, int y, const std::string &utf8, const Font_Text &style = {});
     static bool has_font_text();
+
+    // A PNG or JPEG picture by its content; refused with the images
+    // component's reason (the canvas left as it was), or where the build
+    // has no images component.
+    Result<void> picture(const std::string &path, const Picture &options = {});
+    static bool has_pictures();
 
     // Rows of 8-bit RGB or RGBA pixels (`channels` 3 or 4; alpha is not
     // shown, the glass has no transparency), `width` x `height` of them with

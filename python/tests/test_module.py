@@ -218,3 +218,23 @@ def test_text_in_an_installed_font():
         plain.font_text(0, 0, "x", font="/nonexistent/font.ttf")
     with pytest.raises(ValueError, match="500"):
         plain.font_text(0, 0, "x", size=500)
+
+
+def test_a_png_picture(source_dir):
+    if not Canvas.has_pictures():
+        with pytest.raises(ValueError, match="Debian packages libpng-dev"):
+            Canvas().picture("x.png")
+        return
+    # The C++ example's first frame, one to one and undithered, is the
+    # scene drawn again: the glass's colours are RGB565 widened exactly.
+    drawn, shown = Canvas(rotation=3), Canvas(rotation=3)
+    drawn.circle(160, 120, 90, lcd2inch.BLUE, width=3)
+    drawn.text(109, 108, "Hello!", lcd2inch.RED)
+    shown.picture(source_dir + "/examples/face_cpp/golden/frame-0001.png", placement="at")
+    assert shown.native_bytes() == drawn.native_bytes()
+    with pytest.raises(OSError):
+        shown.picture(source_dir + "/missing.png")
+    with pytest.raises(ValueError, match="^placement is one of fit, fill, at, not middle$"):
+        shown.picture(source_dir + "/missing.png", placement="middle")
+    with pytest.raises(ValueError, match="^dither is one of auto, on, off, not yes$"):
+        shown.picture(source_dir + "/missing.png", dither="yes")

@@ -1,0 +1,110 @@
+// The face's PNG and JPEG pictures: what the images component shows, in
+// every placement and rotation, and its refusals as values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lcd2inch/lcd2inch.hpp"
+#include "lcd_gui.h"
+#include "support/png_io.h"
+#include "support/scratch.h"
+#if LCD_TESTS_IMAGES
+#include "images/images.h"
+#endif
+
+namespace {
+
+using lcd2inch::Canvas;
+using lcd2inch::Colour;
+using lcd2inch::Fault;
+using lcd2inch::Picture;
+using lcd2inch::Rotation;
+
+#if LCD_TESTS_IMAGES
+
+// A 90 x 50 gradient, written as a PNG in the test's folder.
+std::string gradient_png()
+{
+    RgbImage image;
+    image.width = 90;
+    image.height = 50;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.rgb.insert(image.rgb.end(), {uint8_t(x * 2), uint8_t(y * 5), uint8_t(255 - x)});
+    const std::string path = scratch_folder() + "/gradient.png";
+    std::string error;
+    EXPECT_TRUE(write_png(path, image, error)) << error;
+    return path;
+}
+
+TEST(FacePictures, ShowWhatTheImagesComponentShows)
+{
+    if (!png_available())
+        GTEST_SKIP() << "built without libpng (Debian package libpng-dev)";
+    ASSERT_TRUE(Canvas::has_pictures());
+    const std::string path = gradient_png();
+    struct Case {
+        Picture face;
+        lcd2inch::images::Options component;
+    };
+    Case cases[3];
+    cases[1].face.placement = Picture::Placement::fill;
+    cases[1].component.placement.kind = lcd2inch::images::Placement_kind::fill;
+    cases[2].face.placement = Picture::Placement::at;
+    cases[2].face.x = -7;
+    cases[2].face.y = 30;
+    cases[2].face.background = Colour::blue;
+    cases[2].face.dither = Picture::Dither::on;
+    cases[2].component.placement = {lcd2inch::images::Placement_kind::at, -7, 30};
+    cases[2].component.background = BLUE;
+    cases[2].component.dither = lcd2inch::images::Dither::on;
+    for (const Rotation rotation : {Rotation::none, Rotation::quarter, Rotation::half,
+                                    Rotation::three_quarters}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(rotation)) + " placement " +
+                         std::to_string(static_cast<int>(c.face.placement)));
+            std::vector<uint16_t> frame(FRAME_ENTRIES);
+            Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, static_cast<uint16_t>(rotation), 0);
+            Gui_Clear(WHITE);
+            ASSERT_TRUE(lcd2inch::images::show_file(path.c_str(), c.component));
+            auto canvas = Canvas::make(rotation);
+            ASSERT_TRUE(canvas.ok());
+            ASSERT_TRUE(canvas->picture(path, c.face).ok());
+            EXPECT_EQ(0, memcmp(canvas->data(), frame.data(), FRAME_BYTES));
+        }
+    }
+}
+
+TEST(FacePictures, RefusalsCarryTheImagesComponentsReasons)
+{
+    auto canvas = Canvas::make();
+    ASSERT_TRUE(canvas.ok());
+    const std::string missing = scratch_folder() + "/missing.png";
+    const lcd2inch::images::Result expected = lcd2inch::images::show_file(missing.c_str());
+    ASSERT_FALSE(expected);
+    const lcd2inch::Result<void> refused = canvas->picture(missing);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().fault, Fault::file);
+    EXPECT_EQ(refused.error().reason, expected.reason);
+    EXPECT_EQ(canvas->pixel(0, 0), Colour::white);  // left as it was
+}
+
+#else
+
+TEST(FacePictures, RefusedWhereTheImagesComponentIsNotBuilt)
+{
+    EXPECT_FALSE(Canvas::has_pictures());
+    auto canvas = Canvas::make();
+    ASSERT_TRUE(canvas.ok());
+    const lcd2inch::Result<void> refused = canvas->picture("x.png");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().reason,
+              "this build shows no PNG or JPEG pictures (Debian packages libpng-dev "
+              "libjpeg62-turbo-dev)");
+}
+
+#endif
+
+}  // namespace
