@@ -28,6 +28,7 @@
 // thread, but never two at once).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
