@@ -59,19 +59,29 @@ bool write_all(int fd, const std::string &bytes)
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
             return false;
+        }
         done += std::size_t(n);
     }
     return true;
+}
+
+// Links are not followed: a link, like a device, a FIFO or a folder, is
+// not the writer's to replace.
+bool other_than_a_file(const std::string &path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 }  // namespace
 
 bool write_whole_file(const std::string &path, const std::string &bytes, std::string &error)
 {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (other_than_a_file(path)) {
         error = path + ": not a regular file";
         return false;
     }
@@ -80,14 +90,21 @@ bool write_whole_file(const std::string &path, const std::string &bytes, std::st
     const std::string temporary = folder + "." + name + "." + std::to_string(getpid()) + ".tmp";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = temporary + ": " + std::strerror(errno);
+        error = path + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = write_all(fd, bytes);
+    // Synced before the rename, so that after a power cut the name holds
+    // the old file or the whole new one (firmware read at the next boot).
+    bool ok = write_all(fd, bytes) && fsync(fd) == 0;
     int cause = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         cause = errno;
+    }
+    // Looked at again: something else may have been put there meanwhile.
+    if (ok && other_than_a_file(path)) {
+        ok = false;
+        cause = 0;
     }
     if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
         ok = false;
@@ -95,7 +112,7 @@ bool write_whole_file(const std::string &path, const std::string &bytes, std::st
     }
     if (!ok) {
         unlink(temporary.c_str());
-        error = path + ": " + std::strerror(cause);
+        error = path + ": " + (cause ? std::strerror(cause) : "not a regular file");
     }
     return ok;
 }

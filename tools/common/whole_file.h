@@ -10,7 +10,8 @@
 // Writes `bytes` to a new file beside `path` (".<name>.<pid>.tmp", made
 // exclusively, never through a link), then renames it over `path`. On
 // failure the temporary is removed and `error` says why, with the system's
-// reason. A path naming something other than a regular file is refused.
+// reason. A path naming something other than a regular file (a device, a
+// FIFO, a folder, a symbolic link) is refused.
 // Before it writes, the temporaries of killed runs for `path` go.
 bool write_whole_file(const std::string &path, const std::string &bytes, std::string &error);
 
