@@ -599,6 +599,102 @@ TEST(Generators, AFullDiskKeepsTheOldOutputAndSaysWhy)
     EXPECT_EQ(temporaries_in(dir + "/full"), std::vector<std::string>{});
 }
 
+// The installed launcher (cmake/install/launcher.sh.in) in a prefix of its
+// own: bin/ with the launcher, the demo and its picture where the launcher
+// looks for them. Returns the launcher's path.
+std::string install_launcher(const std::string &prefix)
+{
+    std::string text = read_file(std::string(LCD_SOURCE_DIR) + "/cmake/install/launcher.sh.in");
+    const std::pair<std::string, std::string> values[] = {
+        {"@LCD_LAUNCHER_TO_PROGRAM@", "../libexec/lcd_demo"},
+        {"@LCD_LAUNCHER_TO_DATA@", "../share"},
+        {"@LCD_PACKAGE@", "lcd2inch"},
+    };
+    for (const auto &[token, value] : values)
+        for (std::size_t at; (at = text.find(token)) != std::string::npos;)
+            text.replace(at, token.size(), value);
+    const std::size_t at = text.find_first_of('@');
+    EXPECT_TRUE(at == std::string::npos || text.compare(at, 3, "@\"\n") == 0)
+        << "a value of the template not given here: " << text.substr(at, 40);
+    for (const char *folder : {"/bin", "/libexec", "/share"})
+        fs::create_directories(prefix + folder);
+    fs::create_symlink(LCD_DEMO_PATH, prefix + "/libexec/lcd_demo");
+    fs::copy_file(std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp", prefix + "/share/fruits8.bmp");
+    const std::string launcher = prefix + "/bin/lcd2inch-demo";
+    write_text(launcher, text);
+    fs::permissions(launcher, fs::perms::owner_all);
+    return launcher;
+}
+
+struct LauncherCase {
+    const char *name;
+    Env env;           // on top of virtual time and 2 frames
+    int status;
+    std::string err;   // the whole of standard error, or one line of it (line)
+    bool line;
+};
+
+const std::string NEWLINE_FOLDER = "run\n";
+
+// Started in a folder whose name ends in a newline, beside one without it,
+// the launcher writes there; started in a folder that is gone, it refuses
+// with one line; empty outputs go through to the program, which refuses them.
+TEST(Launcher, WritesWhereItWasStartedWhateverItsNameOrRefuses)
+{
+    if (!png_available())
+        GTEST_SKIP() << "the stand-in writes pictures only with libpng (Debian package libpng-dev)";
+    const std::string dir = fresh_directory("launcher");
+    const std::string launcher = install_launcher(dir + "/prefix");
+    const LauncherCase cases[] = {
+        {"a newline at the folder's end", {{"LCDSIM_RECORD", "calls\n"}}, 0, STOPPED, true},
+        {"a folder that is gone", {}, 3,
+         "lcd2inch-demo: the folder it was started in no longer exists: nowhere to write its outputs\n", false},
+        {"an empty picture", {{"LCDSIM_PNG", ""}}, 2,
+         "lcdsim: LCDSIM_PNG= is not understood: the program is stopped before it starts", true},
+        {"an empty record", {{"LCDSIM_RECORD", ""}}, 2,
+         "lcdsim: LCDSIM_RECORD= is not understood: the program is stopped before it starts", true},
+    };
+    const bool root_picture = fs::exists("/panel.png");
+    for (const LauncherCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string here = dir + "/" + c.name;
+        fs::create_directories(here + "/" + NEWLINE_FOLDER);
+        fs::create_directories(here + "/run");
+        write_text(here + "/run/panel.png", "the sibling's");
+        Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_STOP_AFTER", "2"}};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const bool gone = std::string(c.name) == "a folder that is gone";
+        // The folder is removed by the shell that then becomes the launcher.
+        const ProgramRun run =
+            gone ? run_program("/bin/sh", here, {"-c", "mkdir gone && cd gone && rmdir \"$PWD\" && exec \"$0\"", launcher},
+                               env, "")
+                 : run_program(launcher, here + "/" + NEWLINE_FOLDER, env);
+        EXPECT_EQ(run.exit_status, c.status) << run.err;
+        if (c.line) {
+            const std::vector<std::string> said = lines_of(run.err);
+            EXPECT_NE(std::find(said.begin(), said.end(), c.err), said.end()) << run.err;
+        } else {
+            // The shell itself may say first that it has no working folder
+            // (dash does); the launcher's line is the only other.
+            std::string err = run.err;
+            const std::string shell_says = "sh: 0: getcwd() failed: No such file or directory\n";
+            if (err.compare(0, shell_says.size(), shell_says) == 0)
+                err.erase(0, shell_says.size());
+            EXPECT_EQ(err, c.err);
+        }
+        EXPECT_EQ(read_file(here + "/run/panel.png"), "the sibling's");
+        EXPECT_EQ(fs::exists(here + "/" + NEWLINE_FOLDER + "/panel.png"), c.status == 0);
+        EXPECT_EQ(fs::exists("/panel.png"), root_picture);
+    }
+    const std::string written = dir + "/a newline at the folder's end/" + NEWLINE_FOLDER;
+    RgbImage scene, shown;
+    std::string error;
+    ASSERT_TRUE(read_png(GOLDEN_PICTURE, scene, error)) << error;
+    ASSERT_TRUE(read_png(written + "/panel.png", shown, error)) << error;
+    EXPECT_EQ(shown.rgb, scene.rgb);
+    expect_complete_record(written + "/calls\n");
+}
+
 // The generators remove what their killed runs left (".<name>.<pid>.tmp")
 // in the same way, and only that.
 TEST(Generators, ARunRemovesTheTemporariesOfGoneRunsOfItsOutputAndNothingElse)
