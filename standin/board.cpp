@@ -159,20 +159,6 @@ struct Board {
 
 Board *instance = nullptr;
 
-// "frame-" and 4 or more digits, ".png".
-bool is_frame_name(const std::string &name)
-{
-    return name.size() >= 14 && name.compare(0, 6, "frame-") == 0 && name.compare(name.size() - 4, 4, ".png") == 0 &&
-           name.find_first_not_of("0123456789", 6) == name.size() - 4;
-}
-
-std::string frame_path(const std::string &folder, uint64_t number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%04llu.png", static_cast<unsigned long long>(number));
-    return (std::filesystem::path(folder) / name).string();
-}
-
 // A call as the record keeps it.
 Event call_event(Call call, int pin = -1, int value = 0, int range = 0, int result = 0)
 {

@@ -196,6 +196,15 @@ void expect_complete_record(const std::string &path)
     }
 }
 
+void expect_golden(const std::string &path, const std::string &golden)
+{
+    RgbImage shown, expected;
+    std::string error;
+    ASSERT_TRUE(read_png(golden, expected, error)) << error;
+    ASSERT_TRUE(read_png(path, shown, error)) << error;
+    EXPECT_EQ(shown.rgb, expected.rgb) << path;
+}
+
 const Hostile CASES[] = {
     // Settings that bound the run or choose its outputs: not a single call
     // takes effect, and nothing is written.
@@ -287,6 +296,35 @@ const Hostile CASES[] = {
       "and the others stay",
       STOPPED},
      {"f/frame-0001.png", "f/frame-0002.png"}, PNG},
+    // An output that would be one of the numbered frames is refused, before
+    // or after the frames in the table: the frames folder keeps it.
+    {"record-named-as-a-frame", {{"LCDSIM_FRAMES", "fr"}, {"LCDSIM_RECORD", "fr/frame-0002.png"}}, nothing, 3,
+     {"lcdsim: LCDSIM_RECORD=fr/frame-0002.png is a frame LCDSIM_FRAMES writes: no record is written",
+      "lcdsim: ends with status 3: LCDSIM_RECORD failed or refused"},
+     {"fr", "fr/"}, PNG,
+     [](const std::string &dir) {
+         RgbImage frame;
+         std::string error;
+         EXPECT_TRUE(read_png(dir + "/fr/frame-0002.png", frame, error)) << error;
+     }},
+    {"picture-named-as-a-frame", {{"LCDSIM_PNG", "./fr/../fr/frame-0001.png"}, {"LCDSIM_FRAMES", "fr"}}, nothing, 3,
+     {"lcdsim: LCDSIM_PNG=./fr/../fr/frame-0001.png is a frame LCDSIM_FRAMES writes: no picture is written",
+      REFUSED_PICTURE},
+     {"fr", "fr/"}, PNG, [](const std::string &dir) { expect_golden(dir + "/fr/frame-0001.png", GOLDEN_SCENE); }},
+    {"capture-named-as-a-long-frame", {{"LCDSIM_FRAMES", "fr"}, {"LCDSIM_VCD", "fr/frame-12345.png"}}, nothing, 3,
+     {"lcdsim: LCDSIM_VCD=fr/frame-12345.png is a frame LCDSIM_FRAMES writes: no logic capture is written",
+      "lcdsim: ends with status 3: LCDSIM_VCD failed or refused"},
+     {"fr", "fr/frame-0001.png", "fr/frame-0002.png"}, PNG},
+    {"capture-linked-to-a-frame", {{"LCDSIM_FRAMES", "fr"}, {"LCDSIM_VCD", "wire.vcd"}},
+     [](const std::string &d) {
+         fs::create_directory(d + "/fr");
+         write_text(d + "/fr/frame-0001.png", "old");
+         fs::create_hard_link(d + "/fr/frame-0001.png", d + "/wire.vcd");
+     },
+     3,
+     {"lcdsim: LCDSIM_VCD=wire.vcd is a frame LCDSIM_FRAMES writes: no logic capture is written",
+      "lcdsim: ends with status 3: LCDSIM_VCD failed or refused"},
+     {"fr/frame-0001.png", "fr/frame-0002.png"}, PNG},
     // A full disk: each output says why it failed, leaves no temporary, and
     // the run ends with a status that says so.
     {"record-on-a-full-disk", {{"LCDSIM_RECORD", "full/calls"}}, nothing, 3,
