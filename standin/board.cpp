@@ -170,6 +170,10 @@ Event call_event(Call call, int pin = -1, int value = 0, int range = 0, int resu
     return e;
 }
 
+// Before main, so that neither the program nor the stand-in ever writes
+// into an output that took the place of a closed standard descriptor.
+__attribute__((constructor)) void standard_descriptors_at_start() { open_standard_descriptors(); }
+
 // Folders first, so that a picture may live in the frames folder; then the
 // streams. Outputs that cannot be their own are off from the start.
 void apply(Board &b, const Settings &s)
@@ -183,6 +187,7 @@ void apply(Board &b, const Settings &s)
         b.pins[CS_PIN].level = 1;  // the controller's chip select rests high
         b.lines_changed();
     }
+    open_standard_descriptors();  // again: the program may have closed one since
     for (const std::string &name : refuse_unsafe_outputs(b.settings))
         b.failed.insert(name);
     b.said_where = b.said_no_png = b.folder_made = false;

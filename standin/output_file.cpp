@@ -126,6 +126,17 @@ void sweep_stale_temporaries(const std::string &path)
     sweep_stale_temporaries(folder_of(path), [&](const std::string &n) { return n == name; });
 }
 
+void open_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free descriptor: this one, as those below are open.
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0 && null != fd)
+                close(null);  // cannot happen; never leave a stray one
+        }
+}
+
 std::string other_kind_of_file(const std::string &path)
 {
     struct stat st {};

@@ -36,6 +36,11 @@ void sweep_stale_temporaries(const std::string &folder, const std::function<bool
 // The same for the one output `path`.
 void sweep_stale_temporaries(const std::string &path);
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, as
+// long-running Unix programs do: else the first file opened would become
+// standard output or error, and the program's lines would go into it.
+void open_standard_descriptors();
+
 // A file written as a stream from its start (the record, the capture), as a
 // shell's ">" would, but only a regular file or a new one. Returns null
 // with the reason in `error`.

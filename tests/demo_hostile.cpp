@@ -637,6 +637,40 @@ TEST(Generators, AFullDiskKeepsTheOldOutputAndSaysWhy)
     EXPECT_EQ(temporaries_in(dir + "/full"), std::vector<std::string>{});
 }
 
+// A command for /bin/sh that runs the demo (under the suite's emulator, if
+// any) with `redirections`.
+std::string demo_with(const std::string &redirections)
+{
+    const char *emulator = getenv("LCD_TEST_EMULATOR");
+    const std::string prefix = emulator && *emulator ? std::string(emulator) + " " : "";
+    return "exec " + prefix + "\"$0\" " + redirections;
+}
+
+// With a standard descriptor closed, the record and the capture still get
+// descriptors of their own: neither the program's lines nor the stand-in's
+// go into them.
+TEST(ClosedDescriptors, NeverMakeAnOutputTheProgramsOwn)
+{
+    const char *const closings[] = {">&-", "2>&-", ">&- 2>&-", "<&- >&- 2>&-"};
+    for (const char *closing : closings) {
+        SCOPED_TRACE(closing);
+        const std::string dir = fresh_directory("closed-descriptors");
+        const ProgramRun run = run_program("/bin/sh", dir, {"-c", demo_with(closing), LCD_DEMO_PATH},
+                                           {{"LCDSIM_VIRTUAL_TIME", "1"},
+                                            {"LCDSIM_STOP_AFTER", "2"},
+                                            {"LCDSIM_PNG", "off"},
+                                            {"LCDSIM_RECORD", "calls"},
+                                            {"LCDSIM_VCD", "wire.vcd"}},
+                                           "");
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        expect_complete_record(dir + "/calls");
+        const std::string capture = read_file(dir + "/wire.vcd");
+        EXPECT_EQ(capture.compare(0, 21, "$version lcdsim $end\n"), 0) << capture.substr(0, 200);
+        EXPECT_EQ(capture.find("lcdsim: "), std::string::npos) << "the stand-in's lines in the capture";
+        EXPECT_EQ(capture.find("Init gpio"), std::string::npos) << "the program's lines in the capture";
+    }
+}
+
 // The installed launcher (cmake/install/launcher.sh.in) in a prefix of its
 // own: bin/ with the launcher, the demo and its picture where the launcher
 // looks for them. Returns the launcher's path.
