@@ -1,6 +1,7 @@
 #include "standin/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,8 +163,9 @@ FILE *open_stream(const std::string &path, std::string &error)
         error = path + " is " + kind + ", not a file";
         return nullptr;
     }
-    // Not truncated before it is known to be a regular file; non-blocking,
-    // so that a FIFO put there meanwhile cannot hold the program.
+    // Not truncated before it is known to be a regular file and this run's
+    // alone; non-blocking, so that a FIFO put there meanwhile cannot hold
+    // the program.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = reason(path);
@@ -172,6 +174,14 @@ FILE *open_stream(const std::string &path, std::string &error)
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = path + " is " + kind_of(st.st_mode) + ", not a file";
+        close(fd);
+        return nullptr;
+    }
+    // Locked before a byte changes: a second run on the same file would
+    // interleave its lines with the first's. The lock lasts as long as the
+    // descriptor, so the whole run.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? path + " is locked: another run writes it" : reason(path);
         close(fd);
         return nullptr;
     }

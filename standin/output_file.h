@@ -42,8 +42,9 @@ void sweep_stale_temporaries(const std::string &path);
 void open_standard_descriptors();
 
 // A file written as a stream from its start (the record, the capture), as a
-// shell's ">" would, but only a regular file or a new one. Returns null
-// with the reason in `error`.
+// shell's ">" would, but only a regular file or a new one, and only when no
+// other run writes it: it is locked (flock) before it is truncated, for as
+// long as it is open. Returns null with the reason in `error`.
 FILE *open_stream(const std::string &path, std::string &error);
 
 // Closes a stream, reporting what the last writes or the close met.

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -431,6 +432,7 @@ public:
         _exit(127);
     }
     ~Running() { kill_now(); }
+    pid_t pid() const { return pid_; }
     void kill_now()
     {
         if (pid_ <= 0)
@@ -635,6 +637,94 @@ TEST(Generators, AFullDiskKeepsTheOldOutputAndSaysWhy)
               "make_fruit_picture: cannot write full/fruits8.bmp: " + disk.cause() + "\n");
     EXPECT_EQ(read_file(dir + "/full/fruits8.bmp"), "old");
     EXPECT_EQ(temporaries_in(dir + "/full"), std::vector<std::string>{});
+}
+
+// Whether process `pid` holds a flock on `path` (as /proc/locks lists it:
+// looking never takes the lock, which could make that process refuse it).
+bool holds_flock(pid_t pid, const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    std::istringstream locks(read_file("/proc/locks"));
+    const std::string inode = ":" + std::to_string(st.st_ino);
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, kind, mode, access, owner, file;
+        words >> number >> kind >> mode >> access >> owner >> file;
+        if (kind == "FLOCK" && owner == std::to_string(pid) && file.size() > inode.size() &&
+            file.compare(file.size() - inode.size(), inode.size(), inode) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct Streamed {
+    const char *setting;
+    const char *path;
+    const char *what;
+};
+const Streamed STREAMED[] = {{"LCDSIM_RECORD", "calls", "the record"}, {"LCDSIM_VCD", "wire.vcd", "the logic capture"}};
+
+// A streamed output that another holds locked is refused with a line
+// naming it, and not a byte of it changes.
+TEST(StreamedOutputs, ALockedOneIsRefusedAndKeepsEveryByte)
+{
+    for (const Streamed &o : STREAMED) {
+        SCOPED_TRACE(o.setting);
+        const std::string dir = fresh_directory("locked-output");
+        const std::string path = dir + "/" + o.path;
+        write_text(path, "another run's, still being written");
+        const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        const ProgramRun run = run_program(
+            LCD_DEMO_PATH, dir,
+            {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_STOP_AFTER", "2"}, {"LCDSIM_PNG", "off"}, {o.setting, o.path}});
+        close(held);
+        EXPECT_EQ(run.exit_status, 3);
+        const std::vector<std::string> said = lines_of(run.err);
+        for (const std::string &line :
+             {"lcdsim: cannot write " + std::string(o.what) + ": " + o.path + " is locked: another run writes it",
+              "lcdsim: ends with status 3: " + std::string(o.setting) + " failed or refused"})
+            EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line << "\n" << run.err;
+        EXPECT_EQ(read_file(path), "another run's, still being written");
+    }
+}
+
+// Two runs on one record: the second, started while the first writes it
+// (held stopped meanwhile), is refused; the first's record is whole.
+TEST(StreamedOutputs, ASecondRunOnOneRecordIsRefusedAndTheFirstsStaysWhole)
+{
+    const std::string dir = fresh_directory("two-records");
+    const Env env = {{"LCDSIM_STOP_AFTER", "2"}, {"LCDSIM_PNG", "off"}, {"LCDSIM_RECORD", "calls"}};
+    // Real time, so that the first is seen with its lock long before it
+    // ends; should it end first all the same, it is started again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        Running first(dir, env);
+        int status = 0;
+        bool ended = false;
+        while (!holds_flock(first.pid(), dir + "/calls") && !ended)
+            ended = waitpid(first.pid(), &status, WNOHANG) == first.pid();
+        if (ended)
+            continue;
+        kill(first.pid(), SIGSTOP);
+        if (waitpid(first.pid(), &status, WUNTRACED) != first.pid() || !WIFSTOPPED(status))
+            continue;
+        const std::string before = read_file(dir + "/calls");
+        const ProgramRun second =
+            run_program(LCD_DEMO_PATH, dir, {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_STOP_AFTER", "2"},
+                                             {"LCDSIM_PNG", "off"}, {"LCDSIM_RECORD", "calls"}});
+        EXPECT_EQ(second.exit_status, 3) << second.err;
+        EXPECT_NE(second.err.find("lcdsim: cannot write the record: calls is locked: another run writes it\n"),
+                  std::string::npos)
+            << second.err;
+        EXPECT_EQ(read_file(dir + "/calls"), before) << "the refused run changed the record";
+        kill(first.pid(), SIGCONT);
+        EXPECT_EQ(first.wait(), 0);
+        expect_complete_record(dir + "/calls");
+        return;
+    }
+    FAIL() << "the first run never stayed long enough to be seen with its lock";
 }
 
 // A command for /bin/sh that runs the demo (under the suite's emulator, if
