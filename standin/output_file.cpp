@@ -220,7 +220,7 @@ bool WholeFile::create(const std::string &path, std::string &error)
     path_ = path;
     const std::string kind = other_kind_of_file(path);
     if (!kind.empty()) {
-        error = path + " is " + kind + ", not a file";
+        error = path + ": is " + kind + ", not a file";
         return false;
     }
     const std::string folder = folder_of(path);
@@ -260,7 +260,7 @@ bool WholeFile::commit(std::string &error)
     // Looked at again: something else may have been put there meanwhile.
     const std::string kind = written ? other_kind_of_file(path_) : "";
     if (!written || !kind.empty()) {
-        error = written ? path_ + " is " + kind + ", not a file" : reason(path_);
+        error = written ? path_ + ": is " + kind + ", not a file" : reason(path_);
         discard();
         return false;
     }

@@ -326,6 +326,12 @@ const Hostile CASES[] = {
      {"lcdsim: LCDSIM_VCD=wire.vcd is a frame LCDSIM_FRAMES writes: no logic capture is written",
       "lcdsim: ends with status 3: LCDSIM_VCD failed or refused"},
      {"fr/frame-0001.png", "fr/frame-0002.png"}, PNG},
+    // A frame's place taken by a folder: that frame fails, said as a cause.
+    {"frame-is-a-folder", {{"LCDSIM_FRAMES", "fx"}},
+     [](const std::string &d) { fs::create_directories(d + "/fx/frame-0002.png"); }, 3,
+     {"lcdsim: cannot write the frame fx/frame-0002.png: is a directory, not a file",
+      "lcdsim: ends with status 3: LCDSIM_FRAMES failed or refused"},
+     {"fx/frame-0001.png"}, PNG},
     // A full disk: each output says why it failed, leaves no temporary, and
     // the run ends with a status that says so.
     {"record-on-a-full-disk", {{"LCDSIM_RECORD", "full/calls"}}, nothing, 3,
@@ -758,6 +764,114 @@ TEST(ClosedDescriptors, NeverMakeAnOutputTheProgramsOwn)
         EXPECT_EQ(capture.compare(0, 21, "$version lcdsim $end\n"), 0) << capture.substr(0, 200);
         EXPECT_EQ(capture.find("lcdsim: "), std::string::npos) << "the stand-in's lines in the capture";
         EXPECT_EQ(capture.find("Init gpio"), std::string::npos) << "the program's lines in the capture";
+    }
+}
+
+// An X server of its own (Xvfb) while the object lives, on a display number
+// it picks itself and says when it is ready; empty name() if it did not.
+class XServer {
+public:
+    XServer()
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int quiet = open("/dev/null", O_RDWR);
+            dup2(quiet, 0);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // Its number and a newline once it listens; nothing if it ends.
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (!number.empty() && c == '\n')
+            name_ = ":" + number;
+    }
+    ~XServer()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+    const std::string &name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// A display number no server here listens on.
+std::string absent_display()
+{
+    int n = 99;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        ++n;
+    return ":" + std::to_string(n);
+}
+
+// Asked for a window without XDG_RUNTIME_DIR and WAYLAND_DISPLAY, the run
+// says only the stand-in's own lines: the window shown, or why not, naming
+// a display that could not be opened.
+TEST(WindowLines, AreTheStandInsOwnAndNameADisplayThatCannotBeOpened)
+{
+    if (const char *emulator = getenv("LCD_TEST_EMULATOR"); emulator && *emulator)
+        GTEST_SKIP() << "env would run the demo outside the emulator";
+    const std::string stopped = "lcdsim: stopped after frame 1, as LCDSIM_STOP_AFTER asks\n";
+    const std::string absent = absent_display();
+    struct Case {
+        const char *what;
+        std::string display;  // "": DISPLAY unset
+        bool server;          // an Xvfb of its own on DISPLAY
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"an X server", "", true, "lcdsim: the panel's glass is shown in a window of 640 x 480 pixels\n" + stopped},
+        {"a display that is not there", absent, false,
+         "lcdsim: no window on the glass: the display " + absent + " (DISPLAY) could not be opened\n" + stopped},
+        {"no display", "", false,
+         "lcdsim: no window on the glass: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n" + stopped},
+    };
+    const std::string dir = fresh_directory("window-lines");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<XServer> server;
+        std::string display = c.display;
+        if (c.server) {
+            if (!on_path("Xvfb")) {
+                std::cout << "no X server of its own: Xvfb (Debian package xvfb) is not installed\n";
+                continue;
+            }
+            server = std::make_unique<XServer>();
+            ASSERT_NE(server->name(), "") << "Xvfb did not start";
+            display = server->name();
+        }
+        std::vector<std::string> args = {"-u", "XDG_RUNTIME_DIR", "-u", "WAYLAND_DISPLAY", "-u", "DISPLAY",
+                                          "-u", "SDL_VIDEODRIVER"};
+        if (!display.empty())
+            args.push_back("DISPLAY=" + display);
+        args.push_back(LCD_DEMO_PATH);
+        const ProgramRun run = run_program(
+            "/usr/bin/env", dir, args,
+            {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_STOP_AFTER", "1"}, {"LCDSIM_PNG", "off"}, {"LCDSIM_WINDOW", "on"}},
+            "");
+        if (run.err.find("built without SDL2") != std::string::npos)
+            GTEST_SKIP() << "the stand-in opens windows only with SDL2 (Debian package libsdl2-dev)";
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.err, c.err);
     }
 }
 
