@@ -57,8 +57,15 @@ struct ExitCase {
     Env env;
     int status;
     std::string out;
-    std::string err_line;
+    std::string err;  // the whole of standard error; "{frames}": where the frames go
 };
+
+std::string with_frames(std::string text, const std::string &dir)
+{
+    const std::string mark = "{frames}";
+    const std::size_t at = text.find(mark);
+    return at == std::string::npos ? text : text.replace(at, mark.size(), dir + "/frames/frame-0001.png");
+}
 
 TEST(DemoLikeWiringPi, SetUpFailuresEndTheProgramUnlessWiringPiCodesIsSet)
 {
@@ -69,15 +76,19 @@ TEST(DemoLikeWiringPi, SetUpFailuresEndTheProgramUnlessWiringPiCodesIsSet)
         {"spi-open", {{"LCDSIM_FAIL", "spi-open"}}, 1, DEMO_START,
          "lcdsim: Unable to open SPI device /dev/spidev0.0: No such file or directory; the program ends with status "
          "1, as wiringPi's does unless WIRINGPI_CODES is set (LCDSIM_FAIL=spi-open)\n"},
+        // The set-up returns -1 and says nothing: only the frames' lines.
         {"setup-codes", {{"LCDSIM_FAIL", "setup-exit"}, {"WIRINGPI_CODES", "1"}}, 0,
-         DEMO_START + "wiringPi lib init failed! \r\n" + repeated(DEMO_SCENE + DEMO_PICTURE, 2), ""},
+         DEMO_START + "wiringPi lib init failed! \r\n" + repeated(DEMO_SCENE + DEMO_PICTURE, 2),
+         "lcdsim: every frame of the panel's glass is written to {frames}\n"
+         "lcdsim: stopped after frame 4, as LCDSIM_STOP_AFTER asks\n"},
     };
     for (const ExitCase &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.err.empty()) << "a case must say what standard error holds";
         const DemoRun r = run_demo(std::string("wiringpi-") + c.name, c.env);
         EXPECT_EQ(r.run.exit_status, c.status);
         EXPECT_EQ(r.run.out, c.out);
-        EXPECT_NE(r.run.err.find(c.err_line), std::string::npos) << r.run.err;
+        EXPECT_EQ(r.run.err, with_frames(c.err, fs::absolute(r.dir).string()));
         if (c.status == 1) {
             EXPECT_FALSE(backlight_started(r.record));
             EXPECT_TRUE(r.record.complete) << "the record is ended at exit";
