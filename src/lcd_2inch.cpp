@@ -1,5 +1,6 @@
 // The panel driver: power-up, address windows and frame transfer over SPI.
 #include "lcd_2inch.h"
+#include "lcd_lines.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,20 +9,13 @@
 
 namespace {
 
-// ST7789 command bytes of the address window; the power-up's are in its
-// table in lcd_2inch.h.
-enum : uint8_t {
-    CASET = 0x2A,
-    RASET = 0x2B,
-    RAMWR = 0x2C,
-};
-
 constexpr int PANEL_COLUMNS = 240;
 constexpr int PANEL_ROWS = 320;
 constexpr int ROW_BYTES = PANEL_COLUMNS * 2;
 constexpr int RESET_WAIT_MS = 100;
 constexpr int BACKLIGHT_RANGE = 100;
 constexpr int BACKLIGHT_LEVEL = 80;
+static_assert(BACKLIGHT_RANGE == 100, "Lcd_Set_Backlight's percent is the PWM's value");
 
 void send_byte(uint8_t value)
 {
@@ -85,34 +79,59 @@ void send_rows(const unsigned char *first_row, int row_step)
     }
 }
 
-}  // namespace
-
-void Lcd_Gpio_Init(void)
+// The board's set-up, the pins, SPI and the backlight; -1 when the board's
+// own set-up or the SPI set-up failed (each is still followed by the rest).
+int set_up_board(void)
 {
-    puts("Init gpio for wiringpi\r");
-    if (wiringPiSetup() < 0)
-        puts("wiringPi lib init failed! \r");
+    int status = 0;
+    Lcd_line("Init gpio for wiringpi\r");
+    if (wiringPiSetup() < 0) {
+        Lcd_line("wiringPi lib init failed! \r");
+        status = -1;
+    }
 
     pinMode(LCD_CS, BOARD_OUTPUT);
     pinMode(LCD_RST, BOARD_OUTPUT);
     pinMode(LCD_DC, BOARD_OUTPUT);
     pinMode(LCD_BL, BOARD_OUTPUT);
 
-    (void)wiringPiSPISetup(LCD_SPI_CHANNEL, LCD_SPI_SPEED);
+    if (wiringPiSPISetup(LCD_SPI_CHANNEL, LCD_SPI_SPEED) < 0)
+        status = -1;
 
     (void)softPwmCreate(LCD_BL, 0, BACKLIGHT_RANGE);
     softPwmWrite(LCD_BL, BACKLIGHT_LEVEL);
+    return status;
 }
 
-void Lcd_Init(void)
+void send_power_up(void)
 {
-    Lcd_Gpio_Init();
     Lcd_Reset();
     for (const Lcd_Command &step : Lcd_Power_Up) {
         Spi_write_cmd(step.command);
         for (uint8_t parameter : step.parameters)
             Spi_write_data(parameter);
     }
+}
+
+}  // namespace
+
+void Lcd_Gpio_Init(void)
+{
+    (void)set_up_board();
+}
+
+void Lcd_Init(void)
+{
+    Lcd_Gpio_Init();
+    send_power_up();
+}
+
+int Lcd_Init_status(void)
+{
+    if (set_up_board() < 0)
+        return -1;
+    send_power_up();
+    return 0;
 }
 
 void Set_Window(uint16_t x_start, uint16_t y_start, uint16_t x_end, uint16_t y_end)
@@ -161,4 +180,16 @@ void Draw_Point(uint16_t x, uint16_t y, uint16_t colour)
 {
     Set_Cursor(x, y);
     Spi_write_word(colour);
+}
+
+void Lcd_Set_Backlight(uint8_t percent)
+{
+    softPwmWrite(LCD_BL, percent > BACKLIGHT_RANGE ? BACKLIGHT_RANGE : percent);
+}
+
+void Lcd_Sleep(void)
+{
+    Spi_write_cmd(DISPOFF);
+    Spi_write_cmd(SLPIN);
+    softPwmWrite(LCD_BL, 0);
 }

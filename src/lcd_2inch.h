@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-// Pins in wiringPi's numbering.
-constexpr int LCD_CS = 10;   // chip select, low selects the panel
-constexpr int LCD_RST = 3;   // reset, low holds the panel in reset
-constexpr int LCD_DC = 6;    // data/command, low: command byte
-constexpr int LCD_BL = 5;    // backlight, software PWM
+#include "lcd_pins.h"
+#include "st7789_commands.h"
+
 
 // Opt-in build settings for frames faster than the demo's (CMake's
 // LCD_SPI_SPEED and LCD_ROWS_PER_TRANSFER): the SPI clock in Hz, and how
@@ -48,30 +46,36 @@ struct Lcd_Command {
 // without linking the driver (tools/mipi_dbi makes the Linux kernel's panel
 // firmware from it).
 inline constexpr Lcd_Command Lcd_Power_Up[] = {
-    {0x36, {0x00}},  // MADCTL: rows top to bottom, columns left to right, RGB
-    {0x3A, {0x05}},  // COLMOD: 16 bits a pixel on the serial interface
-    {0x21, {}},      // INVON: this IPS glass shows true colours inverted
-    {0x2A, {0x00, 0x00, 0x01, 0x3F}},            // CASET
-    {0x2B, {0x00, 0x00, 0x00, 0xEF}},            // RASET
-    {0xB2, {0x0C, 0x0C, 0x00, 0x33, 0x33}},      // PORCTRL
-    {0xB7, {0x35}},                              // GCTRL
-    {0xBB, {0x1F}},                              // VCOMS
-    {0xC0, {0x2C}},                              // LCMCTRL
-    {0xC2, {0x01}},                              // VDVVRHEN
-    {0xC3, {0x12}},                              // VRHS
-    {0xC4, {0x20}},                              // VDVS
-    {0xC6, {0x0F}},                              // FRCTRL2
-    {0xD0, {0xA4, 0xA1}},                        // PWCTRL1
-    {0xE0, {0xD0, 0x08, 0x11, 0x08, 0x0C, 0x15, 0x39, 0x33, 0x50, 0x36, 0x13, 0x14, 0x29, 0x2D}},  // PVGAMCTRL
-    {0xE1, {0xD0, 0x08, 0x10, 0x08, 0x06, 0x06, 0x39, 0x44, 0x51, 0x0B, 0x16, 0x14, 0x2F, 0x31}},  // NVGAMCTRL
-    {0x21, {}},      // INVON
-    {0x11, {}},      // SLPOUT
-    {0x29, {}},      // DISPON, right after SLPOUT: the panel tolerates it
+    {MADCTL, {0x00}},  // rows top to bottom, columns left to right, RGB
+    {COLMOD, {0x05}},  // 16 bits a pixel on the serial interface
+    {INVON, {}},  // this IPS glass shows true colours inverted
+    {CASET, {0x00, 0x00, 0x01, 0x3F}},
+    {RASET, {0x00, 0x00, 0x00, 0xEF}},
+    {PORCTRL, {0x0C, 0x0C, 0x00, 0x33, 0x33}},
+    {GCTRL, {0x35}},
+    {VCOMS, {0x1F}},
+    {LCMCTRL, {0x2C}},
+    {VDVVRHEN, {0x01}},
+    {VRHS, {0x12}},
+    {VDVS, {0x20}},
+    {FRCTRL2, {0x0F}},
+    {PWCTRL1, {0xA4, 0xA1}},
+    {PVGAMCTRL, {0xD0, 0x08, 0x11, 0x08, 0x0C, 0x15, 0x39, 0x33, 0x50, 0x36, 0x13, 0x14, 0x29, 0x2D}},
+    {NVGAMCTRL, {0xD0, 0x08, 0x10, 0x08, 0x06, 0x06, 0x39, 0x44, 0x51, 0x0B, 0x16, 0x14, 0x2F, 0x31}},
+    {INVON, {}},
+    {SLPOUT, {}},
+    {DISPON, {}},  // right after SLPOUT: the panel tolerates it
 };
 
 // Sets up the board, pulses reset and sends the power-up sequence. Leaves
 // chip select and data/command low.
 void Lcd_Init(void);
+
+// Lcd_Init for programs that want to know whether the board answered: the
+// same set-up and lines, then 0 after the power-up; or -1, with nothing sent
+// to the panel, when the board's set-up (wiringPiSetup) or the SPI set-up
+// failed.
+int Lcd_Init_status(void);
 
 // Prints "Init gpio for wiringpi\r", sets up wiringPi (on failure prints
 // "wiringPi lib init failed! \r" and goes on), the four pins, SPI channel 0
@@ -99,5 +103,16 @@ void Set_Cursor(uint16_t x, uint16_t y);
 
 // Sends a 16-bit value as data, high byte first, in a selection of its own.
 void Spi_write_word(uint16_t value);
+
+// The backlight's brightness in percent, on the soft PWM that the set-up
+// creates over a range of 100 steps: 0 is off, 100 fully on (the set-up's
+// own level is 80). Values above 100 are taken as 100. Call it after
+// Lcd_Init, which sets the level back to 80.
+void Lcd_Set_Backlight(uint8_t percent);
+
+// Puts the panel to sleep: display off (DISPOFF), sleep in (SLPIN), then
+// the backlight off. The panel's memory is kept but no longer shown;
+// Lcd_Init wakes it again, with its reset and power-up.
+void Lcd_Sleep(void);
 
 #endif

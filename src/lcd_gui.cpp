@@ -1,5 +1,6 @@
 // The frame buffer and its rotated canvas.
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +19,7 @@ void Image_Init(uint16_t *buffer, uint16_t width, uint16_t height, uint16_t rota
         Image.width = height;
         Image.height = width;
     }
-    printf("img w*h-%d*%d \r\n", Image.width, Image.height);
+    Lcd_linef("img w*h-%d*%d \r\n", Image.width, Image.height);
 }
 
 Gui_Row_Span Gui_row_span(uint16_t x, uint16_t y, uint32_t count)

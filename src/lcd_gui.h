@@ -217,4 +217,11 @@ void Gui_draw_str_cn(uint16_t x, uint16_t y, const char *text, const Font_Info *
 // supported!\r", "bmp memory allocation failed!\r".
 int Gui_show_bmp(const char *path);
 
+// Why the last Gui_show_bmp returned -1: its line of refusal without the
+// "\r" (say "bmp file truncated!"), kept whether or not the lines are
+// printed (Lcd_Set_Quiet), so that a program which keeps standard output
+// for itself can still say what was wrong. "" before the first call and
+// after a call that drew. The text is the library's own and lasts.
+const char *Gui_bmp_refusal(void);
+
 #endif

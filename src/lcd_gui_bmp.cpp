@@ -12,6 +12,7 @@
 // the conversion of its format, which feeds the canvas through the row
 // writer: every pixel lands where Gui_set_pix would put it.
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,14 +50,18 @@ constexpr uint32_t OS2_HEADER = 64;
 // Wider than 4 bytes a pixel would not fit the pixel buffer.
 constexpr uint16_t MAX_BITS = 39;
 
-const char OPEN_FAILED[] = "open bmp file failed\r";
-const char TOO_LARGE[] = "bmp file size larger than the size of screen!\r";
-const char TRUNCATED[] = "bmp file truncated!\r";
-const char BAD_HEADER[] = "bmp info header not supported!\r";
-const char BAD_BITS[] = "bmp bit count not supported!\r";
-const char BAD_COMPRESSION[] = "bmp compression not supported!\r";
-const char BAD_16_BIT[] = "bmp 16 bit format not supported!\r";
-const char NO_MEMORY[] = "bmp memory allocation failed!\r";
+// The refusals' lines, each printed with "\r" behind it and kept, without
+// it, for Gui_bmp_refusal.
+const char OPEN_FAILED[] = "open bmp file failed";
+const char TOO_LARGE[] = "bmp file size larger than the size of screen!";
+const char TRUNCATED[] = "bmp file truncated!";
+const char BAD_HEADER[] = "bmp info header not supported!";
+const char BAD_BITS[] = "bmp bit count not supported!";
+const char BAD_COMPRESSION[] = "bmp compression not supported!";
+const char BAD_16_BIT[] = "bmp 16 bit format not supported!";
+const char NO_MEMORY[] = "bmp memory allocation failed!";
+
+const char *last_refusal = "";
 
 struct File_closer {
     void operator()(FILE *file) const { fclose(file); }
@@ -150,7 +155,8 @@ Bmp_header decode_header(const uint8_t *bytes)
 
 int refuse(const char *line)
 {
-    puts(line);
+    last_refusal = line;
+    Lcd_linef("%s\r\n", line);
     return -1;
 }
 
@@ -333,6 +339,18 @@ long long data_end(const Bmp_layout &layout, long long data_offset, long file_si
            layout.row_bytes;
 }
 
+// The longest run-length stream a w x h picture can need, RLE8 and RLE4
+// alike: every code moves the position on, and the dearest move is a
+// delta of one pixel (4 bytes) for each pixel, where a run or an absolute
+// stretch costs at most 2 bytes a pixel; then an end of line (2 bytes) for
+// each row and the end of picture (2 bytes). A stream that needs more
+// repeats codes that go nowhere (runs past the row's end, ends of line
+// past the top), and reads as cut at this length.
+long long rle_stream_bound(uint16_t w, uint16_t h)
+{
+    return 4LL * w * h + 2LL * h + 2;
+}
+
 // Lays the picture out in the file; false when the file is too short for
 // what the headers announce.
 bool lay_out(const Bmp_header &header, long file_size, Bmp_layout *layout)
@@ -363,9 +381,14 @@ bool lay_out(const Bmp_header &header, long file_size, Bmp_layout *layout)
     layout->data_offset = static_cast<long>(data_offset);
     // A stream is as long as the header says, where the file holds that
     // much; many writers leave the length 0, and then it runs to the end.
+    // Either way no more than the longest stream the picture can need is
+    // read, so that memory and time follow the picture's size, not the
+    // file's.
     const long long rest = file_size - data_offset;
-    layout->stream_bytes = static_cast<long>(
-        header.image_size > 0 && header.image_size < rest ? header.image_size : rest);
+    const long long announced =
+        header.image_size > 0 && header.image_size < rest ? header.image_size : rest;
+    layout->stream_bytes =
+        static_cast<long>(std::min(announced, rle_stream_bound(layout->width, layout->height)));
     return true;
 }
 
@@ -503,8 +526,8 @@ Rle_step rle_escape(Rle_state &rle, uint8_t code)
         return Rle_step::more;
     case 1:
         return Rle_step::end_of_picture;
-    case 2:  // delta: right, then up
-        if (rle.at + 2 > rle.size)
+    case 2:  // delta: right, then up; one of (0, 0) goes nowhere
+        if (rle.at + 2 > rle.size || (rle.stream[rle.at] == 0 && rle.stream[rle.at + 1] == 0))
             return Rle_step::cut;
         rle_move(rle, rle.stream[rle.at], rle.stream[rle.at + 1]);
         rle.at += 2;
@@ -938,7 +961,7 @@ std::unique_ptr<T[]> allocate(size_t count)
 
 void print_palette_line(const Bmp_layout &layout)
 {
-    printf("palette:%d buf_size:%d \r\n", 4 << layout.bits,
+    Lcd_linef("palette:%d buf_size:%d \r\n", 4 << layout.bits,
            (layout.width * layout.height) / (8 / layout.bits));
 }
 
@@ -1015,7 +1038,7 @@ bool fits_canvas(const Bmp_header &header)
 int show_file(FILE *file, long file_size, const uint8_t *header_bytes)
 {
     const Bmp_header header = decode_header(header_bytes);
-    printf("bmp w*h: %d x %d bit_coun:%d\r\n", int(header.width), int(header.height),
+    Lcd_linef("bmp w*h: %d x %d bit_coun:%d\r\n", int(header.width), int(header.height),
            int(header.bits));
     if (!fits_canvas(header))
         return refuse(TOO_LARGE);
@@ -1052,8 +1075,11 @@ FILE *open_regular(const char *path, long *file_size)
 
 }  // namespace
 
+const char *Gui_bmp_refusal(void) { return last_refusal; }
+
 int Gui_show_bmp(const char *path)
 {
+    last_refusal = "";
     // Padded rows are read one at a time: through a stream buffer this
     // large, a 320 x 240 picture takes 8 system calls rather than 57 with
     // the default 4 KiB. It lives on the stack, so the pixels stay the
@@ -1070,7 +1096,7 @@ int Gui_show_bmp(const char *path)
                        fread(header + FILE_HEADER_BYTES, 1, INFO_HEADER_BYTES, file.get());
     if (ferror(file.get()))
         return refuse(OPEN_FAILED);
-    printf("open file %s sucess\r\n", path);
+    Lcd_linef("open file %s sucess\r\n", path);
 
     if (got < FILE_HEADER_BYTES + 4)
         return refuse(TRUNCATED);

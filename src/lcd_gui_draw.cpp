@@ -1,6 +1,7 @@
 // Points, lines, rectangles and circles, every one of them a run of square
 // points.
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@ static bool past_canvas(uint16_t x, uint16_t y)
 void Gui_draw_point(uint16_t x, uint16_t y, uint16_t colour, uint16_t width)
 {
     if (past_canvas(x, y)) {
-        printf("ERR:point out of screen area! x:%d y:%d\r\n", x, y);
+        Lcd_linef("ERR:point out of screen area! x:%d y:%d\r\n", x, y);
         return;
     }
     // The sums are taken in full width: a wide square must not wrap back
@@ -73,7 +74,7 @@ void Gui_line(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint16_t colou
               uint16_t width, int dotted)
 {
     if (past_canvas(x0, y0) || past_canvas(x1, y1)) {
-        puts("ERR:line point out of screen area!\r");
+        Lcd_line("ERR:line point out of screen area!\r");
         return;
     }
     if (x0 == x1)
@@ -117,7 +118,7 @@ void Gui_draw_rectangle(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1, uint
                         uint16_t width, int fill)
 {
     if (past_canvas(x0, y0) || past_canvas(x1, y1)) {
-        puts("ERR:line point out of screen area!\r");
+        Lcd_line("ERR:line point out of screen area!\r");
         return;
     }
     if (fill == 0) {
@@ -154,7 +155,7 @@ void Gui_draw_circle(uint16_t x, uint16_t y, uint16_t radius, uint16_t colour, u
                      int fill)
 {
     if (past_canvas(x, y)) {
-        puts("ERR:circle center point out of screen area!\r");
+        Lcd_line("ERR:circle center point out of screen area!\r");
         return;
     }
     uint16_t a = 0;

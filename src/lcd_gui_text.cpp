@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ const uint8_t *find_cn_glyph(const Font_Info *font, uint8_t first, uint8_t secon
 void Gui_draw_char(uint16_t x, uint16_t y, uint8_t c, const Font_Info *font, uint16_t fg, uint16_t bg)
 {
     if (x > Image.width || y > Image.height) {
-        puts("ERR:draw char point out of screen area!\r");
+        Lcd_line("ERR:draw char point out of screen area!\r");
         return;
     }
     // The table holds only the printable codes; any other has no glyph. A
@@ -97,7 +98,7 @@ void Gui_draw_str(uint16_t x, uint16_t y, const char *text, const Font_Info *fon
 void Gui_draw_str_cn(uint16_t x, uint16_t y, const char *text, const Font_Info *font, uint16_t fg,
                      uint16_t bg)
 {
-    printf("draw chinese:%s\r\n", text);
+    Lcd_linef("draw chinese:%s\r\n", text);
     uint16_t px = x;
     uint16_t py = y;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); p[0] != 0; p += 2) {

@@ -9,6 +9,8 @@
 
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
+#include "lcd_lines.h"
+#include "standin/st7789.h"
 #include "standin/standin.h"
 #include "support/canvas.h"
 #include "support/panel_wire.h"
@@ -169,6 +171,51 @@ TEST_F(Driver, ClearSendsTheColourInEveryTransfer)
     EXPECT_EQ(standin::pin_level(LCD_DC), 1);
 }
 
+// The soft PWM's value is the percent, at most 100, and nothing else goes
+// out.
+TEST_F(Driver, BacklightPercentIsThePwmValueUpToAHundred)
+{
+    const struct {
+        uint8_t percent;
+        int value;
+    } cases[] = {{0, 0}, {1, 1}, {55, 55}, {100, 100}, {101, 100}, {255, 100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.percent));
+        standin::clear_record();
+        Lcd_Set_Backlight(c.percent);
+        const std::vector<Event> &events = standin::record();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].call, Call::PwmWrite);
+        EXPECT_EQ(events[0].pin, LCD_BL);
+        EXPECT_EQ(events[0].value, c.value);
+        EXPECT_EQ(standin::pwm_value(LCD_BL), c.value);
+        EXPECT_EQ(standin::pwm_range(LCD_BL), 100);
+    }
+}
+
+TEST_F(Driver, SleepTurnsTheDisplayOffThenSleepsThenDarkensTheBacklight)
+{
+    std::vector<uint16_t> frame(FRAME_ENTRIES, Gui_buffer_entry(0x07E0));
+    Display(frame.data());
+    ASSERT_FALSE(standin::panel().glass_dark());
+    standin::clear_record();
+
+    Lcd_Sleep();
+
+    const std::vector<Event> &events = standin::record();
+    ASSERT_FALSE(events.empty());
+    const Event &last = events.back();
+    EXPECT_EQ(last.call, Call::PwmWrite);
+    EXPECT_EQ(last.pin, LCD_BL);
+    EXPECT_EQ(last.value, 0);
+    EXPECT_EQ(trace(std::vector<Event>(events.begin(), events.end() - 1)),
+              command(0x28) + ' ' + command(0x10));
+    EXPECT_TRUE(standin::panel().asleep());
+    EXPECT_FALSE(standin::panel().display_on());
+    EXPECT_TRUE(standin::panel().glass_dark());
+    EXPECT_EQ(standin::panel().memory_pixel(239, 319), 0x07E0) << "memory kept";
+}
+
 const std::string POWER_UP = wire_text(PANEL_POWER_UP);
 
 class PowerUp : public ::testing::Test {
@@ -233,6 +280,32 @@ TEST_F(PowerUp, AFailedLibrarySetUpIsReportedAndTheSequenceStillSent)
     standin::fail_setup(true);
     EXPECT_EQ(captured_stdout([] { Lcd_Init(); }),
               "Init gpio for wiringpi\r\nwiringPi lib init failed! \r\n");
+    EXPECT_EQ(bytes_sent(standin::record()), POWER_UP);
+}
+
+TEST_F(PowerUp, TheStatusFormSaysWhetherTheBoardAnswered)
+{
+    int status = 1;
+    EXPECT_EQ(captured_stdout([&] { status = Lcd_Init_status(); }), "Init gpio for wiringpi\r\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(bytes_sent(standin::record()), POWER_UP);
+
+    standin::reset();
+    standin::record_on();
+    standin::fail_setup(true);
+    EXPECT_EQ(captured_stdout([&] { status = Lcd_Init_status(); }),
+              "Init gpio for wiringpi\r\nwiringPi lib init failed! \r\n");
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(transfers_of(standin::record()).empty());
+}
+
+TEST_F(PowerUp, QuietLinesPrintNothingAndSendTheSameBytes)
+{
+    standin::fail_setup(true);
+    Lcd_Set_Quiet(true);
+    const std::string printed = captured_stdout([] { Lcd_Init(); });
+    Lcd_Set_Quiet(false);
+    EXPECT_EQ(printed, "");
     EXPECT_EQ(bytes_sent(standin::record()), POWER_UP);
 }
 

@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 #include "support/bmp_writer.h"
 #include "support/canvas.h"
 #include "support/scratch.h"
@@ -32,6 +34,13 @@ std::string line(const char *format, long a, long b, long c = 0)
     char text[128];
     snprintf(text, sizeof text, format, a, b, c);
     return text;
+}
+
+// The text's last line with its line end.
+std::string last_line(const std::string &text)
+{
+    const size_t start = text.size() < 2 ? 0 : text.rfind('\n', text.size() - 2);
+    return start == std::string::npos ? text : text.substr(start + 1);
 }
 
 std::string opened(const std::string &path) { return "open file " + path + " sucess\r\n"; }
@@ -719,8 +728,44 @@ TEST_F(BmpTest, RefusesBeforeDrawingAnything)
         ASSERT_TRUE(write_file(path, bytes));
         EXPECT_EQ(show_path(path), -1);
         EXPECT_EQ(out, opened(path) + c.lines);
+        EXPECT_EQ(std::string(Gui_bmp_refusal()) + "\r\n", last_line(c.lines));
         EXPECT_TRUE(painted().empty());
     }
+}
+
+// With the lines off a program still learns why a picture was refused;
+// a load that draws, or the next one, leaves no stale reason behind.
+TEST_F(BmpTest, TheRefusalIsKeptWithTheLinesOff)
+{
+    const std::string missing = folder + "/missing.bmp";
+    struct Load {
+        const char *name;
+        std::optional<Bmp_spec> spec;  // none: the missing file
+        int result;
+        const char *refusal;
+    };
+    const Load loads[] = {
+        {"cut", with(tiny(24), [](Bmp_spec &s) { s.cut = 12; }), -1, "bmp file truncated!"},
+        {"whole", tiny(24), 0, ""},
+        {"too_wide", with(tiny(24), [](Bmp_spec &s) { s.width = 321; }), -1,
+         "bmp file size larger than the size of screen!"},
+        {"missing", std::nullopt, -1, "open bmp file failed"},
+        {"jpeg", tiny(24, 4), -1, "bmp compression not supported!"},
+    };
+    for (const bool quiet : {true, false}) {
+        Lcd_Set_Quiet(quiet);
+        for (const Load &load : loads) {
+            SCOPED_TRACE(std::string(load.name) + (quiet ? " quiet" : " printed"));
+            EXPECT_EQ(load.spec ? show(load.name, *load.spec) : show_path(missing), load.result);
+            EXPECT_STREQ(Gui_bmp_refusal(), load.refusal);
+            if (quiet) {
+                EXPECT_EQ(out, "");
+            } else if (*load.refusal) {
+                EXPECT_EQ(last_line(out), std::string(load.refusal) + "\r\n");
+            }
+        }
+    }
+    Lcd_Set_Quiet(false);
 }
 
 TEST_F(BmpTest, FileThatCannotBeReadIsNotOpened)
@@ -974,7 +1019,8 @@ TEST_F(BmpTest, FindsTheRunLengthStreamInRealFiles)
 }
 
 // biSizeImage gives the stream's length; past the end of the file, or 0,
-// the stream runs to the end of the file.
+// the stream runs to the end of the file (or as far as the picture can
+// need, below).
 TEST_F(BmpTest, TheRunLengthStreamIsAsLongAsTheHeaderSays)
 {
     const Bytes stream = Rle_stream(8).run(2, 1).end_of_picture().bytes();
@@ -987,6 +1033,69 @@ TEST_F(BmpTest, TheRunLengthStreamIsAsLongAsTheHeaderSays)
         EXPECT_EQ(show("rle_length", spec), 0);
         EXPECT_EQ(colour(0, 0), index_colour(1));
         EXPECT_EQ(colour(1, 0), index_colour(1));
+    }
+}
+
+// A w x h picture's stream is read no further than 4 w h + 2 h + 2 bytes
+// (a one-pixel delta for every pixel, an end of line a row, the end of
+// picture), whatever biSizeImage says and however much file follows it: a
+// stream that needs more is cut there. Its ends of line past the top go
+// nowhere, so the number of them sets the stream's length; the file goes
+// on past every stream.
+struct Rle_bound_case {
+    const char *name;
+    uint16_t bits;
+    Bytes stream;
+    bool drawn;
+};
+
+Bytes ends_of_line_then_end(uint16_t bits, uint8_t first, uint8_t second, int ends)
+{
+    Rle_stream stream(bits);
+    stream.run(3, first).end_of_line().run(3, second).end_of_line();
+    for (int i = 0; i < ends; ++i)
+        stream.end_of_line();
+    return stream.end_of_picture().bytes();
+}
+
+TEST_F(BmpTest, TheRunLengthStreamIsReadNoFurtherThanThePictureCanNeed)
+{
+    const int w = 3, h = 2;
+    const size_t bound = 4 * w * h + 2 * h + 2;
+    Rle_stream dearest(8);
+    for (int j = 0; j < h; ++j)
+        dearest.delta(1, 0).delta(1, 0).delta(1, 0).end_of_line();
+    dearest.end_of_picture();
+    const Rle_bound_case cases[] = {
+        {"rle8_as_long_as_the_bound", 8, ends_of_line_then_end(8, 1, 2, 10), true},
+        {"rle8_past_the_bound", 8, ends_of_line_then_end(8, 1, 2, 11), false},
+        {"rle4_as_long_as_the_bound", 4, ends_of_line_then_end(4, 0x11, 0x22, 10), true},
+        {"rle4_past_the_bound", 4, ends_of_line_then_end(4, 0x11, 0x22, 11), false},
+        {"rle8_a_delta_a_pixel", 8, dearest.bytes(), true},
+        {"rle8_delta_nowhere", 8, Rle_stream(8).run(1, 1).delta(0, 0).run(2, 1).end_of_picture().bytes(),
+         false},
+        {"rle4_delta_nowhere", 4, Rle_stream(4).delta(0, 0).end_of_picture().bytes(), false},
+    };
+    ASSERT_EQ(cases[0].stream.size(), bound);
+    ASSERT_EQ(cases[4].stream.size(), bound);
+    for (const Rle_bound_case &c : cases) {
+        for (const uint32_t length : {0u, uint32_t(c.stream.size()), 0xFFFFFFFFu}) {
+            SCOPED_TRACE(std::string(c.name) + " biSizeImage " + std::to_string(length));
+            Gui_Clear(YELLOW);
+            Bmp_spec spec = rle_picture(w, h, c.bits, index_palette(1u << c.bits), c.stream);
+            spec.image_size = length;
+            spec.rows[0].insert(spec.rows[0].end(), 64, 0);  // more file behind the stream
+            ASSERT_EQ(show(c.name, spec), c.drawn ? 0 : -1);
+            EXPECT_EQ(out, opened(path_of(c.name)) + size_line(w, h, c.bits) +
+                               palette_line(c.bits, w, h) + (c.drawn ? "" : "bmp file truncated!\r\n"));
+            if (!c.drawn || c.stream == dearest.bytes())
+                EXPECT_TRUE(painted(YELLOW).empty());
+            else
+                for (int k = 0; k < w; ++k) {
+                    EXPECT_EQ(colour(k, 1), index_colour(1)) << k;
+                    EXPECT_EQ(colour(k, 0), index_colour(2)) << k;
+                }
+        }
     }
 }
 

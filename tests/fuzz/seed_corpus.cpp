@@ -122,6 +122,15 @@ int main(int argc, char **argv)
                              .bytes()));
         save(rle_picture(5, 4, bits, palette, Rle_stream(bits).run(2, 1).absolute({1, 2, 3}).bytes()));
         save(rle_picture(5, -4, bits, palette, Rle_stream(bits).run(2, 1).end_of_picture().bytes()));
+        // A delta that goes nowhere, and a stream longer than the picture
+        // can need behind a biSizeImage that claims still more.
+        save(rle_picture(5, 4, bits, palette, Rle_stream(bits).run(2, 1).delta(0, 0).end_of_picture().bytes()));
+        Rle_stream idle(bits);
+        for (int i = 0; i < 60; ++i)
+            idle.end_of_line();
+        Bmp_spec long_stream = rle_picture(2, 2, bits, palette, idle.end_of_picture().bytes());
+        long_stream.image_size = 0xFFFFFFF0u;
+        save(long_stream);
     }
 
     // The OS/2 1.x header at every bit count it has.
