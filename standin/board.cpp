@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "board_io.h"
-#include "standin/board.h"
+#include "standin/observer.h"
 #include "standin/output_file.h"
 #include "standin/picture.h"
 #include "standin/record_file.h"
@@ -99,13 +99,13 @@ struct Board {
 
     int level(int pin) const { return pins[size_t(pin)].level; }
 
-    void lines_changed() { panel->set_lines(level(CS_PIN), level(DC_PIN), level(RST_PIN)); }
+    void lines_changed() { panel->set_lines(level(LCD_CS), level(LCD_DC), level(LCD_RST)); }
 
     // The soft PWM when it runs on the backlight pin, else the pin's level.
     void backlight_changed()
     {
-        const Pwm &p = pwm[BL_PIN];
-        panel->set_backlight(p.range > 0 ? double(p.value) / p.range : double(level(BL_PIN)));
+        const Pwm &p = pwm[LCD_BL];
+        panel->set_backlight(p.range > 0 ? double(p.value) / p.range : double(level(LCD_BL)));
     }
 
     void close_presenters()
@@ -184,7 +184,7 @@ void apply(Board &b, const Settings &s)
     b.failed.clear();
     b.settings = s;
     if (s.cs_follows_transfer) {
-        b.pins[CS_PIN].level = 1;  // the controller's chip select rests high
+        b.pins[LCD_CS].level = 1;  // the controller's chip select rests high
         b.lines_changed();
     }
     open_standard_descriptors();  // again: the program may have closed one since
@@ -537,11 +537,11 @@ void digitalWrite(int pin, int value)
             standin::report("pins", "digitalWrite to pin %d, which was never made an output; its level is kept", pin);
         // With chip select following the transfers, the controller holds
         // the pin and the program's writes do not reach it.
-        if (pin != standin::CS_PIN || !b.settings.cs_follows_transfer)
+        if (pin != LCD_CS || !b.settings.cs_follows_transfer)
             p.level = value != 0;
-        if (pin == standin::CS_PIN || pin == standin::DC_PIN || pin == standin::RST_PIN)
+        if (pin == LCD_CS || pin == LCD_DC || pin == LCD_RST)
             b.lines_changed();
-        if (pin == standin::BL_PIN)
+        if (pin == LCD_BL)
             b.backlight_changed();
     }
     if (b.watching())
@@ -585,8 +585,8 @@ int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
     const bool set_up = channel >= 0 && channel < standin::SPI_CHANNELS && b.spi_speed[size_t(channel)] > 0;
     // Following the transfers, chip select (CE0) is low for channel 0's bytes.
     const bool controller_cs = b.settings.cs_follows_transfer;
-    const bool cs = controller_cs ? channel != 0 : b.level(standin::CS_PIN);
-    const bool dc = b.level(standin::DC_PIN), rst = b.level(standin::RST_PIN);
+    const bool cs = controller_cs ? channel != 0 : b.level(LCD_CS);
+    const bool dc = b.level(LCD_DC), rst = b.level(LCD_RST);
     if (!b.sending) {
         b.sending = true;
         b.frameless_pauses = 0;  // from here on they count in a row
@@ -637,7 +637,7 @@ int softPwmCreate(int pin, int initialValue, int pwmRange)
     } else {
         b.pins[size_t(pin)].mode = standin::OUTPUT;
         b.pwm[size_t(pin)] = {pwmRange, std::clamp(initialValue, 0, pwmRange)};
-        if (pin == standin::BL_PIN)
+        if (pin == LCD_BL)
             b.backlight_changed();
         result = 0;
     }
@@ -655,7 +655,7 @@ void softPwmWrite(int pin, int value)
             standin::report("pwm", "softPwmWrite on pin %d, where no soft PWM runs; ignored", pin);
         } else {
             p.value = std::clamp(value, 0, p.range);
-            if (pin == standin::BL_PIN)
+            if (pin == LCD_BL)
                 b.backlight_changed();
         }
     }

@@ -13,7 +13,7 @@
 
 #include "board_io.h"
 #include "lcd_2inch.h"
-#include "standin/board.h"
+#include "standin/observer.h"
 #include "standin/st7789.h"
 #include "standin/standin.h"
 #include "support/board_wiring.h"

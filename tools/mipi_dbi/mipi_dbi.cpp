@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "lcd_2inch.h"
+#include "st7789_commands.h"
 #include "whole_file.h"
 
 namespace {
@@ -49,7 +50,7 @@ struct Wait {
     uint8_t milliseconds;
 };
 constexpr Wait WAITS[] = {
-    {0x11, 5},  // SLPOUT: 5 ms before the next command
+    {SLPOUT, 5},  // 5 ms before the next command
 };
 
 // Every command of the table must fit the format: at most 255 parameters,
