@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "standin/report.h"
+
 namespace standin {
 namespace {
 
@@ -210,6 +212,15 @@ bool close_stream(FILE *file, std::string &error)
         errno = flush_errno;
     error = std::strerror(errno);
     return false;
+}
+
+void abandon_stream(FILE *&file, const char *what, const std::string &path, const char *consequence)
+{
+    const int cause = errno;
+    std::string ignored;
+    close_stream(file, ignored);
+    file = nullptr;
+    say("cannot write %s %s: %s%s", what, path.c_str(), std::strerror(cause), consequence);
 }
 
 WholeFile::~WholeFile() { discard(); }

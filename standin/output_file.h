@@ -50,6 +50,11 @@ FILE *open_stream(const std::string &path, std::string &error);
 // Closes a stream, reporting what the last writes or the close met.
 bool close_stream(FILE *file, std::string &error);
 
+// A write to a stream failed: the file is cut, so it is closed (`file`
+// null) and nothing more goes in. Said once, with the cause errno holds:
+// "cannot write <what> <path>: <cause><consequence>".
+void abandon_stream(FILE *&file, const char *what, const std::string &path, const char *consequence);
+
 // A file that appears at its path whole or not at all. It is made in the
 // destination's folder, unnamed where the file system allows (O_TMPFILE),
 // else exclusively under a unique name beginning with ".<name>.lcdsim-"

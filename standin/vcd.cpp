@@ -411,12 +411,8 @@ void VcdCapture::close_file()
 // stops there, without its closing timestamp.
 void VcdCapture::stop_on_error()
 {
-    const int cause = errno;
-    std::string ignored;
-    close_stream(file_, ignored);
-    file_ = nullptr;
     failed_ = true;
-    say("cannot write the logic capture %s: %s; it stops here", path_.c_str(), std::strerror(cause));
+    abandon_stream(file_, "the logic capture", path_, "; it stops here");
 }
 
 void VcdCapture::end_at_limit()
