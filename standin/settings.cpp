@@ -205,7 +205,7 @@ std::string frame_path(const std::string &folder, uint64_t number)
 const std::vector<OutputSetting> &output_settings()
 {
     static const std::vector<OutputSetting> outputs = {
-        {"LCDSIM_PNG", &Settings::png, false, "no picture is written"},
+        {"LCDSIM_PNG", &Settings::png, false, "no picture is written", true},
         {"LCDSIM_FRAMES", &Settings::frames, true, "no frames are written"},
         {"LCDSIM_RECORD", &Settings::record, false, "no record is written"},
         {"LCDSIM_VCD", &Settings::vcd, false, "no logic capture is written"},
@@ -242,7 +242,7 @@ std::string unusable(const OutputSetting &o, const std::string &path, const Sett
 {
     if (!o.folder && among_frames(path, s.frames))
         return " is a frame LCDSIM_FRAMES writes";
-    const std::string kind = other_kind_of_file(path);
+    const std::string kind = o.replaced ? common::not_replaceable(path) : other_kind_of_file(path);
     if (!o.folder)
         return kind.empty() ? "" : " names " + kind + ", not a file";
     std::error_code error;

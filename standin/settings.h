@@ -70,6 +70,9 @@ struct OutputSetting {
     std::string Settings::*path;
     bool folder;             // LCDSIM_FRAMES names a folder
     const char *what;        // "picture", "frames", ...
+    // Written whole and renamed into place (the picture): a link at the
+    // path is not followed but refused, as the writer refuses it.
+    bool replaced = false;
 };
 const std::vector<OutputSetting> &output_settings();
 

@@ -386,18 +386,21 @@ TEST(MipiDbiTool, RefusesWithoutAnOutputOrWhereItCannotWrite)
     };
     const Case cases[] = {
         {"no folder", false, [](const std::string &) {}, "No such file or directory"},
-        {"a folder", false, [](const std::string &p) { std::filesystem::create_directory(p); }, "not a regular file"},
-        {"a FIFO", false, [](const std::string &p) { mkfifo(p.c_str(), 0644); }, "not a regular file"},
+        {"a folder", false, [](const std::string &p) { std::filesystem::create_directory(p); },
+         "is a directory, not a file"},
+        {"a FIFO", false, [](const std::string &p) { mkfifo(p.c_str(), 0644); }, "is a FIFO, not a file"},
         {"a link to a file", false,
-         [&](const std::string &p) { std::filesystem::create_symlink(dir + "/kept", p); }, "not a regular file"},
+         [&](const std::string &p) { std::filesystem::create_symlink(dir + "/kept", p); },
+         "is a symbolic link, not a file"},
         {"a link to a FIFO", false,
-         [&](const std::string &p) { std::filesystem::create_symlink(dir + "/pipe", p); }, "not a regular file"},
+         [&](const std::string &p) { std::filesystem::create_symlink(dir + "/pipe", p); }, "is a FIFO, not a file"},
         {"a link to nowhere", false,
-         [&](const std::string &p) { std::filesystem::create_symlink(dir + "/nowhere", p); }, "not a regular file"},
+         [&](const std::string &p) { std::filesystem::create_symlink(dir + "/nowhere", p); },
+         "is a symbolic link, not a file"},
         // /dev/full: written in place, every write would fail; replaced,
         // the device would be gone.
         {"a device", true, [](const std::string &p) { mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)); },
-         "not a regular file"},
+         "is a character device, not a file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

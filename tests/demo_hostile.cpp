@@ -236,6 +236,14 @@ const Hostile CASES[] = {
          fs::create_symlink("outside/pipe", d + "/panel.png");
      },
      3, {"lcdsim: LCDSIM_PNG=panel.png names a FIFO, not a file: no picture is written", REFUSED_PICTURE}, {}},
+    {"picture-is-a-link-to-a-file", {{"LCDSIM_PNG", "panel.png"}},
+     [](const std::string &d) {
+         fs::create_directory(d + "/outside");
+         write_text(d + "/outside/victim", "precious");
+         fs::create_symlink("outside/victim", d + "/panel.png");
+     },
+     3, {"lcdsim: LCDSIM_PNG=panel.png names a symbolic link, not a file: no picture is written", REFUSED_PICTURE},
+     {}},
     {"picture-is-a-device", {{"LCDSIM_PNG", "null"}},
      [](const std::string &d) { ASSERT_EQ(mknod((d + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); }, 3,
      {"lcdsim: LCDSIM_PNG=null names a character device, not a file: no picture is written", REFUSED_PICTURE}, {},
@@ -971,8 +979,8 @@ TEST(Launcher, WritesWhereItWasStartedWhateverItsNameOrRefuses)
     expect_complete_record(written + "/calls\n");
 }
 
-// The generators remove what their killed runs left (".<name>.<pid>.tmp")
-// in the same way, and only that.
+// The generators write through the same writer, and remove what their
+// killed runs left in the same way, and only that.
 TEST(Generators, ARunRemovesTheTemporariesOfGoneRunsOfItsOutputAndNothingElse)
 {
     if (std::string(LCD_PICTURE_TOOL).empty())
@@ -980,13 +988,12 @@ TEST(Generators, ARunRemovesTheTemporariesOfGoneRunsOfItsOutputAndNothingElse)
     const std::string dir = fresh_directory("generator-sweep");
     const std::string gone = std::to_string(gone_pid()), alive = std::to_string(getpid());
     const std::vector<Planted> files = {
-        {".fruits8.bmp." + gone + ".tmp", true},
-        {".fruits8.bmp." + alive + ".tmp", false},
-        {".fruits8.bmp.1.tmp", false},
-        {".fruits8.bmp.x" + gone + ".tmp", false},
-        {".fruits8.bmp.0" + gone + ".tmp", false},
-        {".other.bmp." + gone + ".tmp", false},
-        {".fruits8.bmp.lcdsim-" + gone + "-1.tmp", false},
+        {".fruits8.bmp.lcdsim-" + gone + "-1.tmp", true},
+        {".fruits8.bmp.lcdsim-" + alive + "-1.tmp", false},
+        {".fruits8.bmp.lcdsim-1-1.tmp", false},
+        {".fruits8.bmp.lcdsim-x" + gone + "-1.tmp", false},
+        {".fruits8.bmp." + gone + ".tmp", false},
+        {".other.bmp.lcdsim-" + gone + "-1.tmp", false},
     };
     plant(dir, files);
     Running tool(dir, {}, LCD_PICTURE_TOOL, {"fruits8.bmp"}, ".tool-stderr");

@@ -26,7 +26,7 @@
 // never ends early, so the wait is at least that long on any kernel.
 //
 // The file appears whole or not at all, and only over a regular file or
-// none (tools/common/whole_file): a device, a FIFO or a link at OUTPUT is
+// none (common/whole_file.h): a device, a FIFO or a link at OUTPUT is
 // refused and left as it is.
 #include <cstdint>
 #include <cstdio>
