@@ -413,64 +413,6 @@ INSTANTIATE_TEST_SUITE_P(Demo, HostileRun, ::testing::ValuesIn(CASES),
                              return name;
                          });
 
-// A program started and left running (the demo unless said), killed when
-// let go. Its standard error goes to `err` in `dir`, or nowhere.
-class Running {
-public:
-    Running(const std::string &dir, const Env &env, const std::string &program = LCD_DEMO_PATH,
-            const std::vector<std::string> &args = {}, const std::string &err = "")
-    {
-        std::vector<std::string> words;
-        const char *emulator = getenv("LCD_TEST_EMULATOR");
-        if (emulator && *emulator)
-            words.push_back(emulator);
-        words.push_back(program);
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ != 0)
-            return;
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        for (const auto &[name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        const int quiet = open("/dev/null", O_RDWR);
-        const int errors = err.empty() ? quiet : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(quiet, 0);
-        dup2(quiet, 1);
-        dup2(errors, 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    ~Running() { kill_now(); }
-    pid_t pid() const { return pid_; }
-    void kill_now()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGKILL);
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-    }
-    // Waits for it to end by itself; its exit status, or -1.
-    int wait()
-    {
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 // The picture as it is now, compared with the two goldens: "" when it is
 // one of them, else what is wrong.
 std::string whole_golden_picture(const std::string &path, const RgbImage &scene, const RgbImage &picture)
@@ -518,17 +460,17 @@ TEST_F(PictureUnderStress, KilledRunsLeaveWholePicturesAndNoPileOfTemporaries)
     Env bounded = env;
     bounded.push_back({"LCDSIM_STOP_AFTER", "8"});
     const auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(Running(dir, bounded).wait(), 0);
+    ASSERT_EQ(start_program(LCD_DEMO_PATH, dir, bounded).wait(), 0);
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
     ASSERT_EQ(whole_golden_picture(dir + "/panel.png", scene_, picture_), "");
     std::mt19937 random(14);
     for (int i = 0; i < 200; ++i) {
-        Running demo(dir, env);
+        StartedProgram demo = start_program(LCD_DEMO_PATH, dir, env);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % (span.count() + 1)));
         demo.kill_now();
         ASSERT_EQ(whole_golden_picture(dir + "/panel.png", scene_, picture_), "") << "after killed run " << i;
     }
-    ASSERT_EQ(Running(dir, bounded).wait(), 0);
+    ASSERT_EQ(start_program(LCD_DEMO_PATH, dir, bounded).wait(), 0);
     EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
     EXPECT_EQ(whole_golden_picture(dir + "/panel.png", scene_, picture_), "");
 }
@@ -616,7 +558,7 @@ TEST_F(PictureUnderStress, TwoRunsOnOnePictureNeverMixTheirs)
 {
     const std::string dir = fresh("two-runs");
     const Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"}, {"LCDSIM_STOP_AFTER", "400"}};
-    Running first(dir, env), second(dir, env);
+    StartedProgram first = start_program(LCD_DEMO_PATH, dir, env), second = start_program(LCD_DEMO_PATH, dir, env);
     int looks = 0;
     std::string wrong;
     std::thread reader([&] {
@@ -643,7 +585,7 @@ TEST(Generators, AFullDiskKeepsTheOldOutputAndSaysWhy)
     SmallDisk disk(dir + "/full");
     write_text(dir + "/full/fruits8.bmp", "old");
     const int status = disk.limited([&] {
-        Running tool(dir, {}, LCD_PICTURE_TOOL, {"full/fruits8.bmp"}, ".tool-stderr");
+        StartedProgram tool = start_program(LCD_PICTURE_TOOL, dir, {}, {"full/fruits8.bmp"}, ".tool-stderr");
         return tool.wait();
     });
     EXPECT_EQ(status, 1);
@@ -714,15 +656,13 @@ TEST(StreamedOutputs, ASecondRunOnOneRecordIsRefusedAndTheFirstsStaysWhole)
     // Real time, so that the first is seen with its lock long before it
     // ends; should it end first all the same, it is started again.
     for (int attempt = 0; attempt < 20; ++attempt) {
-        Running first(dir, env);
-        int status = 0;
+        StartedProgram first = start_program(LCD_DEMO_PATH, dir, env);
         bool ended = false;
-        while (!holds_flock(first.pid(), dir + "/calls") && !ended)
-            ended = waitpid(first.pid(), &status, WNOHANG) == first.pid();
+        while (!ended && !holds_flock(first.pid(), dir + "/calls"))
+            ended = first.ended();
         if (ended)
             continue;
-        kill(first.pid(), SIGSTOP);
-        if (waitpid(first.pid(), &status, WUNTRACED) != first.pid() || !WIFSTOPPED(status))
+        if (!first.stop())
             continue;
         const std::string before = read_file(dir + "/calls");
         const ProgramRun second =
@@ -733,7 +673,7 @@ TEST(StreamedOutputs, ASecondRunOnOneRecordIsRefusedAndTheFirstsStaysWhole)
                   std::string::npos)
             << second.err;
         EXPECT_EQ(read_file(dir + "/calls"), before) << "the refused run changed the record";
-        kill(first.pid(), SIGCONT);
+        first.resume();
         EXPECT_EQ(first.wait(), 0);
         expect_complete_record(dir + "/calls");
         return;
@@ -996,7 +936,7 @@ TEST(Generators, ARunRemovesTheTemporariesOfGoneRunsOfItsOutputAndNothingElse)
         {".other.bmp.lcdsim-" + gone + "-1.tmp", false},
     };
     plant(dir, files);
-    Running tool(dir, {}, LCD_PICTURE_TOOL, {"fruits8.bmp"}, ".tool-stderr");
+    StartedProgram tool = start_program(LCD_PICTURE_TOOL, dir, {}, {"fruits8.bmp"}, ".tool-stderr");
     EXPECT_EQ(tool.wait(), 0) << read_file(dir + "/.tool-stderr");
     expect_swept(dir, files);
 }

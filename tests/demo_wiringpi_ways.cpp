@@ -18,27 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-struct DemoRun {
-    std::string dir;
-    ProgramRun run;
-    standin::RecordFile record;
-};
-
-DemoRun run_demo(const std::string &name, Env env)
-{
-    DemoRun r;
-    r.dir = fresh_directory(name);
-    fs::copy_file(std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp", r.dir + "/fruits8.bmp");
-    env.insert(env.end(), {{"LCDSIM_VIRTUAL_TIME", "1"},
-                           {"LCDSIM_STOP_AFTER", "4"},
-                           {"LCDSIM_PNG", "off"},
-                           {"LCDSIM_FRAMES", "frames"},
-                           {"LCDSIM_RECORD", "record.txt"}});
-    r.run = run_program(LCD_DEMO_PATH, r.dir, env);
-    r.record = standin::read_record_file(r.dir + "/record.txt");
-    return r;
-}
-
 bool backlight_started(const standin::RecordFile &record)
 {
     for (const standin::Event &e : record.events)
@@ -86,12 +65,13 @@ TEST(DemoLikeWiringPi, SetUpFailuresEndTheProgramUnlessWiringPiCodesIsSet)
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.err.empty()) << "a case must say what standard error holds";
         const DemoRun r = run_demo(std::string("wiringpi-") + c.name, c.env);
+        const standin::RecordFile record = standin::read_record_file(r.record_file);
         EXPECT_EQ(r.run.exit_status, c.status);
         EXPECT_EQ(r.run.out, c.out);
         EXPECT_EQ(r.run.err, with_frames(c.err, fs::absolute(r.dir).string()));
         if (c.status == 1) {
-            EXPECT_FALSE(backlight_started(r.record));
-            EXPECT_TRUE(r.record.complete) << "the record is ended at exit";
+            EXPECT_FALSE(backlight_started(record));
+            EXPECT_TRUE(record.complete) << "the record is ended at exit";
         }
     }
 }
@@ -99,12 +79,13 @@ TEST(DemoLikeWiringPi, SetUpFailuresEndTheProgramUnlessWiringPiCodesIsSet)
 TEST(DemoLikeTheKernel, ChipSelectFollowingEachTransferShowsTheSameScreens)
 {
     const DemoRun r = run_demo("chip-select-transfer", {{"LCDSIM_CHIP_SELECT", "transfer"}});
+    const standin::RecordFile record = standin::read_record_file(r.record_file);
     EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
     EXPECT_EQ(r.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_PICTURE, 2));
-    EXPECT_EQ(pauses_of(r.record.events), DEMO_TWO_CYCLE_PAUSES);
+    EXPECT_EQ(pauses_of(record.events), DEMO_TWO_CYCLE_PAUSES);
     for (int n = 1; n <= 4; ++n)
         expect_run_frame(r.dir, n, n % 2 ? "scene.png" : "picture.png");
-    for (const standin::Event &e : r.record.events) {
+    for (const standin::Event &e : record.events) {
         if (e.call == standin::Call::Transfer) {
             ASSERT_FALSE(e.cs) << "every transfer is selected";
         }
