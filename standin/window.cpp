@@ -55,12 +55,12 @@ public:
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program's signals stay its own
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        // Without a Wayland display SDL would still try one first, and
-        // libwayland-client then writes a line of its own to standard error
-        // ("error: XDG_RUNTIME_DIR is invalid or not set in the
-        // environment.") where that variable is unset: SDL is asked for its
-        // x11 driver alone. A user's SDL_VIDEODRIVER still wins: SDL takes
-        // the environment over a hint of normal priority.
+        // Without a Wayland display SDL still tries one when X11 cannot be
+        // opened, and libwayland-client then writes a line of its own to
+        // standard error ("error: XDG_RUNTIME_DIR is invalid or not set in
+        // the environment.") where that variable is unset: SDL is asked for
+        // its x11 driver alone. A user's SDL_VIDEODRIVER still wins: SDL
+        // takes the environment over a hint of normal priority.
         const bool x11_alone = named("WAYLAND_DISPLAY").empty() && named("SDL_VIDEODRIVER").empty();
         if (x11_alone)
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
