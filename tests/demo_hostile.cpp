@@ -870,6 +870,8 @@ const std::string NEWLINE_FOLDER = "run\n";
 // with one line; empty outputs go through to the program, which refuses them.
 TEST(Launcher, WritesWhereItWasStartedWhateverItsNameOrRefuses)
 {
+    if (const char *emulator = getenv("LCD_TEST_EMULATOR"); emulator && *emulator)
+        GTEST_SKIP() << "the launcher would start the demo outside the emulator";
     if (!png_available())
         GTEST_SKIP() << "the stand-in writes pictures only with libpng (Debian package libpng-dev)";
     const std::string dir = fresh_directory("launcher");
