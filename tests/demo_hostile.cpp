@@ -681,32 +681,23 @@ TEST(StreamedOutputs, ASecondRunOnOneRecordIsRefusedAndTheFirstsStaysWhole)
     FAIL() << "the first run never stayed long enough to be seen with its lock";
 }
 
-// A command for /bin/sh that runs the demo (under the suite's emulator, if
-// any) with `redirections`.
-std::string demo_with(const std::string &redirections)
-{
-    const char *emulator = getenv("LCD_TEST_EMULATOR");
-    const std::string prefix = emulator && *emulator ? std::string(emulator) + " " : "";
-    return "exec " + prefix + "\"$0\" " + redirections;
-}
-
 // With a standard descriptor closed, the record and the capture still get
 // descriptors of their own: neither the program's lines nor the stand-in's
 // go into them.
 TEST(ClosedDescriptors, NeverMakeAnOutputTheProgramsOwn)
 {
-    const char *const closings[] = {">&-", "2>&-", ">&- 2>&-", "<&- >&- 2>&-"};
-    for (const char *closing : closings) {
-        SCOPED_TRACE(closing);
+    const std::vector<int> closings[] = {{1}, {2}, {1, 2}, {0, 1, 2}};
+    for (const std::vector<int> &closed : closings) {
+        SCOPED_TRACE(::testing::PrintToString(closed) + " closed");
         const std::string dir = fresh_directory("closed-descriptors");
-        const ProgramRun run = run_program("/bin/sh", dir, {"-c", demo_with(closing), LCD_DEMO_PATH},
+        const int status = run_with_closed(LCD_DEMO_PATH, dir,
                                            {{"LCDSIM_VIRTUAL_TIME", "1"},
                                             {"LCDSIM_STOP_AFTER", "2"},
                                             {"LCDSIM_PNG", "off"},
                                             {"LCDSIM_RECORD", "calls"},
                                             {"LCDSIM_VCD", "wire.vcd"}},
-                                           "");
-        EXPECT_EQ(run.exit_status, 0) << run.err;
+                                           closed);
+        EXPECT_EQ(status, 0);
         expect_complete_record(dir + "/calls");
         const std::string capture = read_file(dir + "/wire.vcd");
         EXPECT_EQ(capture.compare(0, 21, "$version lcdsim $end\n"), 0) << capture.substr(0, 200);

@@ -36,14 +36,19 @@ struct ExitCase {
     Env env;
     int status;
     std::string out;
-    std::string err;  // the whole of standard error; "{frames}": where the frames go
+    std::string err;  // the whole of standard error; "{frames}": the line of where the frames go
 };
 
+// The line that says where the frames go, or that none are written (a
+// build without libpng).
 std::string with_frames(std::string text, const std::string &dir)
 {
-    const std::string mark = "{frames}";
+    const std::string mark = "{frames}\n";
+    const std::string line = png_available()
+                                 ? "lcdsim: every frame of the panel's glass is written to " + dir + "/frames/frame-0001.png\n"
+                                 : "lcdsim: built without libpng: no pictures of the panel are written\n";
     const std::size_t at = text.find(mark);
-    return at == std::string::npos ? text : text.replace(at, mark.size(), dir + "/frames/frame-0001.png");
+    return at == std::string::npos ? text : text.replace(at, mark.size(), line);
 }
 
 TEST(DemoLikeWiringPi, SetUpFailuresEndTheProgramUnlessWiringPiCodesIsSet)
@@ -58,8 +63,7 @@ TEST(DemoLikeWiringPi, SetUpFailuresEndTheProgramUnlessWiringPiCodesIsSet)
         // The set-up returns -1 and says nothing: only the frames' lines.
         {"setup-codes", {{"LCDSIM_FAIL", "setup-exit"}, {"WIRINGPI_CODES", "1"}}, 0,
          DEMO_START + "wiringPi lib init failed! \r\n" + repeated(DEMO_SCENE + DEMO_PICTURE, 2),
-         "lcdsim: every frame of the panel's glass is written to {frames}\n"
-         "lcdsim: stopped after frame 4, as LCDSIM_STOP_AFTER asks\n"},
+         "{frames}\nlcdsim: stopped after frame 4, as LCDSIM_STOP_AFTER asks\n"},
     };
     for (const ExitCase &c : cases) {
         SCOPED_TRACE(c.name);

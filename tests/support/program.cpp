@@ -66,6 +66,7 @@ std::vector<std::string> command_of(const std::string &path, const std::vector<s
 
 struct Streams {
     std::string in = "/dev/null", out, err;  // "": /dev/null
+    std::vector<int> closed = {};            // of 0, 1 and 2: closed instead
 };
 
 // Forks; the child goes to `directory`, takes `env` and `streams` and
@@ -98,6 +99,8 @@ pid_t spawn(std::vector<std::string> command, const std::string &directory,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (const int fd : streams.closed)
+        close(fd);
     if (emulator())
         execvp(argv[0], argv.data());
     else
@@ -196,6 +199,12 @@ StartedProgram start_program(const std::string &path, const std::string &directo
 {
     return StartedProgram(spawn(command_of(path, arguments, ""), directory, env, "",
                                 {"/dev/null", "", err}));
+}
+
+int run_with_closed(const std::string &path, const std::string &directory,
+                    const std::vector<std::pair<std::string, std::string>> &env, const std::vector<int> &closed)
+{
+    return StartedProgram(spawn(command_of(path, {}, ""), directory, env, "", {"/dev/null", "", "", closed})).wait();
 }
 
 DemoRun run_demo_of(const std::string &demo, const std::string &name,

@@ -71,6 +71,12 @@ StartedProgram start_program(const std::string &path, const std::string &directo
                              const std::vector<std::pair<std::string, std::string>> &env,
                              const std::vector<std::string> &arguments = {}, const std::string &err = "");
 
+// Runs `path` in `directory` as start_program does, with those of the
+// standard descriptors 0, 1 and 2 in `closed` closed when it starts (the
+// others on /dev/null), and waits: its exit status, or -1.
+int run_with_closed(const std::string &path, const std::string &directory,
+                    const std::vector<std::pair<std::string, std::string>> &env, const std::vector<int> &closed);
+
 // The demo run as the whole-program tests run it: in a fresh folder `name`
 // (with the picture fruits8.bmp unless `with_picture` is false), virtual
 // time, stopped after four frames (two cycles), every frame in frames/, no
