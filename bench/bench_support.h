@@ -74,4 +74,23 @@ public:
     std::map<std::string, double> seconds;
 };
 
+// Runs the registered benchmarks as the command line says, printing as the
+// console does; each one's seconds by name, as Median_reporter keeps them.
+inline std::map<std::string, double> run_benchmarks(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Median_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.seconds;
+}
+
+// A benchmark's microseconds from run_benchmarks' seconds, -1 when it did
+// not run.
+inline double microseconds(const std::map<std::string, double> &seconds, const std::string &name)
+{
+    const auto found = seconds.find(name);
+    return found == seconds.end() ? -1.0 : found->second * 1e6;
+}
+
 #endif

@@ -186,6 +186,9 @@ lcd_install_library(BOARDS wiringpi_linux linux
 # field's library for its concern, installed where it was built. A
 # component that links another is listed after it. A new component is
 # added to this list.
+lcd_install_library(COMPONENTS lcd_text text
+  "Text in any installed font: UTF-8, shaped by HarfBuzz, anti-aliased by FreeType"
+  text/lcd_text.h)
 
 # The package config and its targets.
 install(EXPORT lcd2inch-targets NAMESPACE ${LCD_PACKAGE}:: DESTINATION ${LCD_INSTALL_CMAKEDIR})

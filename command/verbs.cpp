@@ -61,6 +61,8 @@ const std::vector<Verb> &verbs()
     static const std::vector<Verb> table = {
         {"clear", "[COLOUR]", "Fills the panel with COLOUR (black when none is given).", "",
          verb_clear},
+        {"text", "STRING [--font NAME-OR-FILE] [--size PX] [--colour C] [--background C] [--at X,Y | --centre] [--width PX] [--rotate 0-3]",
+         "Writes STRING (UTF-8) in any installed font, anti-aliased.", TEXT_OPTIONS, verb_text},
     };
     return table;
 }

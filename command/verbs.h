@@ -8,6 +8,8 @@
 namespace lcd2inch::command {
 
 Status verb_clear(const Arguments &arguments);
+Status verb_text(const Arguments &arguments);
+extern const char *const TEXT_OPTIONS;
 
 }  // namespace lcd2inch::command
 

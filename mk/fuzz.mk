@@ -1,13 +1,18 @@
-# Fuzzing the BMP loader with libFuzzer, in a build folder of its own made
-# with clang.
-#   make fuzz-ci                  about a minute (a CI stage)
+# Fuzzing with libFuzzer, in a build folder of its own made with clang: the
+# BMP loader here, the targets of other parts where they are defined.
+#   make fuzz-ci                  FUZZ_CI_BUDGET seconds for all targets (a CI stage)
 #   make fuzz FUZZ_SECONDS=3600   as long as one likes
 # The corpus grows in $(FUZZ_BUILD)/fuzz-corpus and is kept between runs;
 # crashing inputs are written to $(FUZZ_BUILD)/fuzz-crashes.
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
-FUZZ_CI_SECONDS ?= 55
+# The CI stage's one budget, shared out evenly among the targets: each
+# part's mk file adds its target's name to FUZZ_TARGETS and makes fuzz-ci
+# depend on its run of FUZZ_CI_SECONDS.
+FUZZ_CI_BUDGET ?= 150
+FUZZ_TARGETS += bmp
+FUZZ_CI_SECONDS = $(shell expr $(FUZZ_CI_BUDGET) / $(words $(FUZZ_TARGETS)))
 # Further libFuzzer options, e.g. FUZZ_FLAGS=-jobs=4
 FUZZ_FLAGS ?=
 

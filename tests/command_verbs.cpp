@@ -8,38 +8,16 @@
 #include <vector>
 
 #include "lcd_colour.h"
+#include "support/command_run.h"
 #include "support/png_io.h"
 #include "support/program.h"
 #include "support/scratch.h"
 
 namespace {
 
-using Env = std::vector<std::pair<std::string, std::string>>;
-
-struct Command_run {
-    ProgramRun run;
-    std::string folder;
-};
-
-// The command with `arguments` in a fresh folder, on virtual time, its
-// glass in panel.png there.
 Command_run run_command(const std::vector<std::string> &arguments, const Env &extra = {})
 {
-    static int runs = 0;
-    const std::string folder = fresh_directory("run-" + std::to_string(++runs));
-    Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"}};
-    env.insert(env.end(), extra.begin(), extra.end());
-    return {run_program(LCD_COMMAND_PATH, folder, env, arguments), folder};
-}
-
-// Standard error less the stand-in's own lines ("lcdsim: ...").
-std::string command_lines(const std::string &err)
-{
-    std::string kept;
-    for (const std::string &line : lines_of(err))
-        if (line.rfind("lcdsim: ", 0) != 0)
-            kept += line + "\n";
-    return kept;
+    return run_command_at(LCD_COMMAND_PATH, arguments, extra);
 }
 
 // Every pixel of the glass has the colour that RGB565 `colour` shows.

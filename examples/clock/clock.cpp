@@ -5,8 +5,10 @@
 //   clock                        the local time, for ever
 //   clock 2026-12-31T23:59:59    counts on from the given time instead, one
 //                                second a push, so that the frames are the
-//                                same on every run
+//                                same on every run; exactly that form, a
+//                                real date of the years 1970 to 9999
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,6 +18,7 @@
 #include "font24.h"
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
+#include "../start_time.h"
 
 namespace {
 
@@ -25,30 +28,6 @@ constexpr double RING_RADIUS = 104;
 constexpr uint16_t DARK_GREY = 0x4208;
 constexpr uint16_t LIGHT_GREY = 0xC618;
 constexpr double PI = 3.14159265358979323846;
-
-// "YYYY-MM-DDTHH:MM:SS", a real date and time of day, or false.
-bool parse_time(const char *text, std::time_t &when)
-{
-    int year, month, day, hour, minute, second;
-    char rest;
-    if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
-                    &second, &rest) != 6)
-        return false;
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    // timegm carries a 30 February into March: the fields must come back
-    // as they were given.
-    std::tm normalised = fields;
-    when = timegm(&normalised);
-    return normalised.tm_year == fields.tm_year && normalised.tm_mon == fields.tm_mon &&
-           normalised.tm_mday == fields.tm_mday && normalised.tm_hour == fields.tm_hour &&
-           normalised.tm_min == fields.tm_min && normalised.tm_sec == fields.tm_sec;
-}
 
 // A line of text centred on the canvas, its cells' tops at row y.
 void draw_centred(uint16_t y, const char *text, uint16_t colour)
@@ -95,27 +74,29 @@ unsigned int until_next_second()
 
 int main(int argc, char **argv)
 {
-    std::time_t start = 0;
+    int64_t start = 0;
     const bool given = argc == 2;
-    if (argc > 2 || (given && !parse_time(argv[1], start))) {
-        std::fprintf(stderr, "usage: clock [YYYY-MM-DDTHH:MM:SS]\n");
+    if (argc > 2 || (given && !start_time::parse(argv[1], start))) {
+        std::fprintf(stderr, "usage: clock [YYYY-MM-DDTHH:MM:SS]   (a real date of the years %d to %d)\n",
+                     start_time::FIRST_YEAR, start_time::LAST_YEAR);
         return 2;
     }
 
     std::vector<uint16_t> frame(FRAME_ENTRIES);
     Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);
     Lcd_Init();
-    for (std::time_t tick = 0;; ++tick) {
+    for (int64_t tick = 0;; ++tick) {
         std::tm now{};
         if (given) {
-            const std::time_t when = start + tick;
-            gmtime_r(&when, &now);
+            now = start_time::fields_of(start + tick);
         } else {
             const std::time_t when = std::time(nullptr);
             localtime_r(&when, &now);
         }
         draw_clock(now);
-        Display(frame.data());
+        // Most seconds change a digit and a point of the ring: only those
+        // windows go to the panel.
+        Display_changes(frame.data());
         delay(given ? 1000 : until_next_second());
     }
 }

@@ -1,0 +1,162 @@
+// lcd2inch text "STRING" [--font NAME-OR-FILE] [--size PX] [--colour C]
+//   [--background C] [--at X,Y | --centre] [--width PX] [--rotate 0-3]
+#include "command/options.h"
+#include "command/panel.h"
+#include "command/verbs.h"
+#include "lcd_gui.h"
+#if LCD2INCH_HAVE_TEXT
+#include "text/lcd_text.h"
+#endif
+
+namespace lcd2inch::command {
+
+const char *const TEXT_OPTIONS =
+    "  --font NAME-OR-FILE  a fontconfig pattern (\"DejaVu Sans:bold\") or a font file\n"
+    "                       (FILE:INDEX for a face of a collection); again for\n"
+    "                       fallbacks, tried in turn for each character (default\n"
+    "                       sans-serif, then Noto Sans CJK SC where installed)\n"
+    "  --size PX            pixels per em, 6 to 200 (default 24)\n"
+    "  --colour C           the text's COLOUR (default white)\n"
+    "  --background C       fills the text's box with COLOUR first\n"
+    "  --at X,Y             the box's top-left corner on the canvas (default 0,0)\n"
+    "  --centre             the box in the canvas's centre, its lines centred\n"
+    "  --width PX           wraps the lines to PX pixels\n"
+    "  --rotate 0-3         the canvas's rotation (default 0)\n"
+    "The panel is cleared to black first. A new line in STRING starts a line.\n";
+
+#if LCD2INCH_HAVE_TEXT
+namespace {
+
+// The default chain: fontconfig's sans-serif for the Latin, Greek and
+// Cyrillic, Noto Sans CJK for the Han, kana and Hangul, where installed.
+constexpr const char *DEFAULT_FONT = "sans-serif";
+constexpr const char *DEFAULT_FALLBACK = "Noto Sans CJK SC";
+
+struct Text_request {
+    std::vector<std::string> fonts;
+    lcd_text::Style style;
+    int x = 0;
+    int y = 0;
+    bool centre = false;
+    bool at_given = false;
+    uint16_t rotation = 0;
+};
+
+std::string take_colour(const std::string &value, uint16_t &colour)
+{
+    const std::optional<uint16_t> parsed = parse_colour(value);
+    if (!parsed)
+        return "not a colour: '" + value + "'";
+    colour = *parsed;
+    return "";
+}
+
+std::string take_pixels(const std::string &option, const std::string &value, int low, int high, int &pixels)
+{
+    const std::optional<int> parsed = parse_coordinate(value);
+    if (!parsed || *parsed < low || *parsed > high)
+        return option + " takes " + std::to_string(low) + " to " + std::to_string(high) + " pixels: '" + value + "'";
+    pixels = *parsed;
+    return "";
+}
+
+std::string take_point(const std::string &value, Text_request &request)
+{
+    const size_t comma = value.find(',');
+    const std::optional<int> x = parse_coordinate(value.substr(0, comma));
+    const std::optional<int> y =
+        comma == std::string::npos ? std::nullopt : parse_coordinate(value.substr(comma + 1));
+    if (!x || !y)
+        return "--at takes X,Y: '" + value + "'";
+    request.x = *x;
+    request.y = *y;
+    request.at_given = true;
+    return "";
+}
+
+std::vector<Option> text_options(Text_request &r)
+{
+    return {
+        {"--font", "NAME-OR-FILE", [&r](const std::string &v) { r.fonts.push_back(v); return std::string(); }},
+        {"--size", "PX",
+         [&r](const std::string &v) {
+             return take_pixels("--size", v, lcd_text::MIN_SIZE, lcd_text::MAX_SIZE, r.style.size);
+         }},
+        {"--colour", "COLOUR", [&r](const std::string &v) { return take_colour(v, r.style.colour); }},
+        {"--background", "COLOUR",
+         [&r](const std::string &v) {
+             uint16_t colour = 0;
+             const std::string refused = take_colour(v, colour);
+             r.style.background = colour;
+             return refused;
+         }},
+        {"--at", "X,Y", [&r](const std::string &v) { return take_point(v, r); }},
+        {"--centre", nullptr, [&r](const std::string &) { r.centre = true; return std::string(); }},
+        {"--width", "PX", [&r](const std::string &v) { return take_pixels("--width", v, 1, 32767, r.style.width); }},
+        {"--rotate", "0-3",
+         [&r](const std::string &v) {
+             const std::optional<uint16_t> rotation = parse_rotation(v);
+             r.rotation = rotation.value_or(0);
+             return rotation ? std::string() : "--rotate takes 0 to 3: '" + v + "'";
+         }},
+    };
+}
+
+// The chain asked for, or the default one; the refusal of the first font
+// that cannot be had.
+lcd_text::Result faces_for(const std::vector<std::string> &fonts, lcd_text::Faces &faces)
+{
+    if (fonts.empty()) {
+        const lcd_text::Result added = faces.add(DEFAULT_FONT);
+        faces.add(DEFAULT_FALLBACK);  // where it is installed
+        return added;
+    }
+    for (const std::string &font : fonts)
+        if (const lcd_text::Result added = faces.add(font); !added)
+            return added;
+    return {};
+}
+
+}  // namespace
+
+Status verb_text(const Arguments &arguments)
+{
+    Text_request request;
+    request.style.colour = WHITE;
+    std::vector<std::string> operands;
+    const std::string error = parse_options(arguments, text_options(request), operands);
+    if (!error.empty())
+        return usage_error(error);
+    if (operands.size() != 1)
+        return usage_error("text takes one STRING");
+    if (request.centre && request.at_given)
+        return usage_error("--at and --centre are one or the other");
+
+    lcd_text::Faces faces;
+    if (const lcd_text::Result found = faces_for(request.fonts, faces); !found) {
+        say(found.reason);
+        return REFUSED;
+    }
+    Panel panel(request.rotation, BLACK);
+    const std::string &text = operands[0];
+    if (request.centre) {
+        request.style.align = lcd_text::Align::centre;
+        const lcd_text::Metrics box = lcd_text::measure(faces, text, request.style);
+        request.x = (Image.width - box.width) / 2;
+        request.y = (Image.height - box.height) / 2;
+    }
+    if (const lcd_text::Result drawn = lcd_text::draw(faces, text, request.x, request.y, request.style); !drawn) {
+        say(drawn.reason);
+        return REFUSED;
+    }
+    return panel.show();
+}
+#else
+Status verb_text(const Arguments &)
+{
+    return usage_error("text is not built here: it needs the text library, which the Debian packages "
+                       "libfreetype-dev libharfbuzz-dev libfontconfig-dev bring");
+}
+#endif
+
+}  // namespace lcd2inch::command

@@ -1,0 +1,254 @@
+// Faces from files and from fontconfig patterns.
+#include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "text_internal.h"
+
+namespace lcd_text {
+
+FT_Library freetype()
+{
+    static FT_Library library = [] {
+        FT_Library made = nullptr;
+        if (FT_Init_FreeType(&made) != 0)
+            made = nullptr;
+        return made;
+    }();
+    return library;
+}
+
+namespace {
+
+uint64_t next_serial = 1;
+
+std::string quoted(const std::string &text) { return "\"" + text + "\""; }
+
+// FreeType's messages, by the table its error header writes when asked
+// (Debian's library is built without FT_Error_String's).
+struct Freetype_Message {
+    FT_Error error;
+    const char *text;
+};
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST }
+constexpr Freetype_Message FREETYPE_MESSAGES[] =
+#include FT_ERRORS_H
+    ;
+
+std::string freetype_reason(FT_Error error)
+{
+    for (const Freetype_Message &message : FREETYPE_MESSAGES)
+        if (message.error == error)
+            return message.text;
+    char code[32];
+    snprintf(code, sizeof code, "FreeType error 0x%02X", static_cast<unsigned>(error));
+    return code;
+}
+
+bool is_file(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The families fontconfig's own configuration stands for whatever is
+// installed: any match is what was asked for.
+constexpr const char *GENERIC_FAMILIES[] = {"sans-serif", "sans", "serif", "monospace", "mono",
+                                            "cursive",    "fantasy", "system-ui", "emoji", "math"};
+
+// Family names compared as fontconfig compares them: without case and
+// blanks ("DejaVuSans" is "DejaVu Sans").
+std::string folded(const std::string &family)
+{
+    std::string key;
+    for (const char c : family)
+        if (c != ' ')
+            key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return key;
+}
+
+bool generic(const std::string &family)
+{
+    return std::any_of(std::begin(GENERIC_FAMILIES), std::end(GENERIC_FAMILIES),
+                       [&](const char *name) { return folded(family) == folded(name); });
+}
+
+std::vector<std::string> families_of(FcPattern *pattern)
+{
+    std::vector<std::string> families;
+    FcChar8 *family = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        families.emplace_back(reinterpret_cast<const char *>(family));
+    return families;
+}
+
+// True when one of the families asked for is generic or is a family of the
+// match (fontconfig compares them without case and blanks).
+bool family_asked_for(const std::vector<std::string> &asked, const std::vector<std::string> &matched)
+{
+    if (asked.empty())
+        return true;
+    for (const std::string &wanted : asked) {
+        if (generic(wanted))
+            return true;
+        for (const std::string &family : matched)
+            if (folded(wanted) == folded(family))
+                return true;
+    }
+    return false;
+}
+
+std::string joined(const std::vector<std::string> &names)
+{
+    std::string text;
+    for (const std::string &name : names)
+        text += (text.empty() ? "" : ", ") + quoted(name);
+    return text;
+}
+
+// fontconfig's configuration and its list of fonts, loaded once for the
+// process and let go at its exit: fontconfig 2.14 keeps memory that only
+// FcFini gives back (a leak to LeakSanitizer otherwise).
+FcConfig *loaded_config = nullptr;
+
+void let_fontconfig_go()
+{
+    FcConfigDestroy(loaded_config);
+    FcFini();
+}
+
+FcConfig *fontconfig()
+{
+    if (!loaded_config) {
+        loaded_config = FcInitLoadConfigAndFonts();
+        if (loaded_config)
+            atexit(let_fontconfig_go);
+    }
+    return loaded_config;
+}
+
+struct Pattern_Owner {
+    FcPattern *pattern;
+    ~Pattern_Owner()
+    {
+        if (pattern)
+            FcPatternDestroy(pattern);
+    }
+};
+
+}  // namespace
+
+Face::Face(FT_Face face, std::string path, long index)
+    : face_(face), font_(hb_ft_font_create_referenced(face)), path_(std::move(path)), index_(index),
+      serial_(next_serial++)
+{
+    // HarfBuzz takes its advances from FreeType with the flags the glyphs
+    // are rendered with.
+    hb_ft_font_set_load_flags(font_, LOAD_FLAGS);
+}
+
+Face::~Face()
+{
+    forget_face(serial_);
+    hb_font_destroy(font_);
+    FT_Done_Face(face_);
+}
+
+void Face::use_size(int size)
+{
+    if (size == size_)
+        return;
+    FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(size));
+    hb_ft_font_changed(font_);
+    size_ = size;
+}
+
+std::string Face::family() const { return face_->family_name ? face_->family_name : "(no family name)"; }
+
+Result Faces::add_file(const std::string &path, long index)
+{
+    if (!freetype())
+        return Result::refused("font file " + quoted(path) + " cannot be opened: FreeType did not start");
+    if (!is_file(path)) {
+        struct stat info;
+        const std::string why = stat(path.c_str(), &info) != 0 ? strerror(errno) : "not a regular file";
+        return Result::refused("font file " + quoted(path) + " cannot be opened: " + why);
+    }
+    if (index < 0)
+        return Result::refused("font file " + quoted(path) + " has no face " + std::to_string(index));
+    FT_Face face = nullptr;
+    const FT_Error error = FT_New_Face(freetype(), path.c_str(), index, &face);
+    if (error != 0) {
+        FT_Face first = nullptr;
+        if (index > 0 && FT_New_Face(freetype(), path.c_str(), 0, &first) == 0) {
+            const long count = first->num_faces;
+            FT_Done_Face(first);
+            return Result::refused("font file " + quoted(path) + " has no face " + std::to_string(index) +
+                                   " (it has " + std::to_string(count) + ")");
+        }
+        return Result::refused("font file " + quoted(path) + " cannot be opened: " + freetype_reason(error));
+    }
+    if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        return Result::refused("font file " + quoted(path) + " has no outlines (bitmap fonts are not drawn)");
+    }
+    faces_.push_back(std::make_shared<Face>(face, path, index));
+    return {};
+}
+
+Result Faces::add_pattern(const std::string &pattern)
+{
+    FcConfig *config = fontconfig();
+    if (!config)
+        return Result::refused("font " + quoted(pattern) + " cannot be looked up: fontconfig did not start");
+    Pattern_Owner asked{FcNameParse(reinterpret_cast<const FcChar8 *>(pattern.c_str()))};
+    if (!asked.pattern)
+        return Result::refused("font pattern " + quoted(pattern) + " cannot be read by fontconfig");
+    const std::vector<std::string> families = families_of(asked.pattern);
+    FcConfigSubstitute(config, asked.pattern, FcMatchPattern);
+    FcDefaultSubstitute(asked.pattern);
+    FcResult result = FcResultNoMatch;
+    Pattern_Owner match{FcFontMatch(config, asked.pattern, &result)};
+    FcChar8 *file = nullptr;
+    if (!match.pattern || FcPatternGetString(match.pattern, FC_FILE, 0, &file) != FcResultMatch)
+        return Result::refused("font " + quoted(pattern) + " not found: fontconfig matches no font");
+    const std::vector<std::string> matched = families_of(match.pattern);
+    if (!family_asked_for(families, matched))
+        return Result::refused("font " + quoted(pattern) + " not found: fontconfig offers " +
+                               (matched.empty() ? std::string("a font without a family") : joined(matched)) +
+                               " instead of " + joined(families));
+    int index = 0;
+    FcPatternGetInteger(match.pattern, FC_INDEX, 0, &index);
+    return add_file(reinterpret_cast<const char *>(file), index);
+}
+
+Result Faces::add(const std::string &name)
+{
+    if (is_file(name))
+        return add_file(name);
+    const size_t colon = name.rfind(':');
+    if (colon != std::string::npos && colon + 1 < name.size() &&
+        name.find_first_not_of("0123456789", colon + 1) == std::string::npos && is_file(name.substr(0, colon)))
+        return add_file(name.substr(0, colon), strtol(name.c_str() + colon + 1, nullptr, 10));
+    if (name.find('/') != std::string::npos)
+        return add_file(name);
+    return add_pattern(name);
+}
+
+std::string Faces::describe(size_t i) const
+{
+    const Face &face = *faces_.at(i);
+    const size_t slash = face.path().rfind('/');
+    const std::string index = face.index() > 0 ? ":" + std::to_string(face.index()) : "";
+    return face.family() + " (" + face.path().substr(slash == std::string::npos ? 0 : slash + 1) + index + ")";
+}
+
+}  // namespace lcd_text
