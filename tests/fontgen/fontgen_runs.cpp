@@ -36,7 +36,7 @@ struct Refusal {
 TEST(Fontgen, RefusesAFontPathThatNamesNoRegularFontFile)
 {
     if (FONTGEN.empty())
-        GTEST_SKIP() << "fontgen is not built here (LCD_TOOLS off, or no FreeType: Debian package libfreetype-dev)";
+        GTEST_SKIP() << "fontgen is not built here: LCD_TOOLS is off, or FreeType is missing (Debian package libfreetype-dev)";
     if (!cjk_package_there())
         GTEST_SKIP() << "fontgen reads the font's licence, which is not installed (Debian package " << CJK_PACKAGE << ")";
     const std::string folder = scratch_folder();
@@ -69,7 +69,7 @@ TEST(Fontgen, RefusesAFontPathThatNamesNoRegularFontFile)
 TEST(Fontgen, RendersTheChineseTableTheTreeHoldsFromTheFontInMemory)
 {
     if (FONTGEN.empty())
-        GTEST_SKIP() << "fontgen is not built here (LCD_TOOLS off, or no FreeType: Debian package libfreetype-dev)";
+        GTEST_SKIP() << "fontgen is not built here: LCD_TOOLS is off, or FreeType is missing (Debian package libfreetype-dev)";
     if (!cjk_package_there() || !fs::exists(CJK_FONT))
         GTEST_SKIP() << "the Chinese font is not installed (Debian package " << CJK_PACKAGE << ")";
     const std::string folder = scratch_folder();
