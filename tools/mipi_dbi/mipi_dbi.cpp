@@ -11,11 +11,12 @@
 // is a wait of that many milliseconds; the controller's own 0x00, NOP,
 // takes no parameters, so the two never meet.
 //
-// The kernel pulses the panel's reset line itself before it sends these
-// commands; the 120 ms that the ST7789 asks after a reset belong with that
-// pulse, so the file carries neither. Afterwards the kernel writes whole
-// frames as the driver's Display does: column and row address set, memory
-// write, RGB565 high byte first.
+// Before it sends these commands the kernel pulses the panel's reset line,
+// waits the 120 ms that the ST7789 asks after a reset, sends a software
+// reset (SWRESET) of its own and waits 5 to 20 ms, so the file carries none
+// of that. Its first flush is a whole frame as the driver's Display sends
+// it (column and row address set, memory write, RGB565 high byte first);
+// after that it sends only what changed, merged into one rectangle.
 // The table's MADCTL 0x00 addresses the memory as the panel's own 240 x 320
 // portrait, the size to give the kernel.
 //
