@@ -118,7 +118,7 @@ type_run() {
     tail -n 50 "$logs/run.log" >&2
     fail "./run failed (log: $logs/run.log)"
   fi
-  # After ./test, ./run has nothing to install and says nothing of it.
+  # After ./test, ./run has nothing left to install and says nothing of it.
   grep -aE '^(installing|missing)|newly installed|Need to get|^Fetched' "$logs/run.log" || true
   # What the demo and the stand-in said, after the build's own lines.
   sed -n '/\.\/lcd_demo$/,$p' "$logs/run.log"

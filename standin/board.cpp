@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "board_io.h"
-#include "standin/board.h"
+#include "standin/observer.h"
 #include "standin/output_file.h"
 #include "standin/picture.h"
 #include "standin/record_file.h"
@@ -99,13 +99,13 @@ struct Board {
 
     int level(int pin) const { return pins[size_t(pin)].level; }
 
-    void lines_changed() { panel->set_lines(level(CS_PIN), level(DC_PIN), level(RST_PIN)); }
+    void lines_changed() { panel->set_lines(level(LCD_CS), level(LCD_DC), level(LCD_RST)); }
 
     // The soft PWM when it runs on the backlight pin, else the pin's level.
     void backlight_changed()
     {
-        const Pwm &p = pwm[BL_PIN];
-        panel->set_backlight(p.range > 0 ? double(p.value) / p.range : double(level(BL_PIN)));
+        const Pwm &p = pwm[LCD_BL];
+        panel->set_backlight(p.range > 0 ? double(p.value) / p.range : double(level(LCD_BL)));
     }
 
     void close_presenters()
@@ -159,20 +159,6 @@ struct Board {
 
 Board *instance = nullptr;
 
-// "frame-" and 4 or more digits, ".png".
-bool is_frame_name(const std::string &name)
-{
-    return name.size() >= 14 && name.compare(0, 6, "frame-") == 0 && name.compare(name.size() - 4, 4, ".png") == 0 &&
-           name.find_first_not_of("0123456789", 6) == name.size() - 4;
-}
-
-std::string frame_path(const std::string &folder, uint64_t number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%04llu.png", static_cast<unsigned long long>(number));
-    return (std::filesystem::path(folder) / name).string();
-}
-
 // A call as the record keeps it.
 Event call_event(Call call, int pin = -1, int value = 0, int range = 0, int result = 0)
 {
@@ -184,6 +170,10 @@ Event call_event(Call call, int pin = -1, int value = 0, int range = 0, int resu
     return e;
 }
 
+// Before main, so that neither the program nor the stand-in ever writes
+// into an output that took the place of a closed standard descriptor.
+__attribute__((constructor)) void standard_descriptors_at_start() { open_standard_descriptors(); }
+
 // Folders first, so that a picture may live in the frames folder; then the
 // streams. Outputs that cannot be their own are off from the start.
 void apply(Board &b, const Settings &s)
@@ -194,9 +184,10 @@ void apply(Board &b, const Settings &s)
     b.failed.clear();
     b.settings = s;
     if (s.cs_follows_transfer) {
-        b.pins[CS_PIN].level = 1;  // the controller's chip select rests high
+        b.pins[LCD_CS].level = 1;  // the controller's chip select rests high
         b.lines_changed();
     }
+    open_standard_descriptors();  // again: the program may have closed one since
     for (const std::string &name : refuse_unsafe_outputs(b.settings))
         b.failed.insert(name);
     b.said_where = b.said_no_png = b.folder_made = false;
@@ -546,11 +537,11 @@ void digitalWrite(int pin, int value)
             standin::report("pins", "digitalWrite to pin %d, which was never made an output; its level is kept", pin);
         // With chip select following the transfers, the controller holds
         // the pin and the program's writes do not reach it.
-        if (pin != standin::CS_PIN || !b.settings.cs_follows_transfer)
+        if (pin != LCD_CS || !b.settings.cs_follows_transfer)
             p.level = value != 0;
-        if (pin == standin::CS_PIN || pin == standin::DC_PIN || pin == standin::RST_PIN)
+        if (pin == LCD_CS || pin == LCD_DC || pin == LCD_RST)
             b.lines_changed();
-        if (pin == standin::BL_PIN)
+        if (pin == LCD_BL)
             b.backlight_changed();
     }
     if (b.watching())
@@ -594,8 +585,8 @@ int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
     const bool set_up = channel >= 0 && channel < standin::SPI_CHANNELS && b.spi_speed[size_t(channel)] > 0;
     // Following the transfers, chip select (CE0) is low for channel 0's bytes.
     const bool controller_cs = b.settings.cs_follows_transfer;
-    const bool cs = controller_cs ? channel != 0 : b.level(standin::CS_PIN);
-    const bool dc = b.level(standin::DC_PIN), rst = b.level(standin::RST_PIN);
+    const bool cs = controller_cs ? channel != 0 : b.level(LCD_CS);
+    const bool dc = b.level(LCD_DC), rst = b.level(LCD_RST);
     if (!b.sending) {
         b.sending = true;
         b.frameless_pauses = 0;  // from here on they count in a row
@@ -646,7 +637,7 @@ int softPwmCreate(int pin, int initialValue, int pwmRange)
     } else {
         b.pins[size_t(pin)].mode = standin::OUTPUT;
         b.pwm[size_t(pin)] = {pwmRange, std::clamp(initialValue, 0, pwmRange)};
-        if (pin == standin::BL_PIN)
+        if (pin == LCD_BL)
             b.backlight_changed();
         result = 0;
     }
@@ -664,7 +655,7 @@ void softPwmWrite(int pin, int value)
             standin::report("pwm", "softPwmWrite on pin %d, where no soft PWM runs; ignored", pin);
         } else {
             p.value = std::clamp(value, 0, p.range);
-            if (pin == standin::BL_PIN)
+            if (pin == LCD_BL)
                 b.backlight_changed();
         }
     }

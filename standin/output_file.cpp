@@ -1,14 +1,15 @@
 #include "standin/output_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "standin/report.h"
 
 namespace standin {
 namespace {
@@ -17,121 +18,17 @@ namespace fs = std::filesystem;
 
 std::string reason(const std::string &path) { return path + ": " + std::strerror(errno); }
 
-const char *kind_of(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
-
-const char MARK[] = ".lcdsim-";
-const char SUFFIX[] = ".tmp";
-// More digits than any pid_t has: not a pid.
-constexpr std::size_t PID_DIGITS = 10;
-
-std::string folder_of(const std::string &path)
-{
-    const fs::path folder = fs::path(path).parent_path();
-    return folder.empty() ? "." : folder.string();
-}
-
-// ".<name>.lcdsim-<pid>-<n>.tmp" beside the destination (temporary_owner
-// reads it back): recognisable, and unique among the processes and the
-// files of this one.
-std::string temporary_name(const std::string &path)
-{
-    static std::atomic<unsigned long> counter{0};
-    const fs::path p(path);
-    const std::string name = "." + p.filename().string() + MARK + std::to_string(getpid()) + "-" +
-                             std::to_string(++counter) + SUFFIX;
-    return (p.parent_path() / name).string();
-}
-
-// Gives the unnamed file `fd` a unique name of its own. Returns it, or ""
-// with errno set.
-std::string name_unnamed(int fd, const std::string &path)
-{
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = temporary_name(path);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            return name;
-        // Without /proc, a privileged process may link the descriptor itself.
-        if (errno == ENOENT && linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
-            return name;
-        if (errno != EEXIST)
-            return "";
-    }
-    return "";
-}
-
-// Only a pid that names no process here counts as gone: EPERM (a process
-// of another user) and every other answer count as alive.
-bool process_gone(long pid) { return kill(pid_t(pid), 0) == -1 && errno == ESRCH; }
-
-// The digits at the start of `text`, at most `most` of them.
-std::size_t digits_at_start(const std::string &text, std::size_t most)
-{
-    std::size_t n = 0;
-    while (n < text.size() && n < most && text[n] >= '0' && text[n] <= '9')
-        ++n;
-    return n;
-}
-
 }  // namespace
 
-long temporary_owner(const std::string &entry, const std::string &name)
+void open_standard_descriptors()
 {
-    const std::string start = "." + name + MARK;
-    if (entry.size() <= start.size() || entry.compare(0, start.size(), start) != 0)
-        return 0;
-    const std::string rest = entry.substr(start.size());
-    const std::size_t pid_digits = digits_at_start(rest, PID_DIGITS);
-    if (pid_digits == 0 || pid_digits == PID_DIGITS || rest[0] == '0' || rest.compare(pid_digits, 1, "-") != 0)
-        return 0;
-    const std::string tail = rest.substr(pid_digits + 1);
-    const std::size_t n_digits = digits_at_start(tail, tail.size());
-    return n_digits > 0 && tail.substr(n_digits) == SUFFIX ? std::stol(rest.substr(0, pid_digits)) : 0;
-}
-
-void sweep_stale_temporaries(const std::string &folder, const std::function<bool(const std::string &)> &is_output)
-{
-    std::error_code error;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const fs::path &entry = it->path();
-        const std::string file = entry.filename().string();
-        const std::size_t mark = file.rfind(MARK);
-        if (file[0] != '.' || mark == std::string::npos || mark < 1)
-            continue;
-        const std::string name = file.substr(1, mark - 1);
-        struct stat st {};
-        const long pid = is_output(name) ? temporary_owner(file, name) : 0;
-        if (pid != 0 && lstat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode) && process_gone(pid))
-            unlink(entry.c_str());
-    }
-}
-
-void sweep_stale_temporaries(const std::string &path)
-{
-    const std::string name = fs::path(path).filename().string();
-    sweep_stale_temporaries(folder_of(path), [&](const std::string &n) { return n == name; });
-}
-
-std::string other_kind_of_file(const std::string &path)
-{
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return "";
-    return kind_of(st.st_mode);
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free descriptor: this one, as those below are open.
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0 && null != fd)
+                close(null);  // cannot happen; never leave a stray one
+        }
 }
 
 std::string file_identity(const std::string &path)
@@ -151,8 +48,9 @@ FILE *open_stream(const std::string &path, std::string &error)
         error = path + " is " + kind + ", not a file";
         return nullptr;
     }
-    // Not truncated before it is known to be a regular file; non-blocking,
-    // so that a FIFO put there meanwhile cannot hold the program.
+    // Not truncated before it is known to be a regular file and this run's
+    // alone; non-blocking, so that a FIFO put there meanwhile cannot hold
+    // the program.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = reason(path);
@@ -160,7 +58,15 @@ FILE *open_stream(const std::string &path, std::string &error)
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path + " is " + kind_of(st.st_mode) + ", not a file";
+        error = path + " is " + common::file_kind(st.st_mode) + ", not a file";
+        close(fd);
+        return nullptr;
+    }
+    // Locked before a byte changes: a second run on the same file would
+    // interleave its lines with the first's. The lock lasts as long as the
+    // descriptor, so the whole run.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? path + " is locked: another run writes it" : reason(path);
         close(fd);
         return nullptr;
     }
@@ -191,85 +97,13 @@ bool close_stream(FILE *file, std::string &error)
     return false;
 }
 
-WholeFile::~WholeFile() { discard(); }
-
-bool WholeFile::create(const std::string &path, std::string &error)
+void abandon_stream(FILE *&file, const char *what, const std::string &path, const char *consequence)
 {
-    discard();
-    path_ = path;
-    const std::string kind = other_kind_of_file(path);
-    if (!kind.empty()) {
-        error = path + " is " + kind + ", not a file";
-        return false;
-    }
-    const std::string folder = folder_of(path);
-    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // This file system has no unnamed files.
-        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-            named_ = temporary_name(path);
-            fd = open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST)
-                break;
-        }
-        if (fd < 0)
-            named_.clear();
-    }
-    if (fd < 0) {
-        error = reason(path);
-        return false;
-    }
-    stream_ = fdopen(fd, "wb");
-    if (!stream_) {
-        error = reason(path);
-        close(fd);
-        discard();
-        return false;
-    }
-    return true;
-}
-
-bool WholeFile::commit(std::string &error)
-{
-    if (!stream_) {
-        error = path_ + ": not open";
-        return false;
-    }
-    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    // Looked at again: something else may have been put there meanwhile.
-    const std::string kind = written ? other_kind_of_file(path_) : "";
-    if (!written || !kind.empty()) {
-        error = written ? path_ + " is " + kind + ", not a file" : reason(path_);
-        discard();
-        return false;
-    }
-    // An unnamed file is named only now, and renamed at once: a run killed
-    // in between is all that can leave a temporary behind.
-    if (named_.empty())
-        named_ = name_unnamed(fileno(stream_), path_);
-    if (named_.empty() || std::rename(named_.c_str(), path_.c_str()) != 0) {
-        error = reason(path_);
-        discard();
-        return false;
-    }
-    named_.clear();
-    FILE *file = stream_;
-    stream_ = nullptr;
-    if (std::fclose(file) != 0) {
-        error = reason(path_);  // the data were flushed: only a late report
-        return false;
-    }
-    return true;
-}
-
-void WholeFile::discard()
-{
-    if (stream_)
-        std::fclose(stream_);
-    stream_ = nullptr;
-    if (!named_.empty())
-        unlink(named_.c_str());
-    named_.clear();
+    const int cause = errno;
+    std::string ignored;
+    close_stream(file, ignored);
+    file = nullptr;
+    say("cannot write %s %s: %s%s", what, path.c_str(), std::strerror(cause), consequence);
 }
 
 }  // namespace standin

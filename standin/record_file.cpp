@@ -218,12 +218,8 @@ bool RecordWriter::open(const std::string &path, std::size_t limit)
 // nothing more goes in (the missing end line marks it incomplete).
 void RecordWriter::stop_on_error()
 {
-    const int cause = errno;
-    std::string ignored;
-    close_stream(file_, ignored);
-    file_ = nullptr;
     failed_ = true;
-    say("cannot write the record %s: %s; it stops here, without its end line", path_.c_str(), std::strerror(cause));
+    abandon_stream(file_, "the record", path_, "; it stops here, without its end line");
 }
 
 void RecordWriter::write(const Event &event)

@@ -1,6 +1,7 @@
 #include "standin/settings.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -188,10 +189,23 @@ Settings parse_settings(const std::vector<std::string> &environment)
     return s;
 }
 
+bool is_frame_name(const std::string &name)
+{
+    return name.size() >= 14 && name.compare(0, 6, "frame-") == 0 && name.compare(name.size() - 4, 4, ".png") == 0 &&
+           name.find_first_not_of("0123456789", 6) == name.size() - 4;
+}
+
+std::string frame_path(const std::string &folder, uint64_t number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04llu.png", static_cast<unsigned long long>(number));
+    return (std::filesystem::path(folder) / name).string();
+}
+
 const std::vector<OutputSetting> &output_settings()
 {
     static const std::vector<OutputSetting> outputs = {
-        {"LCDSIM_PNG", &Settings::png, false, "no picture is written"},
+        {"LCDSIM_PNG", &Settings::png, false, "no picture is written", true},
         {"LCDSIM_FRAMES", &Settings::frames, true, "no frames are written"},
         {"LCDSIM_RECORD", &Settings::record, false, "no record is written"},
         {"LCDSIM_VCD", &Settings::vcd, false, "no logic capture is written"},
@@ -201,10 +215,34 @@ const std::vector<OutputSetting> &output_settings()
 
 namespace {
 
-// Why `path` cannot be the output's own, or "" when it can.
-std::string unusable(const OutputSetting &o, const std::string &path)
+// Whether `path` is, or would be, one of the numbered frames in `frames`:
+// by its folder resolved and its name, or, for a file there, by device and
+// inode (another name of a frame).
+bool among_frames(const std::string &path, const std::string &frames)
 {
-    const std::string kind = other_kind_of_file(path);
+    namespace fs = std::filesystem;
+    if (frames.empty())
+        return false;
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(frames, error), error);
+    const fs::path whole = fs::weakly_canonical(fs::absolute(path, error), error);
+    if (!error && whole.parent_path() == folder && is_frame_name(whole.filename().string()))
+        return true;
+    const std::string identity = file_identity(path);
+    if (identity.compare(0, 6, "inode ") != 0)
+        return false;
+    for (fs::directory_iterator it(frames, error), end; !error && it != end; it.increment(error))
+        if (is_frame_name(it->path().filename().string()) && file_identity(it->path().string()) == identity)
+            return true;
+    return false;
+}
+
+// Why `path` cannot be the output's own, or "" when it can.
+std::string unusable(const OutputSetting &o, const std::string &path, const Settings &s)
+{
+    if (!o.folder && among_frames(path, s.frames))
+        return " is a frame LCDSIM_FRAMES writes";
+    const std::string kind = o.replaced ? common::not_replaceable(path) : other_kind_of_file(path);
     if (!o.folder)
         return kind.empty() ? "" : " names " + kind + ", not a file";
     std::error_code error;
@@ -223,7 +261,7 @@ std::vector<std::string> refuse_unsafe_outputs(Settings &s)
         std::string &path = s.*o.path;
         if (path.empty())
             continue;
-        std::string why = unusable(o, path);
+        std::string why = unusable(o, path, s);
         const std::string identity = file_identity(path);
         if (why.empty() && taken.count(identity))
             why = std::string(" is the file ") + taken[identity] + " writes";

@@ -70,13 +70,20 @@ struct OutputSetting {
     std::string Settings::*path;
     bool folder;             // LCDSIM_FRAMES names a folder
     const char *what;        // "picture", "frames", ...
+    // Written whole and renamed into place (the picture): a link at the
+    // path is not followed but refused, as the writer refuses it.
+    bool replaced = false;
 };
 const std::vector<OutputSetting> &output_settings();
 
+// The frames folder's pictures: "frame-" and 4 or more digits, ".png".
+bool is_frame_name(const std::string &name);
+std::string frame_path(const std::string &folder, uint64_t number);
+
 // Turns off each output that cannot be its own: a path naming an existing
 // file of another kind (a device, a FIFO, a socket, a directory; for the
-// frames a file that is not a folder), or a file another output already
-// writes. Says one line for each and returns the names of those refused.
+// frames a file that is not a folder), a numbered frame of the frames
+// folder, or a file another output already writes. Says one line for each and returns the names of those refused.
 std::vector<std::string> refuse_unsafe_outputs(Settings &settings);
 
 // Parses "NAME=VALUE" entries as the environment holds them; entries

@@ -41,10 +41,10 @@ constexpr uint64_t END_RESERVE = 32;
 int line_of_pin(int pin)
 {
     switch (pin) {
-    case CS_PIN: return CS;
-    case DC_PIN: return DC;
-    case RST_PIN: return RST;
-    case BL_PIN: return BL;
+    case LCD_CS: return CS;
+    case LCD_DC: return DC;
+    case LCD_RST: return RST;
+    case LCD_BL: return BL;
     default: return -1;
     }
 }
@@ -237,7 +237,7 @@ void VcdCapture::call(const Event &e)
         }
         break;
     case Call::DigitalWrite:
-        if (e.pin == BL_PIN && pwm_range_ > 0)
+        if (e.pin == LCD_BL && pwm_range_ > 0)
             break;  // the soft PWM drives the pin
         if (line_of_pin(e.pin) >= 0)
             pin_changed(e.pin, e.value != 0);
@@ -247,14 +247,14 @@ void VcdCapture::call(const Event &e)
             transfer(e);
         break;
     case Call::PwmCreate:
-        if (e.result == 0 && e.pin == BL_PIN) {
+        if (e.result == 0 && e.pin == LCD_BL) {
             pwm_range_ = e.range;
             pwm_value_ = std::clamp(e.value, 0, e.range);
             pwm_restart(activity_time());
         }
         break;
     case Call::PwmWrite:
-        if (e.pin == BL_PIN && pwm_range_ > 0) {
+        if (e.pin == LCD_BL && pwm_range_ > 0) {
             pwm_value_ = std::clamp(e.value, 0, pwm_range_);
             pwm_restart(activity_time());
         }
@@ -411,12 +411,8 @@ void VcdCapture::close_file()
 // stops there, without its closing timestamp.
 void VcdCapture::stop_on_error()
 {
-    const int cause = errno;
-    std::string ignored;
-    close_stream(file_, ignored);
-    file_ = nullptr;
     failed_ = true;
-    say("cannot write the logic capture %s: %s; it stops here", path_.c_str(), std::strerror(cause));
+    abandon_stream(file_, "the logic capture", path_, "; it stops here");
 }
 
 void VcdCapture::end_at_limit()

@@ -16,7 +16,7 @@
 
 #include <memory>
 
-#include "standin/board.h"
+#include "standin/observer.h"
 
 namespace standin {
 

@@ -25,11 +25,14 @@ std::string window_title(const St7789 &panel)
 
 namespace {
 
-bool display_named()
+// The value of a variable that is set and not empty, else "".
+std::string named(const char *variable)
 {
-    const char *x = std::getenv("DISPLAY"), *wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (wayland && *wayland);
+    const char *value = std::getenv(variable);
+    return value ? value : "";
 }
+
+bool display_named() { return !named("DISPLAY").empty() || !named("WAYLAND_DISPLAY").empty(); }
 
 }  // namespace
 
@@ -52,8 +55,22 @@ public:
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program's signals stay its own
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return SDL_GetError();
+        // Without a Wayland display SDL still tries one when X11 cannot be
+        // opened, and libwayland-client then writes a line of its own to
+        // standard error ("error: XDG_RUNTIME_DIR is invalid or not set in
+        // the environment.") where that variable is unset: SDL is asked for
+        // its x11 driver alone. A user's SDL_VIDEODRIVER still wins: SDL
+        // takes the environment over a hint of normal priority.
+        const bool x11_alone = named("WAYLAND_DISPLAY").empty() && named("SDL_VIDEODRIVER").empty();
+        if (x11_alone)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (!x11_alone)
+                return SDL_GetError();
+            const std::string x = named("DISPLAY");
+            return x.empty() ? "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"
+                             : "the display " + x + " (DISPLAY) could not be opened";
+        }
         video_ = true;
         // With no display SDL may fall back on drivers that show nothing.
         const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";

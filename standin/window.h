@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "standin/board.h"
+#include "standin/observer.h"
 
 namespace standin {
 

@@ -14,7 +14,7 @@
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
 #include "lcd_lines.h"
-#include "standin/board.h"
+#include "standin/observer.h"
 #include "standin/settings.h"
 #include "standin/st7789.h"
 #include "standin/standin.h"

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -340,12 +342,36 @@ TEST(MipiDbiTool, WritesTheCommittedFileWholeAndLeavesNothingElse)
     EXPECT_NE(info.st_mode & S_IRUSR, 0u) << "the firmware must be readable";
 }
 
+// What a path names, links not followed, to see it unchanged after a run.
+std::string describe(const std::string &path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0)
+        return "nothing";
+    if (S_ISLNK(st.st_mode))
+        return "a link to " + std::filesystem::read_symlink(path).string();
+    if (S_ISFIFO(st.st_mode))
+        return "a FIFO";
+    if (S_ISCHR(st.st_mode))
+        return "a device " + std::to_string(major(st.st_rdev)) + "," + std::to_string(minor(st.st_rdev));
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    return "a file holding \"" + read_file(path) + "\"";
+}
+
 TEST(MipiDbiTool, RefusesWithoutAnOutputOrWhereItCannotWrite)
 {
     SKIP_WITHOUT_TOOL();
     const std::string dir = fresh_directory("mipi_dbi_refuses");
     const std::string out = dir + "/out";
-    std::filesystem::create_directories(out + "/a-folder");
+    std::filesystem::create_directories(out);
+    {
+        FILE *kept = std::fopen((dir + "/kept").c_str(), "wb");
+        ASSERT_NE(kept, nullptr);
+        std::fputs("not the firmware's", kept);
+        std::fclose(kept);
+    }
+    mkfifo((dir + "/pipe").c_str(), 0644);
 
     const ProgramRun usage = run_program(TOOL, dir, {}, {});
     EXPECT_EQ(usage.exit_status, 2);
@@ -353,22 +379,47 @@ TEST(MipiDbiTool, RefusesWithoutAnOutputOrWhereItCannotWrite)
     EXPECT_EQ(usage.err.rfind("usage: mipi_dbi OUTPUT\n", 0), 0u) << usage.err;
 
     struct Case {
-        std::string output;
+        const char *what;
+        bool needs_root;
+        std::function<void(const std::string &path)> make;
         std::string error;
     };
     const Case cases[] = {
-        {out + "/no-such-folder/lcd-2inch.bin", "No such file or directory"},
-        // The rename fails: the temporary file must not stay behind.
-        {out + "/a-folder", "Is a directory"},
+        {"no folder", false, [](const std::string &) {}, "No such file or directory"},
+        {"a folder", false, [](const std::string &p) { std::filesystem::create_directory(p); },
+         "is a directory, not a file"},
+        {"a FIFO", false, [](const std::string &p) { mkfifo(p.c_str(), 0644); }, "is a FIFO, not a file"},
+        {"a link to a file", false,
+         [&](const std::string &p) { std::filesystem::create_symlink(dir + "/kept", p); },
+         "is a symbolic link, not a file"},
+        {"a link to a FIFO", false,
+         [&](const std::string &p) { std::filesystem::create_symlink(dir + "/pipe", p); }, "is a FIFO, not a file"},
+        {"a link to nowhere", false,
+         [&](const std::string &p) { std::filesystem::create_symlink(dir + "/nowhere", p); },
+         "is a symbolic link, not a file"},
+        // /dev/full: written in place, every write would fail; replaced,
+        // the device would be gone.
+        {"a device", true, [](const std::string &p) { mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)); },
+         "is a character device, not a file"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.output);
-        const ProgramRun run = run_program(TOOL, dir, {}, {c.output});
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && geteuid() != 0)
+            continue;
+        const std::string output = std::string(c.what) == "no folder" ? out + "/no-such-folder/lcd-2inch.bin"
+                                                                       : out + "/lcd-2inch.bin";
+        c.make(output);
+        const std::string before = describe(output);
+        const ProgramRun run = run_program(TOOL, dir, {}, {output});
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "mipi_dbi: cannot write " + c.output + ": " + c.error + "\n");
-        EXPECT_EQ(names_in(out), std::vector<std::string>{"a-folder"});
-        EXPECT_TRUE(std::filesystem::is_empty(out + "/a-folder"));
+        EXPECT_EQ(run.err, "mipi_dbi: cannot write " + output + ": " + c.error + "\n");
+        EXPECT_EQ(describe(output), before);
+        EXPECT_EQ(read_file(dir + "/kept"), "not the firmware's");
+        const std::vector<std::string> left = names_in(out);
+        EXPECT_EQ(left, output.find("no-such") != std::string::npos ? std::vector<std::string>{}
+                                                                  : std::vector<std::string>{"lcd-2inch.bin"});
+        std::filesystem::remove_all(output);
     }
 }
 

@@ -2,17 +2,22 @@
 // the panel, the backlight, the clock, faults, the record and the frames.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "board_io.h"
 #include "lcd_2inch.h"
-#include "standin/board.h"
+#include "standin/observer.h"
 #include "standin/st7789.h"
 #include "standin/standin.h"
 #include "support/board_wiring.h"
+#include "support/program.h"
 
 namespace {
 
@@ -309,6 +314,33 @@ TEST_F(Board, RandomTransfersGetDefinedResults)
     const St7789 &p = standin::panel();
     EXPECT_GT(p.bytes_received(), 0u);
     EXPECT_GT(p.bytes_not_received(), 0u);
+}
+
+// The stand-in opens /dev/null on the standard descriptors found closed
+// before main runs: this test's own binary, started again with all three
+// closed, says what they are by the time its test runs.
+TEST(StandardDescriptors, AreOpenOnDevNullBeforeMainWhenStartedClosed)
+{
+    const char *const CHILD = "LCD_TEST_DESCRIPTORS_CHILD";
+    if (std::getenv(CHILD)) {
+        std::ofstream seen("seen");
+        for (int fd = 0; fd <= 2; ++fd) {
+            char target[64] = {};
+            const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+            seen << fd << " " << (n > 0 ? target : "closed") << "\n";
+        }
+        return;
+    }
+    if (const char *emulator = std::getenv("LCD_TEST_EMULATOR"); emulator && *emulator)
+        GTEST_SKIP() << "not under an emulator, whose own start may open descriptors";
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string dir = fresh_directory("standard-descriptors");
+    const ProgramRun run = run_program(
+        "/bin/sh", dir,
+        {"-c", "exec \"$0\" --gtest_filter=StandardDescriptors.* <&- >&- 2>&-", self}, {{CHILD, "1"}}, "");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(read_file(dir + "/seen"), "0 /dev/null\n1 /dev/null\n2 /dev/null\n");
 }
 
 }  // namespace

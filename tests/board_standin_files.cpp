@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board_io.h"
-#include "standin/board.h"
+#include "standin/observer.h"
 #include "standin/picture.h"
 #include "standin/record_file.h"
 #include "standin/settings.h"

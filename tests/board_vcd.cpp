@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "board_io.h"
-#include "standin/board.h"
+#include "standin/observer.h"
 #include "standin/settings.h"
 #include "standin/standin.h"
 #include "support/board_wiring.h"

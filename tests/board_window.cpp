@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/board.h"
+#include "standin/observer.h"
 #include "standin/settings.h"
 #include "standin/st7789.h"
 #include "standin/window.h"

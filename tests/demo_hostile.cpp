@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -196,6 +197,15 @@ void expect_complete_record(const std::string &path)
     }
 }
 
+void expect_golden(const std::string &path, const std::string &golden)
+{
+    RgbImage shown, expected;
+    std::string error;
+    ASSERT_TRUE(read_png(golden, expected, error)) << error;
+    ASSERT_TRUE(read_png(path, shown, error)) << error;
+    EXPECT_EQ(shown.rgb, expected.rgb) << path;
+}
+
 const Hostile CASES[] = {
     // Settings that bound the run or choose its outputs: not a single call
     // takes effect, and nothing is written.
@@ -226,6 +236,14 @@ const Hostile CASES[] = {
          fs::create_symlink("outside/pipe", d + "/panel.png");
      },
      3, {"lcdsim: LCDSIM_PNG=panel.png names a FIFO, not a file: no picture is written", REFUSED_PICTURE}, {}},
+    {"picture-is-a-link-to-a-file", {{"LCDSIM_PNG", "panel.png"}},
+     [](const std::string &d) {
+         fs::create_directory(d + "/outside");
+         write_text(d + "/outside/victim", "precious");
+         fs::create_symlink("outside/victim", d + "/panel.png");
+     },
+     3, {"lcdsim: LCDSIM_PNG=panel.png names a symbolic link, not a file: no picture is written", REFUSED_PICTURE},
+     {}},
     {"picture-is-a-device", {{"LCDSIM_PNG", "null"}},
      [](const std::string &d) { ASSERT_EQ(mknod((d + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); }, 3,
      {"lcdsim: LCDSIM_PNG=null names a character device, not a file: no picture is written", REFUSED_PICTURE}, {},
@@ -287,6 +305,41 @@ const Hostile CASES[] = {
       "and the others stay",
       STOPPED},
      {"f/frame-0001.png", "f/frame-0002.png"}, PNG},
+    // An output that would be one of the numbered frames is refused, before
+    // or after the frames in the table: the frames folder keeps it.
+    {"record-named-as-a-frame", {{"LCDSIM_FRAMES", "fr"}, {"LCDSIM_RECORD", "fr/frame-0002.png"}}, nothing, 3,
+     {"lcdsim: LCDSIM_RECORD=fr/frame-0002.png is a frame LCDSIM_FRAMES writes: no record is written",
+      "lcdsim: ends with status 3: LCDSIM_RECORD failed or refused"},
+     {"fr", "fr/"}, PNG,
+     [](const std::string &dir) {
+         RgbImage frame;
+         std::string error;
+         EXPECT_TRUE(read_png(dir + "/fr/frame-0002.png", frame, error)) << error;
+     }},
+    {"picture-named-as-a-frame", {{"LCDSIM_PNG", "./fr/../fr/frame-0001.png"}, {"LCDSIM_FRAMES", "fr"}}, nothing, 3,
+     {"lcdsim: LCDSIM_PNG=./fr/../fr/frame-0001.png is a frame LCDSIM_FRAMES writes: no picture is written",
+      REFUSED_PICTURE},
+     {"fr", "fr/"}, PNG, [](const std::string &dir) { expect_golden(dir + "/fr/frame-0001.png", GOLDEN_SCENE); }},
+    {"capture-named-as-a-long-frame", {{"LCDSIM_FRAMES", "fr"}, {"LCDSIM_VCD", "fr/frame-12345.png"}}, nothing, 3,
+     {"lcdsim: LCDSIM_VCD=fr/frame-12345.png is a frame LCDSIM_FRAMES writes: no logic capture is written",
+      "lcdsim: ends with status 3: LCDSIM_VCD failed or refused"},
+     {"fr", "fr/frame-0001.png", "fr/frame-0002.png"}, PNG},
+    {"capture-linked-to-a-frame", {{"LCDSIM_FRAMES", "fr"}, {"LCDSIM_VCD", "wire.vcd"}},
+     [](const std::string &d) {
+         fs::create_directory(d + "/fr");
+         write_text(d + "/fr/frame-0001.png", "old");
+         fs::create_hard_link(d + "/fr/frame-0001.png", d + "/wire.vcd");
+     },
+     3,
+     {"lcdsim: LCDSIM_VCD=wire.vcd is a frame LCDSIM_FRAMES writes: no logic capture is written",
+      "lcdsim: ends with status 3: LCDSIM_VCD failed or refused"},
+     {"fr/frame-0001.png", "fr/frame-0002.png"}, PNG},
+    // A frame's place taken by a folder: that frame fails, said as a cause.
+    {"frame-is-a-folder", {{"LCDSIM_FRAMES", "fx"}},
+     [](const std::string &d) { fs::create_directories(d + "/fx/frame-0002.png"); }, 3,
+     {"lcdsim: cannot write the frame fx/frame-0002.png: is a directory, not a file",
+      "lcdsim: ends with status 3: LCDSIM_FRAMES failed or refused"},
+     {"fx/frame-0001.png"}, PNG},
     // A full disk: each output says why it failed, leaves no temporary, and
     // the run ends with a status that says so.
     {"record-on-a-full-disk", {{"LCDSIM_RECORD", "full/calls"}}, nothing, 3,
@@ -360,63 +413,6 @@ INSTANTIATE_TEST_SUITE_P(Demo, HostileRun, ::testing::ValuesIn(CASES),
                              return name;
                          });
 
-// A program started and left running (the demo unless said), killed when
-// let go. Its standard error goes to `err` in `dir`, or nowhere.
-class Running {
-public:
-    Running(const std::string &dir, const Env &env, const std::string &program = LCD_DEMO_PATH,
-            const std::vector<std::string> &args = {}, const std::string &err = "")
-    {
-        std::vector<std::string> words;
-        const char *emulator = getenv("LCD_TEST_EMULATOR");
-        if (emulator && *emulator)
-            words.push_back(emulator);
-        words.push_back(program);
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ != 0)
-            return;
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        for (const auto &[name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        const int quiet = open("/dev/null", O_RDWR);
-        const int errors = err.empty() ? quiet : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(quiet, 0);
-        dup2(quiet, 1);
-        dup2(errors, 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    ~Running() { kill_now(); }
-    void kill_now()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGKILL);
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-    }
-    // Waits for it to end by itself; its exit status, or -1.
-    int wait()
-    {
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 // The picture as it is now, compared with the two goldens: "" when it is
 // one of them, else what is wrong.
 std::string whole_golden_picture(const std::string &path, const RgbImage &scene, const RgbImage &picture)
@@ -464,17 +460,17 @@ TEST_F(PictureUnderStress, KilledRunsLeaveWholePicturesAndNoPileOfTemporaries)
     Env bounded = env;
     bounded.push_back({"LCDSIM_STOP_AFTER", "8"});
     const auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(Running(dir, bounded).wait(), 0);
+    ASSERT_EQ(start_program(LCD_DEMO_PATH, dir, bounded).wait(), 0);
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
     ASSERT_EQ(whole_golden_picture(dir + "/panel.png", scene_, picture_), "");
     std::mt19937 random(14);
     for (int i = 0; i < 200; ++i) {
-        Running demo(dir, env);
+        StartedProgram demo = start_program(LCD_DEMO_PATH, dir, env);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % (span.count() + 1)));
         demo.kill_now();
         ASSERT_EQ(whole_golden_picture(dir + "/panel.png", scene_, picture_), "") << "after killed run " << i;
     }
-    ASSERT_EQ(Running(dir, bounded).wait(), 0);
+    ASSERT_EQ(start_program(LCD_DEMO_PATH, dir, bounded).wait(), 0);
     EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
     EXPECT_EQ(whole_golden_picture(dir + "/panel.png", scene_, picture_), "");
 }
@@ -562,7 +558,7 @@ TEST_F(PictureUnderStress, TwoRunsOnOnePictureNeverMixTheirs)
 {
     const std::string dir = fresh("two-runs");
     const Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"}, {"LCDSIM_STOP_AFTER", "400"}};
-    Running first(dir, env), second(dir, env);
+    StartedProgram first = start_program(LCD_DEMO_PATH, dir, env), second = start_program(LCD_DEMO_PATH, dir, env);
     int looks = 0;
     std::string wrong;
     std::thread reader([&] {
@@ -589,7 +585,7 @@ TEST(Generators, AFullDiskKeepsTheOldOutputAndSaysWhy)
     SmallDisk disk(dir + "/full");
     write_text(dir + "/full/fruits8.bmp", "old");
     const int status = disk.limited([&] {
-        Running tool(dir, {}, LCD_PICTURE_TOOL, {"full/fruits8.bmp"}, ".tool-stderr");
+        StartedProgram tool = start_program(LCD_PICTURE_TOOL, dir, {}, {"full/fruits8.bmp"}, ".tool-stderr");
         return tool.wait();
     });
     EXPECT_EQ(status, 1);
@@ -599,8 +595,330 @@ TEST(Generators, AFullDiskKeepsTheOldOutputAndSaysWhy)
     EXPECT_EQ(temporaries_in(dir + "/full"), std::vector<std::string>{});
 }
 
-// The generators remove what their killed runs left (".<name>.<pid>.tmp")
-// in the same way, and only that.
+// Whether process `pid` holds a flock on `path` (as /proc/locks lists it:
+// looking never takes the lock, which could make that process refuse it).
+bool holds_flock(pid_t pid, const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    std::istringstream locks(read_file("/proc/locks"));
+    const std::string inode = ":" + std::to_string(st.st_ino);
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, kind, mode, access, owner, file;
+        words >> number >> kind >> mode >> access >> owner >> file;
+        if (kind == "FLOCK" && owner == std::to_string(pid) && file.size() > inode.size() &&
+            file.compare(file.size() - inode.size(), inode.size(), inode) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct Streamed {
+    const char *setting;
+    const char *path;
+    const char *what;
+};
+const Streamed STREAMED[] = {{"LCDSIM_RECORD", "calls", "the record"}, {"LCDSIM_VCD", "wire.vcd", "the logic capture"}};
+
+// A streamed output that another holds locked is refused with a line
+// naming it, and not a byte of it changes.
+TEST(StreamedOutputs, ALockedOneIsRefusedAndKeepsEveryByte)
+{
+    for (const Streamed &o : STREAMED) {
+        SCOPED_TRACE(o.setting);
+        const std::string dir = fresh_directory("locked-output");
+        const std::string path = dir + "/" + o.path;
+        write_text(path, "another run's, still being written");
+        const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        const ProgramRun run = run_program(
+            LCD_DEMO_PATH, dir,
+            {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_STOP_AFTER", "2"}, {"LCDSIM_PNG", "off"}, {o.setting, o.path}});
+        close(held);
+        EXPECT_EQ(run.exit_status, 3);
+        const std::vector<std::string> said = lines_of(run.err);
+        for (const std::string &line :
+             {"lcdsim: cannot write " + std::string(o.what) + ": " + o.path + " is locked: another run writes it",
+              "lcdsim: ends with status 3: " + std::string(o.setting) + " failed or refused"})
+            EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line << "\n" << run.err;
+        EXPECT_EQ(read_file(path), "another run's, still being written");
+    }
+}
+
+// Two runs on one record: the second, started while the first writes it
+// (held stopped meanwhile), is refused; the first's record is whole.
+TEST(StreamedOutputs, ASecondRunOnOneRecordIsRefusedAndTheFirstsStaysWhole)
+{
+    const std::string dir = fresh_directory("two-records");
+    const Env env = {{"LCDSIM_STOP_AFTER", "2"}, {"LCDSIM_PNG", "off"}, {"LCDSIM_RECORD", "calls"}};
+    // Real time, so that the first is seen with its lock long before it
+    // ends; should it end first all the same, it is started again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        StartedProgram first = start_program(LCD_DEMO_PATH, dir, env);
+        bool ended = false;
+        while (!ended && !holds_flock(first.pid(), dir + "/calls"))
+            ended = first.ended();
+        if (ended)
+            continue;
+        if (!first.stop())
+            continue;
+        const std::string before = read_file(dir + "/calls");
+        const ProgramRun second =
+            run_program(LCD_DEMO_PATH, dir, {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_STOP_AFTER", "2"},
+                                             {"LCDSIM_PNG", "off"}, {"LCDSIM_RECORD", "calls"}});
+        EXPECT_EQ(second.exit_status, 3) << second.err;
+        EXPECT_NE(second.err.find("lcdsim: cannot write the record: calls is locked: another run writes it\n"),
+                  std::string::npos)
+            << second.err;
+        EXPECT_EQ(read_file(dir + "/calls"), before) << "the refused run changed the record";
+        first.resume();
+        EXPECT_EQ(first.wait(), 0);
+        expect_complete_record(dir + "/calls");
+        return;
+    }
+    FAIL() << "the first run never stayed long enough to be seen with its lock";
+}
+
+// With a standard descriptor closed, the record and the capture still get
+// descriptors of their own: neither the program's lines nor the stand-in's
+// go into them.
+TEST(ClosedDescriptors, NeverMakeAnOutputTheProgramsOwn)
+{
+    const std::vector<int> closings[] = {{1}, {2}, {1, 2}, {0, 1, 2}};
+    for (const std::vector<int> &closed : closings) {
+        SCOPED_TRACE(::testing::PrintToString(closed) + " closed");
+        const std::string dir = fresh_directory("closed-descriptors");
+        const int status = run_with_closed(LCD_DEMO_PATH, dir,
+                                           {{"LCDSIM_VIRTUAL_TIME", "1"},
+                                            {"LCDSIM_STOP_AFTER", "2"},
+                                            {"LCDSIM_PNG", "off"},
+                                            {"LCDSIM_RECORD", "calls"},
+                                            {"LCDSIM_VCD", "wire.vcd"}},
+                                           closed);
+        EXPECT_EQ(status, 0);
+        expect_complete_record(dir + "/calls");
+        const std::string capture = read_file(dir + "/wire.vcd");
+        EXPECT_EQ(capture.compare(0, 21, "$version lcdsim $end\n"), 0) << capture.substr(0, 200);
+        EXPECT_EQ(capture.find("lcdsim: "), std::string::npos) << "the stand-in's lines in the capture";
+        EXPECT_EQ(capture.find("Init gpio"), std::string::npos) << "the program's lines in the capture";
+    }
+}
+
+// An X server of its own (Xvfb) while the object lives, on a display number
+// it picks itself and says when it is ready; empty name() if it did not.
+class XServer {
+public:
+    XServer()
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int quiet = open("/dev/null", O_RDWR);
+            dup2(quiet, 0);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // Its number and a newline once it listens; nothing if it ends.
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (!number.empty() && c == '\n')
+            name_ = ":" + number;
+    }
+    ~XServer()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+    const std::string &name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// A display number no server here listens on.
+std::string absent_display()
+{
+    int n = 99;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        ++n;
+    return ":" + std::to_string(n);
+}
+
+// Asked for a window without XDG_RUNTIME_DIR and WAYLAND_DISPLAY, the run
+// says only the stand-in's own lines: the window shown, or why not, naming
+// a display that could not be opened.
+TEST(WindowLines, AreTheStandInsOwnAndNameADisplayThatCannotBeOpened)
+{
+    if (const char *emulator = getenv("LCD_TEST_EMULATOR"); emulator && *emulator)
+        GTEST_SKIP() << "env would run the demo outside the emulator";
+    const std::string stopped = "lcdsim: stopped after frame 1, as LCDSIM_STOP_AFTER asks\n";
+    const std::string absent = absent_display();
+    struct Case {
+        const char *what;
+        std::string display;  // "": DISPLAY unset
+        bool server;          // an Xvfb of its own on DISPLAY
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"an X server", "", true, "lcdsim: the panel's glass is shown in a window of 640 x 480 pixels\n" + stopped},
+        {"a display that is not there", absent, false,
+         "lcdsim: no window on the glass: the display " + absent + " (DISPLAY) could not be opened\n" + stopped},
+        {"no display", "", false,
+         "lcdsim: no window on the glass: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n" + stopped},
+    };
+    const std::string dir = fresh_directory("window-lines");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<XServer> server;
+        std::string display = c.display;
+        if (c.server) {
+            if (!on_path("Xvfb")) {
+                std::cout << "no X server of its own: Xvfb (Debian package xvfb) is not installed\n";
+                continue;
+            }
+            server = std::make_unique<XServer>();
+            ASSERT_NE(server->name(), "") << "Xvfb did not start";
+            display = server->name();
+        }
+        std::vector<std::string> args = {"-u", "XDG_RUNTIME_DIR", "-u", "WAYLAND_DISPLAY", "-u", "DISPLAY",
+                                          "-u", "SDL_VIDEODRIVER"};
+        if (!display.empty())
+            args.push_back("DISPLAY=" + display);
+        args.push_back(LCD_DEMO_PATH);
+        // The display libraries keep some memory to the end; that is theirs.
+        const char *asan = getenv("ASAN_OPTIONS");
+        const ProgramRun run = run_program("/usr/bin/env", dir, args,
+                                           {{"LCDSIM_VIRTUAL_TIME", "1"},
+                                            {"LCDSIM_STOP_AFTER", "1"},
+                                            {"LCDSIM_PNG", "off"},
+                                            {"LCDSIM_WINDOW", "on"},
+                                            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}},
+                                           "");
+        if (run.err.find("built without SDL2") != std::string::npos)
+            GTEST_SKIP() << "the stand-in opens windows only with SDL2 (Debian package libsdl2-dev)";
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// The installed launcher (cmake/install/launcher.sh.in) in a prefix of its
+// own: bin/ with the launcher, the demo and its picture where the launcher
+// looks for them. Returns the launcher's path.
+std::string install_launcher(const std::string &prefix)
+{
+    std::string text = read_file(std::string(LCD_SOURCE_DIR) + "/cmake/install/launcher.sh.in");
+    const std::pair<std::string, std::string> values[] = {
+        {"@LCD_LAUNCHER_TO_PROGRAM@", "../libexec/lcd_demo"},
+        {"@LCD_LAUNCHER_TO_DATA@", "../share"},
+        {"@LCD_PACKAGE@", "lcd2inch"},
+    };
+    for (const auto &[token, value] : values)
+        for (std::size_t at; (at = text.find(token)) != std::string::npos;)
+            text.replace(at, token.size(), value);
+    const std::size_t at = text.find_first_of('@');
+    EXPECT_TRUE(at == std::string::npos || text.compare(at, 3, "@\"\n") == 0)
+        << "a value of the template not given here: " << text.substr(at, 40);
+    for (const char *folder : {"/bin", "/libexec", "/share"})
+        fs::create_directories(prefix + folder);
+    fs::create_symlink(LCD_DEMO_PATH, prefix + "/libexec/lcd_demo");
+    fs::copy_file(std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp", prefix + "/share/fruits8.bmp");
+    const std::string launcher = prefix + "/bin/lcd2inch-demo";
+    write_text(launcher, text);
+    fs::permissions(launcher, fs::perms::owner_all);
+    return launcher;
+}
+
+struct LauncherCase {
+    const char *name;
+    Env env;           // on top of virtual time and 2 frames
+    int status;
+    std::string err;   // the whole of standard error, or one line of it (line)
+    bool line;
+};
+
+const std::string NEWLINE_FOLDER = "run\n";
+
+// Started in a folder whose name ends in a newline, beside one without it,
+// the launcher writes there; started in a folder that is gone, it refuses
+// with one line; empty outputs go through to the program, which refuses them.
+TEST(Launcher, WritesWhereItWasStartedWhateverItsNameOrRefuses)
+{
+    if (const char *emulator = getenv("LCD_TEST_EMULATOR"); emulator && *emulator)
+        GTEST_SKIP() << "the launcher would start the demo outside the emulator";
+    if (!png_available())
+        GTEST_SKIP() << "the stand-in writes pictures only with libpng (Debian package libpng-dev)";
+    const std::string dir = fresh_directory("launcher");
+    const std::string launcher = install_launcher(dir + "/prefix");
+    const LauncherCase cases[] = {
+        {"a newline at the folder's end", {{"LCDSIM_RECORD", "calls\n"}}, 0, STOPPED, true},
+        {"a folder that is gone", {}, 3,
+         "lcd2inch-demo: the folder it was started in no longer exists: nowhere to write its outputs\n", false},
+        {"an empty picture", {{"LCDSIM_PNG", ""}}, 2,
+         "lcdsim: LCDSIM_PNG= is not understood: the program is stopped before it starts", true},
+        {"an empty record", {{"LCDSIM_RECORD", ""}}, 2,
+         "lcdsim: LCDSIM_RECORD= is not understood: the program is stopped before it starts", true},
+    };
+    const bool root_picture = fs::exists("/panel.png");
+    for (const LauncherCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string here = dir + "/" + c.name;
+        fs::create_directories(here + "/" + NEWLINE_FOLDER);
+        fs::create_directories(here + "/run");
+        write_text(here + "/run/panel.png", "the sibling's");
+        Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_STOP_AFTER", "2"}};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const bool gone = std::string(c.name) == "a folder that is gone";
+        // The folder is removed by the shell that then becomes the launcher.
+        const ProgramRun run =
+            gone ? run_program("/bin/sh", here, {"-c", "mkdir gone && cd gone && rmdir \"$PWD\" && exec \"$0\"", launcher},
+                               env, "")
+                 : run_program(launcher, here + "/" + NEWLINE_FOLDER, env);
+        EXPECT_EQ(run.exit_status, c.status) << run.err;
+        if (c.line) {
+            const std::vector<std::string> said = lines_of(run.err);
+            EXPECT_NE(std::find(said.begin(), said.end(), c.err), said.end()) << run.err;
+        } else {
+            // The shell itself may say first that it has no working folder
+            // (dash does); the launcher's line is the only other.
+            std::string err = run.err;
+            const std::string shell_says = "sh: 0: getcwd() failed: No such file or directory\n";
+            if (err.compare(0, shell_says.size(), shell_says) == 0)
+                err.erase(0, shell_says.size());
+            EXPECT_EQ(err, c.err);
+        }
+        EXPECT_EQ(read_file(here + "/run/panel.png"), "the sibling's");
+        EXPECT_EQ(fs::exists(here + "/" + NEWLINE_FOLDER + "/panel.png"), c.status == 0);
+        EXPECT_EQ(fs::exists("/panel.png"), root_picture);
+    }
+    const std::string written = dir + "/a newline at the folder's end/" + NEWLINE_FOLDER;
+    RgbImage scene, shown;
+    std::string error;
+    ASSERT_TRUE(read_png(GOLDEN_PICTURE, scene, error)) << error;
+    ASSERT_TRUE(read_png(written + "/panel.png", shown, error)) << error;
+    EXPECT_EQ(shown.rgb, scene.rgb);
+    expect_complete_record(written + "/calls\n");
+}
+
+// The generators write through the same writer, and remove what their
+// killed runs left in the same way, and only that.
 TEST(Generators, ARunRemovesTheTemporariesOfGoneRunsOfItsOutputAndNothingElse)
 {
     if (std::string(LCD_PICTURE_TOOL).empty())
@@ -608,16 +926,15 @@ TEST(Generators, ARunRemovesTheTemporariesOfGoneRunsOfItsOutputAndNothingElse)
     const std::string dir = fresh_directory("generator-sweep");
     const std::string gone = std::to_string(gone_pid()), alive = std::to_string(getpid());
     const std::vector<Planted> files = {
-        {".fruits8.bmp." + gone + ".tmp", true},
-        {".fruits8.bmp." + alive + ".tmp", false},
-        {".fruits8.bmp.1.tmp", false},
-        {".fruits8.bmp.x" + gone + ".tmp", false},
-        {".fruits8.bmp.0" + gone + ".tmp", false},
-        {".other.bmp." + gone + ".tmp", false},
-        {".fruits8.bmp.lcdsim-" + gone + "-1.tmp", false},
+        {".fruits8.bmp.lcdsim-" + gone + "-1.tmp", true},
+        {".fruits8.bmp.lcdsim-" + alive + "-1.tmp", false},
+        {".fruits8.bmp.lcdsim-1-1.tmp", false},
+        {".fruits8.bmp.lcdsim-x" + gone + "-1.tmp", false},
+        {".fruits8.bmp." + gone + ".tmp", false},
+        {".other.bmp.lcdsim-" + gone + "-1.tmp", false},
     };
     plant(dir, files);
-    Running tool(dir, {}, LCD_PICTURE_TOOL, {"fruits8.bmp"}, ".tool-stderr");
+    StartedProgram tool = start_program(LCD_PICTURE_TOOL, dir, {}, {"fruits8.bmp"}, ".tool-stderr");
     EXPECT_EQ(tool.wait(), 0) << read_file(dir + "/.tool-stderr");
     expect_swept(dir, files);
 }

@@ -18,27 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-struct DemoRun {
-    std::string dir;
-    ProgramRun run;
-    standin::RecordFile record;
-};
-
-DemoRun run_demo(const std::string &name, Env env)
-{
-    DemoRun r;
-    r.dir = fresh_directory(name);
-    fs::copy_file(std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp", r.dir + "/fruits8.bmp");
-    env.insert(env.end(), {{"LCDSIM_VIRTUAL_TIME", "1"},
-                           {"LCDSIM_STOP_AFTER", "4"},
-                           {"LCDSIM_PNG", "off"},
-                           {"LCDSIM_FRAMES", "frames"},
-                           {"LCDSIM_RECORD", "record.txt"}});
-    r.run = run_program(LCD_DEMO_PATH, r.dir, env);
-    r.record = standin::read_record_file(r.dir + "/record.txt");
-    return r;
-}
-
 bool backlight_started(const standin::RecordFile &record)
 {
     for (const standin::Event &e : record.events)
@@ -57,8 +36,20 @@ struct ExitCase {
     Env env;
     int status;
     std::string out;
-    std::string err_line;
+    std::string err;  // the whole of standard error; "{frames}": the line of where the frames go
 };
+
+// The line that says where the frames go, or that none are written (a
+// build without libpng).
+std::string with_frames(std::string text, const std::string &dir)
+{
+    const std::string mark = "{frames}\n";
+    const std::string line = png_available()
+                                 ? "lcdsim: every frame of the panel's glass is written to " + dir + "/frames/frame-0001.png\n"
+                                 : "lcdsim: built without libpng: no pictures of the panel are written\n";
+    const std::size_t at = text.find(mark);
+    return at == std::string::npos ? text : text.replace(at, mark.size(), line);
+}
 
 TEST(DemoLikeWiringPi, SetUpFailuresEndTheProgramUnlessWiringPiCodesIsSet)
 {
@@ -69,18 +60,22 @@ TEST(DemoLikeWiringPi, SetUpFailuresEndTheProgramUnlessWiringPiCodesIsSet)
         {"spi-open", {{"LCDSIM_FAIL", "spi-open"}}, 1, DEMO_START,
          "lcdsim: Unable to open SPI device /dev/spidev0.0: No such file or directory; the program ends with status "
          "1, as wiringPi's does unless WIRINGPI_CODES is set (LCDSIM_FAIL=spi-open)\n"},
+        // The set-up returns -1 and says nothing: only the frames' lines.
         {"setup-codes", {{"LCDSIM_FAIL", "setup-exit"}, {"WIRINGPI_CODES", "1"}}, 0,
-         DEMO_START + "wiringPi lib init failed! \r\n" + repeated(DEMO_SCENE + DEMO_PICTURE, 2), ""},
+         DEMO_START + "wiringPi lib init failed! \r\n" + repeated(DEMO_SCENE + DEMO_PICTURE, 2),
+         "{frames}\nlcdsim: stopped after frame 4, as LCDSIM_STOP_AFTER asks\n"},
     };
     for (const ExitCase &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.err.empty()) << "a case must say what standard error holds";
         const DemoRun r = run_demo(std::string("wiringpi-") + c.name, c.env);
+        const standin::RecordFile record = standin::read_record_file(r.record_file);
         EXPECT_EQ(r.run.exit_status, c.status);
         EXPECT_EQ(r.run.out, c.out);
-        EXPECT_NE(r.run.err.find(c.err_line), std::string::npos) << r.run.err;
+        EXPECT_EQ(r.run.err, with_frames(c.err, fs::absolute(r.dir).string()));
         if (c.status == 1) {
-            EXPECT_FALSE(backlight_started(r.record));
-            EXPECT_TRUE(r.record.complete) << "the record is ended at exit";
+            EXPECT_FALSE(backlight_started(record));
+            EXPECT_TRUE(record.complete) << "the record is ended at exit";
         }
     }
 }
@@ -88,12 +83,13 @@ TEST(DemoLikeWiringPi, SetUpFailuresEndTheProgramUnlessWiringPiCodesIsSet)
 TEST(DemoLikeTheKernel, ChipSelectFollowingEachTransferShowsTheSameScreens)
 {
     const DemoRun r = run_demo("chip-select-transfer", {{"LCDSIM_CHIP_SELECT", "transfer"}});
+    const standin::RecordFile record = standin::read_record_file(r.record_file);
     EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
     EXPECT_EQ(r.run.out, DEMO_START + repeated(DEMO_SCENE + DEMO_PICTURE, 2));
-    EXPECT_EQ(pauses_of(r.record.events), DEMO_TWO_CYCLE_PAUSES);
+    EXPECT_EQ(pauses_of(record.events), DEMO_TWO_CYCLE_PAUSES);
     for (int n = 1; n <= 4; ++n)
         expect_run_frame(r.dir, n, n % 2 ? "scene.png" : "picture.png");
-    for (const standin::Event &e : r.record.events) {
+    for (const standin::Event &e : record.events) {
         if (e.call == standin::Call::Transfer) {
             ASSERT_FALSE(e.cs) << "every transfer is selected";
         }

@@ -12,7 +12,7 @@
 
 #include "board_io.h"
 #include "fakekernel/state.h"
-#include "standin/board.h"
+#include "standin/observer.h"
 
 namespace fakekernel {
 namespace {

@@ -47,7 +47,7 @@
 #include <vector>
 
 #include "board_io.h"
-#include "standin/board.h"
+#include "standin/observer.h"
 
 namespace fakekernel {
 
@@ -162,14 +162,14 @@ void panel_ready(Kernel &k)
     standin::Settings s = standin::current_settings();
     s.virtual_time = true;  // the fake kernel's clock is the time
     standin::apply_settings(s);
-    pinMode(standin::CS_PIN, BOARD_OUTPUT);
-    digitalWrite(standin::CS_PIN, 1);
-    softPwmCreate(standin::BL_PIN, 0, 100);
+    pinMode(LCD_CS, BOARD_OUTPUT);
+    digitalWrite(LCD_CS, 1);
+    softPwmCreate(LCD_BL, 0, 100);
 }
 
 int panel_pin(unsigned line)
 {
-    return line == DC_LINE ? standin::DC_PIN : line == RST_LINE ? standin::RST_PIN : -1;
+    return line == DC_LINE ? LCD_DC : line == RST_LINE ? LCD_RST : -1;
 }
 
 void line_set(Kernel &k, unsigned line, int v)
@@ -256,7 +256,7 @@ static void program_pauses(uint64_t ns)
         log_line(k, "pause %u heap %zu fds %d", ms, heap.uordblks, descriptors_open());
         const int percent = k.backlight.percent();
         if (percent != k.backlight_shown)
-            softPwmWrite(standin::BL_PIN, percent);
+            softPwmWrite(LCD_BL, percent);
         k.backlight_shown = percent;
     }
     // Without the lock: the stand-in may end the process from here, and

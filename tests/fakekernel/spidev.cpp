@@ -12,7 +12,7 @@
 
 #include "board_io.h"
 #include "fakekernel/state.h"
-#include "standin/board.h"
+#include "standin/observer.h"
 
 namespace fakekernel {
 namespace {
@@ -75,11 +75,11 @@ int spi_message(Kernel &k, Device &d, unsigned size, spi_ioc_transfer *transfers
         // Chip select asserted for the message's bytes, released after.
         const bool selects_panel = d.index == PANEL_CHANNEL && !(k.spi[d.index].mode & SPI_NO_CS);
         if (selects_panel)
-            digitalWrite(standin::CS_PIN, 0);
+            digitalWrite(LCD_CS, 0);
         if (t.len)
             wiringPiSPIDataRW(d.index, bytes.data(), int(t.len));
         if (selects_panel)
-            digitalWrite(standin::CS_PIN, 1);
+            digitalWrite(LCD_CS, 1);
         if (t.rx_buf)
             std::memcpy(reinterpret_cast<void *>(uintptr_t(t.rx_buf)), bytes.data(), t.len);
     }

@@ -36,9 +36,9 @@ struct Refusal {
 TEST(Fontgen, RefusesAFontPathThatNamesNoRegularFontFile)
 {
     if (FONTGEN.empty())
-        GTEST_SKIP() << "fontgen is not built here (LCD_TOOLS off, or no libfreetype-dev)";
+        GTEST_SKIP() << "fontgen is not built here: LCD_TOOLS is off, or FreeType is missing (Debian package libfreetype-dev)";
     if (!cjk_package_there())
-        GTEST_SKIP() << "fontgen reads the font's licence from the Debian package " << CJK_PACKAGE;
+        GTEST_SKIP() << "fontgen reads the font's licence, which is not installed (Debian package " << CJK_PACKAGE << ")";
     const std::string folder = scratch_folder();
     ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
     fs::create_directory(folder + "/folder");
@@ -69,9 +69,9 @@ TEST(Fontgen, RefusesAFontPathThatNamesNoRegularFontFile)
 TEST(Fontgen, RendersTheChineseTableTheTreeHoldsFromTheFontInMemory)
 {
     if (FONTGEN.empty())
-        GTEST_SKIP() << "fontgen is not built here (LCD_TOOLS off, or no libfreetype-dev)";
+        GTEST_SKIP() << "fontgen is not built here: LCD_TOOLS is off, or FreeType is missing (Debian package libfreetype-dev)";
     if (!cjk_package_there() || !fs::exists(CJK_FONT))
-        GTEST_SKIP() << "the Chinese font comes with the Debian package " << CJK_PACKAGE;
+        GTEST_SKIP() << "the Chinese font is not installed (Debian package " << CJK_PACKAGE << ")";
     const std::string folder = scratch_folder();
     const ProgramRun run = run_fontgen(folder, CJK_FONT);
     ASSERT_EQ(run.exit_status, 0) << run.err;

@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <string>
 
-#include "standin/board.h"
+#include "standin/observer.h"
 #include "standin/standin.h"
 #include "support/golden.h"
 #include "support/png_io.h"

@@ -11,11 +11,12 @@
 // is a wait of that many milliseconds; the controller's own 0x00, NOP,
 // takes no parameters, so the two never meet.
 //
-// The kernel pulses the panel's reset line itself before it sends these
-// commands; the 120 ms that the ST7789 asks after a reset belong with that
-// pulse, so the file carries neither. Afterwards the kernel writes whole
-// frames as the driver's Display does: column and row address set, memory
-// write, RGB565 high byte first.
+// Before it sends these commands the kernel pulses the panel's reset line,
+// waits the 120 ms that the ST7789 asks after a reset, sends a software
+// reset (SWRESET) of its own and waits 5 to 20 ms, so the file carries none
+// of that. Its first flush is a whole frame as the driver's Display sends
+// it (column and row address set, memory write, RGB565 high byte first);
+// after that it sends only what changed, merged into one rectangle.
 // The table's MADCTL 0x00 addresses the memory as the panel's own 240 x 320
 // portrait, the size to give the kernel.
 //
@@ -25,21 +26,18 @@
 // controller asks: it is spent once per power-up, and the kernel's sleep
 // never ends early, so the wait is at least that long on any kernel.
 //
-// The file appears whole or not at all: it is written to a temporary file
-// beside OUTPUT, which is then renamed over it.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// The file appears whole or not at all, and only over a regular file or
+// none (common/whole_file.h): a device, a FIFO or a link at OUTPUT is
+// refused and left as it is.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "lcd_2inch.h"
+#include "st7789_commands.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -53,7 +51,7 @@ struct Wait {
     uint8_t milliseconds;
 };
 constexpr Wait WAITS[] = {
-    {0x11, 5},  // SLPOUT: 5 ms before the next command
+    {SLPOUT, 5},  // 5 ms before the next command
 };
 
 // Every command of the table must fit the format: at most 255 parameters,
@@ -87,54 +85,6 @@ std::vector<uint8_t> firmware()
     return file;
 }
 
-bool write_all(int fd, const std::vector<uint8_t> &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes `bytes` to a temporary file beside `path` and renames it over
-// `path`. On failure nothing is left behind and `error` says why.
-bool write_whole(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(&temporary[0]);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; firmware is for everyone to read, as
-    // far as the user's umask allows.
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, bytes) && fsync(fd) == 0;
-    int failure = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        error = std::strerror(failure);
-    }
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -147,8 +97,8 @@ int main(int argc, char **argv)
     const std::string output = argv[1];
     const std::vector<uint8_t> bytes = firmware();
     std::string error;
-    if (!write_whole(output, bytes, error)) {
-        std::fprintf(stderr, "mipi_dbi: cannot write %s: %s\n", output.c_str(), error.c_str());
+    if (!write_whole_file(output, std::string(bytes.begin(), bytes.end()), error)) {
+        std::fprintf(stderr, "mipi_dbi: cannot write %s\n", error.c_str());
         return 1;
     }
     std::printf("%s: %zu bytes\n", output.c_str(), bytes.size());

@@ -1,20 +1,19 @@
 // The stand-in board inside: what a presenter of the glass or of the wire
-// (a live window, a logic capture) plugs into, in files of its own.
-#ifndef STANDIN_BOARD_H
-#define STANDIN_BOARD_H
+// (a live window, a logic capture) plugs into, in files of its own, and
+// the board's wiring (the panel's pins of src/lcd_pins.h, in wiringPi's
+// numbering).
+#ifndef STANDIN_OBSERVER_H
+#define STANDIN_OBSERVER_H
 
 #include <cstdint>
 
+#include "lcd_pins.h"
 #include "standin/settings.h"
 #include "standin/standin.h"
 
 namespace standin {
 
-// The board's wiring on the header, in wiringPi's numbering.
-constexpr int CS_PIN = 10;
-constexpr int RST_PIN = 3;
-constexpr int DC_PIN = 6;
-constexpr int BL_PIN = 5;
+// wiringPi's pins: 0 to 63.
 constexpr int PINS = 64;
 
 // Told of everything the board does, on the program's own thread, inside
