@@ -64,6 +64,17 @@ inline lcd2inch::images::Result show_bytes(const fixtures::Bytes &bytes,
     return lcd2inch::images::show_memory(bytes.data(), bytes.size(), options, "test");
 }
 
+// A picture refused with `reason`, the canvas left as it was.
+inline void expect_refused_untouched(const fixtures::Bytes &bytes, const std::string &reason)
+{
+    Images_canvas canvas(3, 0x1234);
+    const std::vector<uint16_t> before = canvas.frame;
+    const auto result = show_bytes(bytes, {});
+    EXPECT_FALSE(result.shown);
+    EXPECT_EQ(result.reason, reason);
+    EXPECT_EQ(canvas.frame, before);
+}
+
 // sRGB's own curves in double precision, written apart from the library's
 // tables.
 inline double srgb_to_linear(double v)

@@ -36,12 +36,7 @@ TEST(ImagesGeometry, AJpegIsDecodedAtTheLeastScaleThatCoversTheTarget)
 TEST(ImagesGeometry, APngRowBeyondTheMemoryBoundIsRefused)
 {
     const fixtures::Bytes png = fixtures::png_header_only(40000000, 1);
-    Images_canvas canvas(3, 0x1234);
-    const std::vector<uint16_t> before = canvas.frame;
-    const auto result = show_bytes(png, {});
-    EXPECT_FALSE(result.shown);
-    EXPECT_EQ(result.reason, "needs more than 128 MiB to decode");
-    EXPECT_EQ(canvas.frame, before);
+    expect_refused_untouched(png, "needs more than 128 MiB to decode");
 }
 
 }  // namespace

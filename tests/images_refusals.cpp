@@ -43,12 +43,7 @@ TEST(ImagesRefusals, APictureBeyondTheMemoryBoundIsRefusedBeforeDecoding)
             jpeg[i + 8] = 12000 & 0xFF;
             break;
         }
-    Images_canvas canvas(3, 0x1234);
-    const std::vector<uint16_t> before = canvas.frame;
-    const auto result = show_bytes(jpeg, {});
-    EXPECT_FALSE(result.shown);
-    EXPECT_EQ(result.reason, "needs more than 128 MiB to decode");
-    EXPECT_EQ(canvas.frame, before);
+    expect_refused_untouched(jpeg, "needs more than 128 MiB to decode");
 }
 
 }  // namespace
