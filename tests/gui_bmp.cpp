@@ -325,6 +325,16 @@ TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
     const std::pair<uint16_t, uint16_t> registrations[] = {{240, 320}, {300, 400}};
     constexpr size_t GUARD = 64;
     std::vector<uint16_t> loaded(FRAME_ENTRIES + GUARD), by_pixel(FRAME_ENTRIES + GUARD);
+    // A picture is compared wherever it fits the canvas: on the panel's
+    // own registration, the sizes up to 240 x 320 for the quarter turns
+    // and up to 320 x 240 otherwise; on the larger one, all but 400 x 300
+    // for the quarter turns and 300 x 400 otherwise.
+    size_t compared = 0, meant = 0;
+    for (const auto &[w, h] : sizes)
+        for (const auto &[native_w, native_h] : registrations)
+            for (const bool quarter : {false, true, false, true, false})  // rotations 0, 1, 2, 3, 6
+                meant += (quarter ? w <= native_h && h <= native_w : w <= native_w && h <= native_h);
+    meant *= std::size(formats) * 2;  // both ways up
 
     for (const Format &format : formats) {
         for (const auto &[w, h] : sizes) {
@@ -367,12 +377,15 @@ TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
                         ASSERT_TRUE(differ.first == loaded.end())
                             << "entry " << differ.first - loaded.begin() << " holds " << *differ.first
                             << " instead of " << *differ.second;
+                        ++compared;
                     }
                 }
             }
         }
     }
     register_buffer(NATIVE_WIDTH, NATIVE_HEIGHT, 3);
+    EXPECT_EQ(compared, meant);
+    EXPECT_GT(meant, 0u);
 }
 
 TEST_F(BmpTest, FullCanvasPictureLandsFileFirstPixelBottomLeft)
