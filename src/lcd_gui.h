@@ -129,6 +129,22 @@ struct Gui_Row_Span {
 };
 Gui_Row_Span Gui_row_span(uint16_t x, uint16_t y, uint32_t count);
 
+// A block of canvas pixels as the panel lays it out: pixel (x + k, y + r),
+// for k below `count` and r below `rows`, is the entry
+// first + k * step + r * across. Only a block that lies across the native
+// rows has one: under a quarter turn (a canvas row runs along a native
+// column, step +-NATIVE_WIDTH) neighbouring canvas rows are neighbouring
+// entries (across +-1), so a native row holds one pixel of each canvas
+// row side by side. first is nullptr for any other block: on a canvas
+// that is not turned a quarter, or with a pixel off the canvas or off the
+// panel.
+struct Gui_Native_Block {
+    uint16_t *first;
+    int32_t step;
+    int32_t across;
+};
+Gui_Native_Block Gui_native_block(uint16_t x, uint16_t y, uint32_t count, uint32_t rows);
+
 // The row writer: `count` pixels at canvas (x, y), (x + 1, y), ..., pixel
 // i of colour colour_at(i) (RGB565), with exactly the stores and lines that
 // Gui_set_pix would make for each of them in turn, the rotation and the
