@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "lcd_gui.h"
+#include "lcd_gui_bmp_rle.h"
 #include "lcd_lines.h"
 #include "support/bmp_writer.h"
 #include "support/canvas.h"
@@ -1015,6 +1016,80 @@ TEST_F(BmpTest, RunLengthStreamsSkipClipAndEndEarly)
         for (const Point &p : painted(YELLOW))
             ASSERT_TRUE(p.first < w && p.second < h) << p.first << "," << p.second;
     }
+}
+
+// RLE8 has one grammar and two passes: the plain one for streams that fill
+// every row exactly, the marked one for any stream. Wherever the plain
+// pass takes a stream, the marked pass must take it too and give the
+// same indices, none skipped; the table pins which streams the plain pass
+// leaves to the other.
+struct Rle_grammar_case {
+    const char *name;
+    uint16_t w, h;
+    Bytes stream;
+    bool plain;  // taken by the plain pass
+};
+
+TEST(BmpRle, BothPassesReadTheSameStreamsAlike)
+{
+    std::vector<uint8_t> forty(40);
+    for (size_t i = 0; i < forty.size(); ++i)
+        forty[i] = uint8_t(i * 3 + 1);
+    std::vector<std::vector<uint8_t>> rows(5, std::vector<uint8_t>(37));
+    for (size_t j = 0; j < rows.size(); ++j)
+        for (size_t k = 0; k < rows[j].size(); ++k)
+            rows[j][k] = uint8_t(k < 9 ? j : k * 7 + j);
+    const Rle_grammar_case cases[] = {
+        {"rows_filled", 4, 3,
+         Rle_stream(8).run(4, 1).end_of_line().run(2, 2).run(2, 3).end_of_line().run(1, 4).run(3, 5)
+             .end_of_picture().bytes(),
+         true},
+        {"last_end_of_line_kept", 2, 2,
+         Rle_stream(8).run(2, 1).end_of_line().run(2, 2).end_of_line().end_of_picture().bytes(), true},
+        {"absolute_rows", 4, 2,
+         Rle_stream(8).absolute({1, 2, 3, 4}).end_of_line().absolute({5, 6, 7}).run(1, 8).end_of_picture()
+             .bytes(),
+         true},
+        {"longer_than_the_blocks", 40, 2,
+         Rle_stream(8).run(40, 7).end_of_line().run(3, 1).absolute(std::vector<uint8_t>(forty.begin(), forty.begin() + 37))
+             .end_of_picture().bytes(),
+         true},
+        {"an_encoders_output", 37, 5, rle_encode(rows, 8), true},
+        {"empty_picture", 0, 0, Rle_stream(8).end_of_picture().bytes(), true},
+        {"delta", 4, 3, Rle_stream(8).run(1, 1).delta(1, 1).run(1, 2).end_of_picture().bytes(), false},
+        {"delta_nowhere", 4, 1, Rle_stream(8).run(2, 1).delta(0, 0).run(2, 1).end_of_picture().bytes(), false},
+        {"early_end_of_line", 4, 2, Rle_stream(8).run(1, 1).end_of_line().run(4, 2).end_of_picture().bytes(),
+         false},
+        {"early_end_of_picture", 4, 3, Rle_stream(8).run(3, 1).end_of_picture().bytes(), false},
+        {"run_past_row_end", 4, 2, Rle_stream(8).run(6, 1).end_of_line().run(4, 3).end_of_picture().bytes(),
+         false},
+        {"absolute_past_row_end", 4, 1, Rle_stream(8).absolute({1, 2, 3, 4, 5, 6}).end_of_picture().bytes(),
+         false},
+        {"no_end_of_picture", 2, 2, Rle_stream(8).run(2, 1).end_of_line().run(2, 1).bytes(), false},
+        {"cut_in_absolute", 4, 1, Rle_stream(8).raw({0, 3, 1, 2}).bytes(), false},
+        {"absolute_without_padding", 3, 1, Rle_stream(8).raw({0, 3, 1, 2, 3}).bytes(), false},
+        {"rows_past_the_top", 2, 1,
+         Rle_stream(8).run(2, 1).end_of_line().run(2, 2).end_of_picture().bytes(), false},
+    };
+    size_t plain_taken = 0;
+    for (const Rle_grammar_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t count = size_t(c.w) * c.h;
+        std::vector<uint8_t> bytes(count + bmp::PLAIN_PASS_SLACK, 0xEE);
+        std::vector<uint16_t> indices(std::max<size_t>(count, 1));
+        const bool plain = bmp::decode_rle8_plain(c.stream.data(), c.stream.size(), c.w, c.h, bytes.data());
+        bool whole = false;
+        const bool marked = bmp::decode_rle(c.stream.data(), c.stream.size(), false, c.w, c.h, indices.data(), &whole);
+        EXPECT_EQ(plain, c.plain);
+        if (!plain)
+            continue;
+        ++plain_taken;
+        EXPECT_TRUE(marked);
+        EXPECT_TRUE(whole);
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(indices[i], bytes[i]) << "index " << i;
+    }
+    EXPECT_EQ(plain_taken, 6u);
 }
 
 // The pixel data of a run-length picture also stands where bfOffBits says,
