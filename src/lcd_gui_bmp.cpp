@@ -7,8 +7,8 @@
 //
 // A load goes in three steps: the headers are decoded, the format decided
 // and the picture laid out against the file (lcd_gui_bmp_layout.cpp); the
-// pixel data is read whole into memory, rows without their padding, or a
-// run-length stream decoded into palette indices (lcd_gui_bmp_rle.cpp);
+// pixel data is read whole into memory, the rows as the file holds them,
+// or a run-length stream decoded into palette indices (lcd_gui_bmp_rle.cpp);
 // then the rows are converted and stored where Gui_set_pix would put each
 // pixel (lcd_gui_bmp_convert.cpp).
 #include "lcd_gui.h"
@@ -40,17 +40,11 @@ int refuse(const char *line)
     return -1;
 }
 
-// The rows' reads store a row's padding, at most 3 bytes, into the start
-// of the next row's place, and past the data behind a row shorter than its
-// padding (read_pixels).
-constexpr size_t PADDING_SLACK = 3;
-
 // The pixels' buffer and the run-length pass's indices hold their data and
 // this many bytes more, for the largest of the reads and stores past the
 // data that the loader makes.
-constexpr size_t PIXELS_SLACK = std::max({PADDING_SLACK, CONVERSION_SLACK, PLAIN_PASS_SLACK});
-static_assert(PADDING_SLACK <= PIXELS_SLACK && CONVERSION_SLACK <= PIXELS_SLACK &&
-                  PLAIN_PASS_SLACK <= PIXELS_SLACK,
+constexpr size_t PIXELS_SLACK = std::max(CONVERSION_SLACK, PLAIN_PASS_SLACK);
+static_assert(CONVERSION_SLACK <= PIXELS_SLACK && PLAIN_PASS_SLACK <= PIXELS_SLACK,
               "every read and store past the data stays inside the slack");
 
 // `data` bytes and the slack behind them, zeroed so that nothing unset is
@@ -63,29 +57,12 @@ std::unique_ptr<uint8_t[]> allocate_pixels(size_t data)
     return bytes;
 }
 
-// The rows without their padding, one behind the other: in one read when
-// there is no padding, else one read a row. A row's padding is read with
-// it, into the start of the next row's place, which that row's own read
-// then covers, so the file is where a seek over the padding would have
-// left it; the last row's padding is not read, as it was never skipped.
+// The rows as the file holds them, padding between them and all, in one
+// read: the conversions step over the padding.
 bool read_pixels(FILE *file, const Bmp_layout &layout, uint8_t *pixels)
 {
-    static_assert(3 <= PADDING_SLACK, "a row's padding lands inside the slack");
-    if (fseek(file, layout.data_offset, SEEK_SET) != 0)
-        return false;
-    const size_t row = static_cast<size_t>(layout.row_bytes);
-    if (layout.padding == 0)
-        return fread(pixels, 1, row * layout.height, file) == row * layout.height;
-    // The stream is taken once for all rows: each read then finds it ours
-    // already instead of taking it anew.
-    flockfile(file);
-    bool whole = true;
-    for (uint16_t j = 0; j < layout.height && whole; ++j) {
-        const size_t take = j + 1 < layout.height ? row + size_t(layout.padding) : row;
-        whole = fread(pixels + row * j, 1, take, file) == take;
-    }
-    funlockfile(file);
-    return whole;
+    const size_t bytes = static_cast<size_t>(rows_bytes(layout));
+    return fseek(file, layout.data_offset, SEEK_SET) == 0 && fread(pixels, 1, bytes, file) == bytes;
 }
 
 void print_palette_line(const Bmp_layout &layout)
@@ -97,7 +74,7 @@ void print_palette_line(const Bmp_layout &layout)
 // Rows of packed pixels: read whole, then drawn.
 int show_rows(FILE *file, const Bmp_layout &layout)
 {
-    const auto pixels = allocate_pixels(size_t(layout.row_bytes) * layout.height);
+    const auto pixels = allocate_pixels(static_cast<size_t>(rows_bytes(layout)));
     if (!pixels)
         return refuse(NO_MEMORY);
 
@@ -109,8 +86,6 @@ int show_rows(FILE *file, const Bmp_layout &layout)
     }
     if (!read_pixels(file, layout, pixels.get()))
         return refuse(TRUNCATED);
-    // A row's padding may have landed in the slack.
-    memset(pixels.get() + size_t(layout.row_bytes) * layout.height, 0, PIXELS_SLACK);
     draw_pixels(layout, pixels.get(), colours);
     return 0;
 }
@@ -143,7 +118,9 @@ int show_rle(FILE *file, const Bmp_layout &layout)
     if (layout.encoding == Encoding::rle8 &&
         decode_rle8_plain(stream.get(), stream_bytes, layout.width, layout.height, bytes.get())) {
         memset(bytes.get() + pixel_count, 0, PIXELS_SLACK);
-        draw_pixels(layout, bytes.get(), colours);
+        Bmp_layout rows = layout;
+        rows.padding = 0;
+        draw_pixels(rows, bytes.get(), colours);
         return 0;
     }
     bool whole = false;
@@ -182,11 +159,10 @@ int show_file(FILE *file, long file_size, const uint8_t *header_bytes)
 }
 
 // The picture's file and its stream buffer in one object, so that the
-// buffer outlives the stream whatever the order of declarations: padded
-// rows are read one at a time, and through a buffer this large a 320 x 240
-// picture takes 8 system calls rather than 57 with the default 4 KiB. It
-// lives where the object does (on the stack), so the pixels stay the call's
-// one large heap block.
+// buffer outlives the stream whatever the order of declarations. The
+// headers, the masks and the palette come through it in one system call,
+// and it lives where the object does (on the stack), so that the pixels
+// stay the call's one large heap block.
 class Picture_file {
 public:
     // Opens a regular file for reading, or nothing. The open does not

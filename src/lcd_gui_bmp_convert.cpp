@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "lcd_gui.h"
 #include "lcd_gui_bmp_rle.h"
@@ -34,7 +35,7 @@ uint32_t file_row(const Bmp_layout &layout, uint32_t y) { return canvas_row(layo
 
 const uint8_t *row_of(const Bmp_layout &layout, const uint8_t *pixels, uint32_t j)
 {
-    return pixels + size_t(layout.row_bytes) * j;
+    return pixels + size_t(row_stride(layout)) * j;
 }
 
 #if LCD_BMP_VECTOR_TILES
@@ -55,7 +56,21 @@ Lanes16 eight_by_one(const Format &format, const uint8_t *row, uint32_t k)
                    format.one(row, k + 6), format.one(row, k + 7)};
 }
 
-Lanes16 load16(const uint8_t *bytes)
+uint32_t load32(const void *bytes)
+{
+    uint32_t word;
+    memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+uint64_t load64(const void *bytes)
+{
+    uint64_t word;
+    memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+Lanes16 load16(const void *bytes)
 {
     Lanes16 lanes;
     memcpy(&lanes, bytes, sizeof lanes);
@@ -68,11 +83,21 @@ Lanes32 bgr_lanes(Lanes32 pixels)
     return (pixels >> 8 & 0xF800) | (pixels >> 5 & 0x07E0) | (pixels >> 3 & 0x001F);
 }
 
-// The low halves of two lanes of 32 bits, in order.
-Lanes16 low_halves(Lanes32 a, Lanes32 b)
-{
-    return __builtin_shufflevector(Lanes16(a), Lanes16(b), 0, 2, 4, 6, 8, 10, 12, 14);
-}
+// Eight colours in the low halves of 32-bit lanes, the high halves clear.
+struct Wide_lanes {
+    Lanes32 low, high;
+};
+
+// Whether a format gives its eight colours as Wide_lanes rather than
+// Lanes16.
+template <typename Format, typename = void>
+struct Is_wide {
+    static constexpr bool value = false;
+};
+template <typename Format>
+struct Is_wide<Format, decltype(void(Format::WIDE))> {
+    static constexpr bool value = Format::WIDE;
+};
 #endif
 
 // 5-5-5 keeps its five green bits in 10 to 6 and leaves bit 5 clear, so
@@ -113,15 +138,25 @@ struct Bgr {
     }
     static uint16_t one(const uint8_t *row, uint32_t k) { return bgr_at(row + BYTES * k); }
 #if LCD_BMP_VECTOR_TILES
-    static Lanes16 eight(const uint8_t *row, uint32_t k)
+    // The colours of pixels k to k + 3 and k + 4 to k + 7 in the low
+    // halves of 32-bit lanes, the high halves clear: the tile's first
+    // interleave then needs no packing.
+    static constexpr bool WIDE = true;
+    static Wide_lanes eight(const uint8_t *row, uint32_t k)
     {
         const uint8_t *pixels = row + BYTES * k;
-        uint32_t words[TILE];
-        for (unsigned i = 0; i < TILE; ++i)
-            memcpy(&words[i], pixels + BYTES * i, sizeof words[i]);
-        const Lanes32 low = {words[0], words[1], words[2], words[3]};
-        const Lanes32 high = {words[4], words[5], words[6], words[7]};
-        return low_halves(bgr_lanes(low), bgr_lanes(high));
+        Lanes32 low, high;
+        if constexpr (BYTES == 4) {
+            memcpy(&low, pixels, sizeof low);
+            memcpy(&high, pixels + sizeof low, sizeof high);
+        } else {
+            // Spelt out: a loop through memory would make the vector wait
+            // for the words' stores.
+            auto word = [pixels](unsigned i) { return load32(pixels + BYTES * i); };
+            low = Lanes32{word(0), word(1), word(2), word(3)};
+            high = Lanes32{word(4), word(5), word(6), word(7)};
+        }
+        return {bgr_lanes(low), bgr_lanes(high)};
     }
 #endif
 };
@@ -225,15 +260,19 @@ struct Packed_palette {
         }
     }
 #if LCD_BMP_VECTOR_TILES
+    // One byte's colours a lane of 32 bits (4 bits), 64 bits (2 bits) or
+    // all lanes (1 bit).
     Lanes16 eight(const uint8_t *row, uint32_t k) const
     {
-        uint16_t colours[TILE];
-        for (unsigned i = 0; i < TILE / PER_BYTE; ++i)
-            memcpy(colours + PER_BYTE * i, expanded + row[k / PER_BYTE + i] * PER_BYTE,
-                   sizeof expanded[0] * PER_BYTE);
-        Lanes16 lanes;
-        memcpy(&lanes, colours, sizeof lanes);
-        return lanes;
+        const uint8_t *bytes = row + k / PER_BYTE;
+        auto colours_of = [&](unsigned i) { return expanded + bytes[i] * PER_BYTE; };
+        if constexpr (PER_BYTE == 2)
+            return Lanes16(Lanes32{load32(colours_of(0)), load32(colours_of(1)), load32(colours_of(2)),
+                                   load32(colours_of(3))});
+        else if constexpr (PER_BYTE == 4)
+            return Lanes16(Lanes64{load64(colours_of(0)), load64(colours_of(1))});
+        else
+            return load16(colours_of(0));
     }
 #endif
 };
@@ -296,21 +335,43 @@ Lanes16 high_32(Lanes16 a, Lanes16 b)
 Lanes16 low_64(Lanes16 a, Lanes16 b) { return Lanes16(__builtin_shufflevector(Lanes64(a), Lanes64(b), 0, 2)); }
 Lanes16 high_64(Lanes16 a, Lanes16 b) { return Lanes16(__builtin_shufflevector(Lanes64(a), Lanes64(b), 1, 3)); }
 
+// The first round of a tile's transpose: rows 2i and 2i + 1 interleaved
+// by 16-bit lanes, their first four pixels into a[2i], the last four into
+// a[2i + 1].
+inline __attribute__((always_inline)) void interleave_rows(const Lanes16 rows[TILE], Lanes16 a[TILE])
+{
+    for (unsigned i = 0; i < TILE; i += 2) {
+        a[i] = low_16(rows[i], rows[i + 1]);
+        a[i + 1] = high_16(rows[i], rows[i + 1]);
+    }
+}
+
+// The same for colours in the low halves of 32-bit lanes: one shift and
+// one or a vector.
+inline __attribute__((always_inline)) void interleave_rows(const Wide_lanes rows[TILE], Lanes16 a[TILE])
+{
+    for (unsigned i = 0; i < TILE; i += 2) {
+        a[i] = Lanes16(rows[i].low | rows[i + 1].low << 16);
+        a[i + 1] = Lanes16(rows[i].high | rows[i + 1].high << 16);
+    }
+}
+
 // A tile's eight rows of eight colours, row m in rows[m], transposed in
 // three rounds of interleaves: native row k (from `first` + k x step)
 // takes pixel k of rows 0 to 7 side by side, each entry high byte first.
-void store_tile(const Lanes16 rows[TILE], uint16_t *first, int32_t step)
+template <typename Row>
+inline __attribute__((always_inline)) void store_tile(const Row rows[TILE], uint16_t *first,
+                                                      int32_t step)
 {
-    const Lanes16 a[TILE] = {low_16(rows[0], rows[1]), high_16(rows[0], rows[1]),
-                             low_16(rows[2], rows[3]), high_16(rows[2], rows[3]),
-                             low_16(rows[4], rows[5]), high_16(rows[4], rows[5]),
-                             low_16(rows[6], rows[7]), high_16(rows[6], rows[7])};
+    Lanes16 a[TILE];
+    interleave_rows(rows, a);
     const Lanes16 b[TILE] = {low_32(a[0], a[2]), high_32(a[0], a[2]), low_32(a[1], a[3]),
                              high_32(a[1], a[3]), low_32(a[4], a[6]), high_32(a[4], a[6]),
                              low_32(a[5], a[7]), high_32(a[5], a[7])};
     const Lanes16 columns[TILE] = {low_64(b[0], b[4]), high_64(b[0], b[4]), low_64(b[1], b[5]),
                                    high_64(b[1], b[5]), low_64(b[2], b[6]), high_64(b[2], b[6]),
                                    low_64(b[3], b[7]), high_64(b[3], b[7])};
+#pragma GCC unroll 8
     for (unsigned k = 0; k < TILE; ++k) {
         const Lanes16 entries = columns[k] << 8 | columns[k] >> 8;
         memcpy(first + int32_t(k) * step, &entries, sizeof entries);
@@ -326,8 +387,10 @@ __attribute__((noinline)) void draw_tiles(const Format &format, const uint8_t *c
                                           uint32_t w, uint16_t *first, int32_t step)
 {
     uint32_t k = 0;
+    using Row = typename std::conditional<Is_wide<Format>::value, Wide_lanes, Lanes16>::type;
     for (; k + TILE <= w; k += TILE) {
-        Lanes16 tile[TILE];
+        Row tile[TILE];
+#pragma GCC unroll 8
         for (unsigned m = 0; m < TILE; ++m)
             tile[m] = format.eight(rows[m], k);
         store_tile(tile, first + int32_t(k) * step, step);
@@ -488,6 +551,8 @@ void draw_by_rows(const Bmp_layout &layout, const uint8_t *pixels, const Format 
 }
 
 }  // namespace
+
+bool vector_tiles() { return LCD_BMP_VECTOR_TILES; }
 
 void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t colours[256])
 {

@@ -29,7 +29,11 @@ constexpr size_t CONVERSION_SLACK = PAIR_TAIL > TILE_TAIL ? PAIR_TAIL : TILE_TAI
 #define LCD_BMP_VECTOR_TILES 0
 #endif
 
-// Each file row of `pixels` (row_bytes apart, the file's first row first)
+// Whether this build's conversions use the tiles (LCD_BMP_VECTOR_TILES
+// where they were compiled), for tests that must know which path they ran.
+bool vector_tiles();
+
+// Each file row of `pixels` (row_stride apart, the file's first row first)
 // onto its canvas row, by the layout's format; `colours` is the palette.
 void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t colours[256]);
 

@@ -198,10 +198,7 @@ long long data_end(const Bmp_layout &layout, long long data_offset, long file_si
 {
     if (layout.encoding != Encoding::rows)
         return file_size;
-    if (layout.height == 0 || layout.row_bytes == 0)
-        return data_offset;
-    return data_offset + (layout.row_bytes + layout.padding) * (layout.height - 1LL) +
-           layout.row_bytes;
+    return data_offset + rows_bytes(layout);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ struct Bmp_layout {
     long palette_offset;
     long data_offset;
     long row_bytes;  // without the padding
-    long padding;
+    long padding;    // behind every row but the last
     long stream_bytes;  // of a run-length stream
 };
 
@@ -101,6 +101,18 @@ inline uint32_t le32(const uint8_t *bytes)
 {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
            uint32_t(bytes[3]) << 24;
+}
+
+// From one row's start to the next, in the file and in memory.
+inline long row_stride(const Bmp_layout &layout) { return layout.row_bytes + layout.padding; }
+
+// The bytes of the rows in the file, from the first row's start to the
+// last row's end (its padding is not part of the picture).
+inline long long rows_bytes(const Bmp_layout &layout)
+{
+    if (layout.height == 0 || layout.row_bytes == 0)
+        return 0;
+    return (long long)row_stride(layout) * (layout.height - 1) + layout.row_bytes;
 }
 
 Bmp_header decode_header(const uint8_t *bytes);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "lcd_gui.h"
+#include "lcd_gui_bmp_convert.h"
 #include "lcd_gui_bmp_rle.h"
 #include "lcd_lines.h"
 #include "support/bmp_writer.h"
@@ -186,7 +187,9 @@ const Format FORMATS[] = {
     {"core24", 24, 12, 0, {}, BGR_SAMPLES},
 };
 
-size_t sample_of(int w, int j, int k, size_t count) { return (size_t(j) * w + k * 3) % count; }
+// Pixel k of file row j: neighbours differ, and so do pixels four apart
+// in a row where there are only four samples.
+size_t sample_of(int w, int j, int k, size_t count) { return (size_t(j) * w + k * 3 + k / 4) % count; }
 
 // A picture w x h whose pixels cycle through the format's samples; palette
 // formats keep the samples in a full palette. A negative h makes it
@@ -301,16 +304,33 @@ Sample high_first_sample(unsigned p)
     return {{first, second}, uint16_t(first << 8 | second)};
 }
 
-// Rows of direct pixels (16, 24 and 32 bits) are stored two at a time
-// where their canvas rows lie side by side on the panel. Whatever the
-// rotation, the registration, the size and the order of the rows, the
-// frame buffer (and the entries past it) and every printed line must be
-// those of each pixel set in turn with Gui_set_pix. Neighbouring pixels,
-// in a row and across rows, differ, so a pixel stored in its neighbour's
-// place shows.
-TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
+// A full palette of distinct colours.
+std::vector<Sample> palette_samples(uint16_t bits)
+{
+    std::vector<Sample> samples;
+    for (unsigned p = 0; p < (1u << bits); ++p)
+        samples.push_back(bgr24_sample(p));
+    return samples;
+}
+
+// Rows are stored eight at a time as tiles where their canvas rows lie
+// across the native rows, and rows of direct pixels (16, 24 and 32 bits)
+// two at a time where two canvas rows lie side by side. Whatever the
+// format, the rotation, the registration, the size and the order of the
+// rows, the frame buffer (and the entries past it) and every printed line
+// must be those of each pixel set in turn with Gui_set_pix. Neighbouring
+// pixels, in a row and across rows, differ (but for 1 bit, which has two
+// colours), so a pixel stored in its neighbour's place shows.
+TEST_F(BmpTest, PixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
 {
     const Format formats[] = {
+        {"palette1", 1, 40, 0, {}, palette_samples(1)},
+        {"palette2", 2, 40, 0, {}, palette_samples(2)},
+        {"palette4", 4, 40, 0, {}, palette_samples(4)},
+        {"palette8", 8, 40, 0, {}, palette_samples(8)},
+        {"palette3", 3, 40, 0, {}, {bgr24_sample(0)}},  // entry 0 everywhere
+        {"masks444", 16, 40, 3, MASKS_444, RGB444_SAMPLES},
+        {"masks_rgb32", 32, 40, 3, MASKS_RGB32, RGB32_SAMPLES},
         {"bgr24", 24, 40, 0, {}, distinct_samples(bgr24_sample)},
         {"bgr32", 32, 40, 0, {}, distinct_samples(bgr32_sample)},
         {"bgr32_masks", 32, 40, 3, MASKS_888, distinct_samples(bgr32_sample)},
@@ -364,7 +384,8 @@ TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
                         });
                         Image.buffer = loaded.data();
                         ASSERT_EQ(show_path(path), 0);
-                        const std::string head = opened(path) + size_line(w, spec.height, format.bits);
+                        const std::string head = opened(path) + size_line(w, spec.height, format.bits) +
+                                                 (format.bits <= 8 ? palette_line(format.bits, w, h) : "");
                         ASSERT_EQ(out.substr(0, head.size()), head);
                         const std::string lines = out.substr(head.size());
                         const size_t part = size_t(
@@ -1016,6 +1037,19 @@ TEST_F(BmpTest, RunLengthStreamsSkipClipAndEndEarly)
         for (const Point &p : painted(YELLOW))
             ASSERT_TRUE(p.first < w && p.second < h) << p.first << "," << p.second;
     }
+}
+
+// This program runs the conversion it was built for: the scalar one where
+// it is forced (the scalar test program) or where the target has no vector
+// unit at its baseline, the tiles where it has one.
+TEST(BmpBuild, RunsTheConversionOfItsTarget)
+{
+#if defined(LCD_BMP_SCALAR) || !(defined(__SSE2__) || defined(__ARM_NEON)) || \
+    __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+    EXPECT_FALSE(bmp::vector_tiles());
+#else
+    EXPECT_TRUE(bmp::vector_tiles());
+#endif
 }
 
 // RLE8 has one grammar and two passes: the plain one for streams that fill
