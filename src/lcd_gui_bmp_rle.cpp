@@ -30,14 +30,23 @@ void rle_move(Rle_state &rle, unsigned right, unsigned up)
 
 constexpr unsigned SHORT_RUN = 8;
 
+// Where `count` pixels from the position are stored, and how many of them
+// are kept: what falls past the row's end is dropped. Nothing past the
+// top.
+uint16_t *rle_place(Rle_state &rle, unsigned count, unsigned *kept)
+{
+    if (rle.y >= rle.h)
+        return nullptr;
+    *kept = count < rle.w - rle.x ? count : rle.w - rle.x;
+    rle.stored += *kept;
+    return rle.indices + size_t(rle.y) * rle.w + rle.x;
+}
+
 // A run of `count` pixels; at 4 bits its two nibbles alternate, high first.
-// What falls past the row's end is dropped.
 void rle_run(Rle_state &rle, unsigned count, uint8_t value)
 {
-    if (rle.y < rle.h) {
-        const unsigned kept = count < rle.w - rle.x ? count : rle.w - rle.x;
-        uint16_t *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
-        rle.stored += kept;
+    unsigned kept = 0;
+    if (uint16_t *out = rle_place(rle, count, &kept)) {
         if (rle.four_bits) {
             for (unsigned i = 0; i < kept; ++i)
                 out[i] = i % 2 ? value & 0x0F : value >> 4;
@@ -64,11 +73,8 @@ bool rle_absolute(Rle_state &rle, unsigned count)
     if (rle.at + padded > rle.size)
         return false;
     const uint8_t *data = rle.stream + rle.at;
-    if (rle.y < rle.h) {
-        // What falls past the row's end is dropped.
-        const unsigned kept = count < rle.w - rle.x ? count : rle.w - rle.x;
-        uint16_t *out = rle.indices + size_t(rle.y) * rle.w + rle.x;
-        rle.stored += kept;
+    unsigned kept = 0;
+    if (uint16_t *out = rle_place(rle, count, &kept)) {
         if (rle.four_bits) {
             for (unsigned i = 0; i < kept; ++i)
                 out[i] = i % 2 ? data[i / 2] & 0x0F : data[i / 2] >> 4;
