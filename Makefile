@@ -1,6 +1,7 @@
 # The two commands of the README, and the CI stages.
 #   make run    build the demo and run it (on the emulated panel off a Pi)
 #   make test   build and run every test
+# (./run and ./test first install make itself where it is missing.)
 # Each mk/*.mk adds its own targets, the Debian packages it needs
 # (CI_PACKAGES) and the CI stages it contributes (CI_STAGES).
 
@@ -13,44 +14,37 @@ CI_PACKAGES := cmake make g++ pkg-config googletest libgtest-dev libgmock-dev \
 CI_STAGES :=
 
 # What `make run` and `make test` make sure of before they configure, in one
-# quick query (mk/need-packages.sh): the build, the suite, the pictures and
-# the window. Cross compilers, fuzzing, the capture tools and the
-# benchmarks' libraries stay with `make deps` and .ci/run. On a Raspberry
-# Pi the demo drives the real panel: no picture or window there.
-BUILD_PACKAGES := cmake make g++
-SUITE_PACKAGES := libgtest-dev libpng-dev
-WINDOW_PACKAGES := libsdl2-dev
-ON_A_PI := $(shell grep -qs 'Raspberry Pi' /proc/device-tree/model && echo yes)
-ifeq ($(ON_A_PI),yes)
-RUN_PACKAGES := $(BUILD_PACKAGES)
-TEST_PACKAGES := $(BUILD_PACKAGES) $(SUITE_PACKAGES)
-else
-RUN_PACKAGES := $(BUILD_PACKAGES) $(SUITE_PACKAGES) $(WINDOW_PACKAGES)
-TEST_PACKAGES := $(RUN_PACKAGES)
-endif
+# quick query (mk/need-packages.sh); the lists are in mk/packages.sh, which
+# ./run and ./test read as well. ON_A_PI=yes or no instead of the device tree.
+PACKAGES = ON_A_PI='$(ON_A_PI)' sh mk/packages.sh
 NEED_PACKAGES := sh mk/need-packages.sh
 
 .PHONY: all build run test run-packages test-packages deps ci-packages ci-stages clean
 all: build
 
-CONFIGURE_AND_BUILD = cmake -S . -B $(BUILD) $(CMAKE_FLAGS) && cmake --build $(BUILD) -j $(JOBS)
+CONFIGURE = cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+CONFIGURE_AND_BUILD = $(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS)
 
 build:
 	$(CONFIGURE_AND_BUILD)
 
 run-packages:
-	@$(NEED_PACKAGES) $(RUN_PACKAGES)
+	@$(NEED_PACKAGES) $$($(PACKAGES) run)
 
 test-packages:
-	@$(NEED_PACKAGES) $(TEST_PACKAGES)
+	@$(NEED_PACKAGES) $$($(PACKAGES) test)
 
+# The demo and the copy of its picture alone: the suite waits for `make test`.
+# The window and the wire's pace are the defaults here, not the rule.
 run: run-packages
-	$(CONFIGURE_AND_BUILD)
-	cd $(BUILD) && LCDSIM_WINDOW=auto LCDSIM_PACE=1 ./lcd_demo
+	$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target lcd_demo demo_picture
+	cd $(BUILD) && LCDSIM_WINDOW=$${LCDSIM_WINDOW-auto} LCDSIM_PACE=$${LCDSIM_PACE-1} ./lcd_demo
 
+# ctest's status is the target's; the skipped tests' reasons follow its summary.
 test: test-packages
 	$(CONFIGURE_AND_BUILD)
-	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(BUILD) && { ctest --output-on-failure --no-tests=error -j $(JOBS); status=$$?; \
+	  sh $(CURDIR)/mk/skipped.sh .; exit $$status; }
 
 clean:
 	rm -rf $(BUILD)

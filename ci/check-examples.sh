@@ -70,7 +70,7 @@ cp -r "$root/examples" "$outside/src"
 mkdir -p "$outside/demo"
 cp "$root/src/main.cpp" "$root/src/main.h" "$outside/demo/"
 warnings="-Wall -Wextra -Werror"
-EXAMPLES="hello clock slideshow"
+EXAMPLES="hello clock slideshow meter"
 
 cmake -S "$outside/src" -B "$outside/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
@@ -149,6 +149,8 @@ run_example() {
     hello) run "$build-$example" 1 nothing "$program" ;;
     clock) run "$build-$example" 3 nothing "$program" 2026-12-31T23:59:59 ;;
     slideshow) run "$build-$example" 3 pictures "$program" pictures ;;
+    meter) run "$build-$example" 11 nothing "$program" --proc "$outside/src/meter/proc" \
+      --start 2026-12-31T23:59:59 ;;
   esac
 }
 for build in cmake-build pc-build; do
@@ -163,11 +165,11 @@ done
 if [ -d "$root/linuxboard" ]; then
   cmake -S "$outside/src" -B "$outside/linux-build" -DCMAKE_PREFIX_PATH="$prefix" \
     -DLCD2INCH_BOARD=linux -DCMAKE_CXX_FLAGS="$warnings" > /dev/null
-  cmake --build "$outside/linux-build" -j "$jobs" --target clock slideshow > /dev/null
+  cmake --build "$outside/linux-build" -j "$jobs" --target clock slideshow meter > /dev/null
   # shellcheck disable=SC2086
   g++ -std=c++17 $warnings -o "$outside/linux-build/hello/hello-pc" "$outside/src/hello/hello.cpp" \
     $(pkg-config --static --cflags --libs lcd2inch lcd2inch-linux)
-  for program in clock/clock slideshow/slideshow hello/hello-pc; do
+  for program in clock/clock slideshow/slideshow meter/meter hello/hello-pc; do
     symbols=$(nm -C "$outside/linux-build/$program")
     grep -q 'linuxboard::' <<< "$symbols" || fail "$program with the Linux board holds none of its code"
     if grep -q 'standin::' <<< "$symbols"; then
@@ -185,11 +187,11 @@ cmake --build "$work/wiringpi" -j "$jobs" > /dev/null
 cmake -S "$outside/src" -B "$outside/wiringpi-build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_LIBRARY_PATH="$work/wiringpi" -DLCD2INCH_BOARD=wiringpi -DCMAKE_CXX_FLAGS="$warnings" \
   > /dev/null
-cmake --build "$outside/wiringpi-build" -j "$jobs" --target clock slideshow > /dev/null
+cmake --build "$outside/wiringpi-build" -j "$jobs" --target clock slideshow meter > /dev/null
 # shellcheck disable=SC2086
 g++ -std=c++17 $warnings -o "$outside/wiringpi-build/hello/hello-pc" "$outside/src/hello/hello.cpp" \
   $(pkg-config --cflags --libs lcd2inch) -L"$work/wiringpi" -lwiringPi
-for program in clock/clock slideshow/slideshow hello/hello-pc; do
+for program in clock/clock slideshow/slideshow meter/meter hello/hello-pc; do
   needed=$(readelf -d "$outside/wiringpi-build/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   grep -qx 'libwiringPi\.so.*' <<< "$needed" || fail "$program with the real board does not need libwiringPi.so"
   # Whole output first: grep -q stopping early would fail nm under pipefail.

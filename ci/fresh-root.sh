@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# The README's two commands on a fresh machine: a minimal Debian bookworm
-# made with debootstrap, in it only what a plain C++ machine has (cmake g++
-# make git googletest), this checkout cloned in, then `make test` and a
-# bounded `make run`, as a newcomer types them. The picture the run leaves
-# must equal the golden picture frame pixel for pixel; the tests that
-# skipped are listed, and each must name the Debian package of the
-# optional tool it lacks. Needs root (debootstrap, chroot, mount).
+# The README's two commands on a bare machine: a minimal Debian bookworm
+# made with debootstrap, in it only git and ca-certificates (what cloning
+# takes; no make, no compiler, no sudo), this checkout cloned in, then
+# `./test` and a bounded `./run`, as a newcomer types them. The picture the
+# run leaves must equal the golden picture frame pixel for pixel; the tests
+# that skipped are listed, and each must name the Debian package of the
+# optional tool it lacks. Says the README's figures for that machine: the
+# packages ./test installs, their download, and the time of each step.
+# Needs root (debootstrap, chroot, mount).
 #   ci/fresh-root.sh WORK_DIR
 # WORK_DIR/root is the fresh root, made anew each time; the logs of each
 # step are kept beside it (debootstrap.log, apt.log, test.log, run.log).
 # FRESH_MIRROR is the Debian mirror (by default the one this machine's apt
-# uses, else deb.debian.org), FRESH_SUITE the release (bookworm).
+# uses, else deb.debian.org), FRESH_SUITE the release (bookworm),
+# FRESH_CPUS the CPUs the commands in the root may use (taskset's list,
+# e.g. 0,1 for the README's two cores; all by default), FRESH_FIRST the
+# command typed first (test, the default, or run: the figures are the first
+# one's).
 set -euo pipefail
 
 checkout=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,9 +35,15 @@ golden=$checkout/tests/golden/picture.png
 fail() { echo "fresh-root: $*" >&2; exit 1; }
 
 [ "$(id -u)" = 0 ] || fail "needs root: debootstrap, chroot and mount"
-for tool in debootstrap chroot compare; do
-  command -v "$tool" > /dev/null || fail "$tool is missing (Debian packages debootstrap, coreutils, imagemagick)"
+for tool in debootstrap chroot compare taskset; do
+  command -v "$tool" > /dev/null ||
+    fail "$tool is missing (Debian packages debootstrap, coreutils, imagemagick, util-linux)"
 done
+first=${FRESH_FIRST:-test}
+[ "$first" = test ] || [ "$first" = run ] || fail "FRESH_FIRST is test or run, not $first"
+cpus=${FRESH_CPUS:-$(taskset -pc $$ | sed 's/.*: //')}
+taskset -c "$cpus" true 2> /dev/null || fail "FRESH_CPUS=$cpus is not a list of this machine's CPUs"
+
 mkdir -p "$work_dir/root"
 logs=$(cd "$work_dir" && pwd)
 root=$logs/root
@@ -73,48 +85,70 @@ mount -t proc proc "$root/proc"
 
 # A login's environment: nothing of this machine's or of CI's.
 in_root() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb \
-    /bin/sh -c "$1"
+  taskset -c "$cpus" chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    LANG=C.UTF-8 TERM=dumb /bin/sh -c "$1"
 }
+cores=$(in_root nproc)
 
-in_root 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q cmake g++ make git googletest' \
+in_root 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q git ca-certificates' \
   > "$logs/apt.log" 2>&1 || { tail -n 30 "$logs/apt.log" >&2; fail "apt-get install failed"; }
-step "apt-get install cmake g++ make git googletest"
+step "apt-get install git ca-certificates"
+for tool in make cmake g++ sudo; do
+  if in_root "command -v $tool" > /dev/null; then fail "the bare root has $tool already"; fi
+done
 
 git clone --quiet "$checkout" "$root/root/lcd-2inch-demo"
 step "cloned $(git -C "$checkout" rev-parse --short HEAD)"
 
-if ! in_root 'cd /root/lcd-2inch-demo && make test' > "$logs/test.log" 2>&1; then
-  tail -n 100 "$logs/test.log" >&2
-  fail "make test failed (log: $logs/test.log)"
+# The README's commands, word for word (the run under a timeout, for CI),
+# each timed, with what it installs.
+type_test() {
+  if ! in_root 'cd /root/lcd-2inch-demo && ./test' > "$logs/test.log" 2>&1; then
+    tail -n 100 "$logs/test.log" >&2
+    fail "./test failed (log: $logs/test.log)"
+  fi
+  grep -aE '^(installing|missing)|newly installed|Need to get|^Fetched|tests passed|Total Test time' "$logs/test.log"
+  first_seconds=${first_seconds:-$(( $(date +%s) - step_start ))}
+  step "./test on $cores cores"
+}
+type_run() {
+  if ! in_root 'cd /root/lcd-2inch-demo && LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 timeout 300 ./run' \
+    > "$logs/run.log" 2>&1; then
+    tail -n 50 "$logs/run.log" >&2
+    fail "./run failed (log: $logs/run.log)"
+  fi
+  grep -aE '^(installing|missing)|newly installed|Need to get|^Fetched' "$logs/run.log"
+  # What the demo and the stand-in said, after the build's own lines.
+  sed -n '/\.\/lcd_demo$/,$p' "$logs/run.log"
+  first_seconds=${first_seconds:-$(( $(date +%s) - step_start ))}
+  step "LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 ./run on $cores cores"
+}
+if [ "$first" = test ]; then
+  type_test
+  type_run
+else
+  type_run
+  type_test
 fi
-grep -aE '^(installing|missing)|newly installed|Need to get|tests passed|Total Test time' "$logs/test.log"
-step "make test"
 
-if ! in_root 'cd /root/lcd-2inch-demo && LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 timeout 300 make run' \
-  > "$logs/run.log" 2>&1; then
-  tail -n 50 "$logs/run.log" >&2
-  fail "make run failed (log: $logs/run.log)"
-fi
-# What the demo and the stand-in said, after the build's own lines.
-sed -n '/\.\/lcd_demo$/,$p' "$logs/run.log"
-step "make run"
-
-# Every skipped test and its reason, from the tests' own output.
+# Every skipped test and its reason, as ./test printed them after its summary.
 work=$root/root/lcd-2inch-demo
-skips=$(awk '
-  /^[0-9]+\/[0-9]+ Testing: / { test = $3 }
-  /: Skipped$/ { reason = 1; next }
-  reason { print test ": " $0; reason = 0 }' "$work/build/Testing/Temporary/LastTest.log")
+skips=$(sed -n '/^Why the skipped tests did not run:$/,/^[^	]/ { /^	/p }' "$logs/test.log")
 echo "fresh-root: tests skipped for want of optional tools:"
-echo "${skips:-  none}" | sed 's/^/  /'
-skipped=$(grep -c '(Skipped)' "$logs/test.log" || true)
+printf '%s\n' "${skips:-none}" | sed 's/^\t*/  /'
+skipped=$(grep -c '(Skipped)$' "$logs/test.log" || true)
 explained=$(printf '%s\n' "$skips" | grep -c '(Debian package [^)]*)' || true)
 [ "$skipped" = "$explained" ] ||
   fail "$skipped tests skipped, but only $explained name the Debian package they lack"
 
+# The README's figures for a bare machine, from apt's own lines.
+packages=$(sed -n 's/.* \([0-9][0-9]*\) newly installed.*/\1/p' "$logs/$first.log" | head -n 1)
+download=$(sed -n 's/^Need to get \([^ ]* [kMG]*B\).*/\1/p' "$logs/$first.log" | head -n 1)
+echo "fresh-root: on minbase with git and ca-certificates, ./$first first installed ${packages:-no} packages" \
+  "(${download:-nothing} to download) and took $first_seconds s in all on $cores cores"
+
 panel=$work/build/panel.png
-[ -f "$panel" ] || fail "make run left no $panel"
+[ -f "$panel" ] || fail "./run left no $panel"
 differing=$(compare -metric AE "$panel" "$golden" null: 2>&1) || true
 [ "$differing" = 0 ] || fail "build/panel.png differs from tests/golden/picture.png: $differing pixels"
 echo "fresh-root: build/panel.png equals tests/golden/picture.png pixel for pixel"

@@ -1,10 +1,15 @@
 # What `cmake --install` (make install) puts under the prefix:
 #   lib/liblcd2inch.a            the graphics library and the panel driver
 #   lib/liblcd2inch-<board>.a    each board library that was built
+#   lib/liblcd2inch-<part>.a     each component that was built (pictures,
+#                                text, ...): a library over the field's
+#                                own libraries, in a folder above src/
 #   include/lcd2inch/            their public headers
-#   lib/cmake/lcd2inch/          the CMake package: lcd2inch::lcd2inch and
-#                                lcd2inch::<board>, with its version file
-#   lib/pkgconfig/               lcd2inch.pc and lcd2inch-<board>.pc
+#   lib/cmake/lcd2inch/          the CMake package: lcd2inch::lcd2inch,
+#                                lcd2inch::<board> and lcd2inch::<part>,
+#                                with its version file
+#   lib/pkgconfig/               lcd2inch.pc, lcd2inch-<board>.pc and
+#                                lcd2inch-<part>.pc
 #   libexec/lcd2inch/lcd_demo    the demo program
 #   bin/lcd2inch-demo            starts the demo where its picture is
 #   share/lcd2inch/fruits8.bmp   the demo's picture
@@ -40,6 +45,7 @@ set_target_properties(lcd_core PROPERTIES OUTPUT_NAME ${LCD_PACKAGE} EXPORT_NAME
 target_include_directories(lcd_core INTERFACE $<INSTALL_INTERFACE:${LCD_INSTALL_INCLUDEDIR}>)
 install(TARGETS lcd_core EXPORT lcd2inch-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES src/lcd_gui.h src/lcd_2inch.h src/font24.h src/font24x24_cn.h src/board_io.h
+              src/lcd_colour.h src/lcd_lines.h src/lcd_pins.h src/st7789_commands.h
         DESTINATION ${LCD_INSTALL_INCLUDEDIR})
 set(LCD_PC_NAME ${LCD_PACKAGE})
 set(LCD_PC_DESCRIPTION "Graphics library and panel driver for a 240 x 320 ST7789 panel")
@@ -49,10 +55,12 @@ set(LCD_PC_LIBS_PRIVATE "")
 configure_file(${LCD_TEMPLATES}/package.pc.in ${LCD_GENERATED}/${LCD_PACKAGE}.pc @ONLY)
 install(FILES ${LCD_GENERATED}/${LCD_PACKAGE}.pc DESTINATION ${LCD_INSTALL_PKGCONFIGDIR})
 
-# A board library's dependencies as the package config finds them and as
-# pkg-config lists them. A static library does not carry them itself.
+# A library's dependencies as the package config finds them and as
+# pkg-config lists them. A static library does not carry them itself, so
+# every target it links needs a rule here; configuring stops on one that
+# has none rather than installing a package that cannot be linked.
 set(LCD_CONFIG_DEPENDENCIES "")
-function(lcd_board_dependencies target config_var requires_var libs_var)
+function(lcd_library_dependencies target config_var requires_var libs_var)
   set(config "${${config_var}}")
   set(requires "")
   set(libs "")
@@ -60,16 +68,41 @@ function(lcd_board_dependencies target config_var requires_var libs_var)
   if(NOT links)
     set(links "")
   endif()
+  get_property(installed GLOBAL PROPERTY LCD_INSTALLED_TARGETS)
   foreach(link IN LISTS links)
     if(link MATCHES "^\\$<")
       message(FATAL_ERROR "${target} links ${link}: give it an install rule in cmake/install.cmake")
+    elseif(link STREQUAL "lcd_core")
+      list(APPEND requires ${LCD_PACKAGE})
+    elseif(link IN_LIST installed)
+      get_target_property(name ${link} EXPORT_NAME)
+      list(APPEND requires ${LCD_PACKAGE}-${name})
     elseif(link STREQUAL "PNG::PNG")
       string(APPEND config "find_dependency(PNG)\n")
       list(APPEND requires libpng)
+    elseif(link STREQUAL "JPEG::JPEG")
+      string(APPEND config "find_dependency(JPEG)\n")
+      list(APPEND requires libjpeg)
+    elseif(link STREQUAL "Freetype::Freetype")
+      string(APPEND config "find_dependency(Freetype)\n")
+      list(APPEND requires freetype2)
+    elseif(link STREQUAL "Fontconfig::Fontconfig")
+      string(APPEND config "find_dependency(Fontconfig)\n")
+      list(APPEND requires fontconfig)
+    elseif(link STREQUAL "harfbuzz::harfbuzz")
+      string(APPEND config "find_dependency(harfbuzz)\n")
+      list(APPEND requires harfbuzz)
     elseif(link STREQUAL "SDL2::SDL2" OR link STREQUAL "PkgConfig::SDL2_PC")
       # The export may name it either way (the build's alias is resolved).
       string(APPEND config "lcd2inch_find_sdl2()\n")
       list(APPEND requires sdl2)
+    elseif(link MATCHES "^PkgConfig::LCD_PC_(.+)$")
+      # A pkg-config module found as pkg_check_modules(LCD_PC_<MODULE>
+      # IMPORTED_TARGET <module>), which the package config finds again
+      # under the same target name.
+      string(TOLOWER "${CMAKE_MATCH_1}" module)
+      string(APPEND config "lcd2inch_find_pkg(${module})\n")
+      list(APPEND requires ${module})
     elseif(link STREQUAL "Threads::Threads")
       string(APPEND config "find_dependency(Threads)\n")
       list(APPEND libs -pthread)
@@ -81,6 +114,7 @@ function(lcd_board_dependencies target config_var requires_var libs_var)
       list(APPEND libs -l${link})
     endif()
   endforeach()
+  list(REMOVE_DUPLICATES requires)
   list(JOIN requires " " requires)
   list(JOIN libs " " libs)
   set(${config_var} "${config}" PARENT_SCOPE)
@@ -88,11 +122,14 @@ function(lcd_board_dependencies target config_var requires_var libs_var)
   set(${libs_var} "${libs}" PARENT_SCOPE)
 endfunction()
 
-# Each board library that was built, installed as lib<package>-<name>.a and
-# exported as lcd2inch::<name>, with the headers a user needs of it (paths
-# in the source tree, installed under the same folder names).
+# Each board and component library that was built, installed as
+# lib<package>-<name>.a and exported as lcd2inch::<name>, with the headers
+# a user needs of it (paths in the source tree, installed under the same
+# folder names). `kind` is BOARDS or COMPONENTS: the list the package
+# config names it in.
 set(LCD_INSTALLED_BOARDS "")
-function(lcd_install_board target name description)
+set(LCD_INSTALLED_COMPONENTS "")
+function(lcd_install_library kind target name description)
   if(NOT TARGET ${target})
     return()
   endif()
@@ -123,7 +160,7 @@ function(lcd_install_board target name description)
     install(FILES ${header} DESTINATION ${LCD_INSTALL_INCLUDEDIR}/${folder})
   endforeach()
 
-  lcd_board_dependencies(${target} LCD_CONFIG_DEPENDENCIES requires libs)
+  lcd_library_dependencies(${target} LCD_CONFIG_DEPENDENCIES requires libs)
   set(LCD_PC_NAME ${LCD_PACKAGE}-${name})
   set(LCD_PC_DESCRIPTION "${description}")
   set(LCD_PC_LIB ${LCD_PACKAGE}-${name})
@@ -132,43 +169,23 @@ function(lcd_install_board target name description)
   configure_file(${LCD_TEMPLATES}/package.pc.in ${LCD_GENERATED}/${LCD_PC_NAME}.pc @ONLY)
   install(FILES ${LCD_GENERATED}/${LCD_PC_NAME}.pc DESTINATION ${LCD_INSTALL_PKGCONFIGDIR})
 
-  list(APPEND LCD_INSTALLED_BOARDS ${name})
-  set(LCD_INSTALLED_BOARDS "${LCD_INSTALLED_BOARDS}" PARENT_SCOPE)
+  list(APPEND LCD_INSTALLED_${kind} ${name})
+  set(LCD_INSTALLED_${kind} "${LCD_INSTALLED_${kind}}" PARENT_SCOPE)
   set(LCD_CONFIG_DEPENDENCIES "${LCD_CONFIG_DEPENDENCIES}" PARENT_SCOPE)
 endfunction()
 
-lcd_install_board(wiringpi_standin standin
+# The boards, each a library in a folder of its own beside src/. A new
+# board is added to this list.
+lcd_install_library(BOARDS wiringpi_standin standin
   "The host stand-in board: wiringPi's calls over an emulated ST7789 panel"
   standin/standin.h)
-lcd_install_board(wiringpi_linux linux
+lcd_install_library(BOARDS wiringpi_linux linux
   "The Linux board: wiringPi's calls over the kernel's SPI and GPIO devices")
 
-# Every other board: a library in a top-level folder of its own, beside
-# src/, installed under the folder's name (lcd2inch::<folder>), or under
-# its own where a folder holds more than one.
-get_property(LCD_FOLDERS DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
-foreach(folder IN LISTS LCD_FOLDERS)
-  get_filename_component(folder_name ${folder} NAME)
-  if(folder_name MATCHES "^(standin|tests|bench|tools|examples)$")
-    continue()
-  endif()
-  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-  set(libraries "")
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(type MATCHES "^(STATIC|SHARED)_LIBRARY$")
-      list(APPEND libraries ${target})
-    endif()
-  endforeach()
-  list(LENGTH libraries count)
-  foreach(target IN LISTS libraries)
-    set(board_name ${folder_name})
-    if(count GREATER 1)
-      set(board_name ${target})
-    endif()
-    lcd_install_board(${target} ${board_name} "A board: wiringPi's calls for the panel (${folder_name}/)")
-  endforeach()
-endforeach()
+# The components, each a library in a folder of its own above src/ over the
+# field's library for its concern, installed where it was built. A
+# component that links another is listed after it. A new component is
+# added to this list.
 
 # The package config and its targets.
 install(EXPORT lcd2inch-targets NAMESPACE ${LCD_PACKAGE}:: DESTINATION ${LCD_INSTALL_CMAKEDIR})

@@ -33,19 +33,34 @@ void say(const char *format, ...)
     va_end(args);
 }
 
-void say_once(const char *kind, const char *format, ...)
+namespace {
+
+bool first_time(const std::string &key)
 {
-    // Kinds already said; never destroyed, since the PWM thread may still
+    // Keys already said; never destroyed, since the PWM thread may still
     // say something while the process exits.
     static auto *said = new std::set<std::string>;
-    {
-        std::lock_guard<std::mutex> lock(said_mutex);
-        if (!said->insert(kind).second)
-            return;
-    }
+    std::lock_guard<std::mutex> lock(said_mutex);
+    return said->insert(key).second;
+}
+
+}  // namespace
+
+void say_once(const char *kind, const char *format, ...)
+{
     va_list args;
     va_start(args, format);
-    vsay(format, args);
+    if (first_time(kind))
+        vsay(format, args);
+    va_end(args);
+}
+
+void say_once_for_pin(const char *kind, int pin, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    if (first_time(std::string(kind) + " " + std::to_string(pin)))
+        vsay(format, args);
     va_end(args);
 }
 
@@ -58,7 +73,8 @@ int wiringPiSetup(void) { return linuxboard::gpio_setup(); }
 void pinMode(int pin, int mode)
 {
     if (mode != BOARD_OUTPUT) {
-        linuxboard::say_once("mode", "pinMode(%d, %d): only outputs (mode 1) are supported; ignored", pin, mode);
+        linuxboard::say_once_for_pin("mode", pin, "pinMode(%d, %d): only outputs (mode 1) are supported; ignored", pin,
+                                     mode);
         return;
     }
     // The program drives chip select itself; here the SPI controller does,

@@ -27,6 +27,17 @@ const char *const PI_LABELS[] = {"pinctrl-bcm2835", "pinctrl-bcm2711", "pinctrl-
 constexpr int CHIPS_TRIED = 16;
 // Names another chip, by label or by device path, for other boards.
 const char CHIP_SETTING[] = "LCD_GPIO_CHIP";
+// A longer setting is quoted by its start and its length, so that the
+// line's cause and fix always fit in it.
+constexpr std::size_t SETTING_QUOTED = 64;
+
+std::string quoted(const char *setting)
+{
+    const std::size_t length = std::strlen(setting);
+    if (length <= SETTING_QUOTED)
+        return setting;
+    return std::string(setting, SETTING_QUOTED) + "... (" + std::to_string(length) + " characters)";
+}
 
 // wiringPi's numbering of the 40-pin header: pin -> BCM line offset.
 constexpr std::array<int, 32> WIRINGPI_TO_BCM = {
@@ -99,16 +110,18 @@ int open_named_chip(const char *path, std::string &name)
 {
     const int fd = open(path, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        say_once("gpio-setup", "cannot open %s (%s): %s", path, CHIP_SETTING, std::strerror(errno));
+        say_once("gpio-setup", "cannot open %s (%s): %s", quoted(path).c_str(), CHIP_SETTING,
+                 std::strerror(errno));
         return -1;
     }
     std::string label;
     if (!label_of(fd, label)) {
-        say_once("gpio-setup", "%s (%s) is not a GPIO chip: %s", path, CHIP_SETTING, std::strerror(errno));
+        say_once("gpio-setup", "%s (%s) is not a GPIO chip: %s", quoted(path).c_str(), CHIP_SETTING,
+                 std::strerror(errno));
         close(fd);
         return -1;
     }
-    name = std::string(path) + " (" + label + ")";
+    name = quoted(path) + " (" + label + ")";
     return fd;
 }
 
@@ -116,7 +129,7 @@ void say_not_found(const char *setting, bool denied)
 {
     std::string looked_for;
     if (setting) {
-        looked_for = setting;
+        looked_for = quoted(setting);
     } else {
         const size_t n = sizeof PI_LABELS / sizeof PI_LABELS[0];
         for (size_t i = 0; i < n; ++i)
@@ -168,7 +181,7 @@ bool gpio_output(int pin)
 {
     const int line = bcm_line(pin);
     if (line < 0) {
-        say_once("pin", "pin %d has no line on the 40-pin header; ignored", pin);
+        say_once_for_pin("pin", pin, "pin %d has no line on the 40-pin header; ignored", pin);
         return false;
     }
     Gpio &g = gpio();
@@ -176,7 +189,7 @@ bool gpio_output(int pin)
     if (g.line_fd[size_t(line)] >= 0)
         return true;
     if (g.chip < 0) {
-        say_once("no-chip", "pin %d: no GPIO chip (wiringPiSetup failed or was not called)", pin);
+        say_once_for_pin("no-chip", pin, "pin %d: no GPIO chip (wiringPiSetup failed or was not called)", pin);
         return false;
     }
     gpio_v2_line_request request{};
@@ -189,7 +202,7 @@ bool gpio_output(int pin)
     request.config.attrs[0].attr.values = 0;  // low from the start
     request.config.attrs[0].mask = 1;
     if (ioctl(g.chip, GPIO_V2_GET_LINE_IOCTL, &request) < 0) {
-        say_once("request", "cannot have GPIO %d (pin %d) of %s as an output: %s", line, pin,
+        say_once_for_pin("request", pin, "cannot have GPIO %d (pin %d) of %s as an output: %s", line, pin,
                  g.chip_name.c_str(), std::strerror(errno));
         return false;
     }
@@ -201,7 +214,7 @@ void gpio_write(int pin, int value)
 {
     const int line = bcm_line(pin);
     if (line < 0) {
-        say_once("pin", "pin %d has no line on the 40-pin header; ignored", pin);
+        say_once_for_pin("pin", pin, "pin %d has no line on the 40-pin header; ignored", pin);
         return;
     }
     Gpio &g = gpio();
@@ -211,14 +224,14 @@ void gpio_write(int pin, int value)
         fd = g.line_fd[size_t(line)];
     }
     if (fd < 0) {
-        say_once("not-output", "digitalWrite to pin %d, which is not an output; ignored", pin);
+        say_once_for_pin("not-output", pin, "digitalWrite to pin %d, which is not an output; ignored", pin);
         return;
     }
     gpio_v2_line_values values{};
     values.bits = value ? 1 : 0;
     values.mask = 1;
     if (ioctl(fd, GPIO_V2_LINE_SET_VALUES_IOCTL, &values) < 0)
-        say_once("write", "cannot set GPIO %d (pin %d): %s", line, pin, std::strerror(errno));
+        say_once_for_pin("write", pin, "cannot set GPIO %d (pin %d): %s", line, pin, std::strerror(errno));
 }
 
 }  // namespace linuxboard

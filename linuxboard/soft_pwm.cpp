@@ -91,14 +91,15 @@ void stop_all()
 int soft_pwm_create(int pin, int value, int range)
 {
     if (pin < 0 || pin >= PINS || range <= 0) {
-        say_once("pwm-create", "softPwmCreate(%d, %d, %d): no such pin or range; no PWM started", pin, value, range);
+        say_once_for_pin("pwm-create", pin, "softPwmCreate(%d, %d, %d): no such pin or range; no PWM started", pin,
+                         value, range);
         return -1;
     }
     SoftPwm &s = soft_pwm();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.pins[size_t(pin)]) {
-            say_once("pwm-twice", "softPwmCreate: a soft PWM already runs on pin %d", pin);
+            say_once_for_pin("pwm-twice", pin, "softPwmCreate: a soft PWM already runs on pin %d", pin);
             return -1;
         }
     }
@@ -124,7 +125,7 @@ void soft_pwm_write(int pin, int value)
         std::lock_guard<std::mutex> lock(s.mutex);
         Pwm *p = pin >= 0 && pin < PINS ? s.pins[size_t(pin)].get() : nullptr;
         if (!p) {
-            say_once("pwm-write", "softPwmWrite on pin %d, where no soft PWM runs; ignored", pin);
+            say_once_for_pin("pwm-write", pin, "softPwmWrite on pin %d, where no soft PWM runs; ignored", pin);
             return;
         }
         p->value = std::min(std::max(value, 0), p->range);

@@ -19,14 +19,32 @@ namespace linuxboard {
 namespace {
 
 constexpr int CHANNELS = 2;
-// spidev refuses a message longer than its buffer, a module parameter.
+// spidev's buffers, a module parameter: spidev_message() in the kernel's
+// drivers/spi/spidev.c reserves each transfer's length rounded up to
+// ARCH_KMALLOC_MINALIGN in its transmit buffer and again in its receive
+// buffer, and refuses a message with EMSGSIZE once either passes bufsiz.
 const char BUFSIZ_PATH[] = "/sys/module/spidev/parameters/bufsiz";
 constexpr std::size_t DEFAULT_BUFSIZ = 4096;
+// The largest ARCH_KMALLOC_MINALIGN among the Pi's kernels: 128 on 64-bit
+// kernels before Linux 6.5 (Raspberry Pi OS's 6.1), where
+// arch/arm64/include/asm/cache.h sets ARCH_DMA_MINALIGN to 128 and
+// include/linux/slab.h takes it as ARCH_KMALLOC_MINALIGN; from 6.5 arm64
+// sets ARCH_KMALLOC_MINALIGN to 8, and 32-bit kernels use L1_CACHE_BYTES
+// (32 or 64, arch/arm/include/asm/cache.h). A piece of a multiple of 128
+// bytes is its own rounded length under every one of them.
+constexpr std::size_t KMALLOC_MINALIGN_MAX = 128;
+
+// The longest piece that fits spidev's buffers whatever the kernel, or 0
+// when not even one aligned piece does.
+constexpr std::size_t piece_for(std::size_t bufsiz) { return bufsiz / KMALLOC_MINALIGN_MAX * KMALLOC_MINALIGN_MAX; }
+static_assert(piece_for(DEFAULT_BUFSIZ) == DEFAULT_BUFSIZ, "the default buffer is sent in whole pieces");
+static_assert(piece_for(5000) == 4992 && piece_for(KMALLOC_MINALIGN_MAX - 1) == 0, "pieces are aligned");
 
 struct Spi {
     std::mutex mutex;
     std::array<int, CHANNELS> fd{-1, -1};
-    std::size_t bufsiz = 0;  // 0: not read yet
+    bool bufsiz_read = false;
+    std::size_t piece = 0;  // the longest message; 0: none fits
 };
 
 Spi &spi()
@@ -109,23 +127,31 @@ int spi_setup(int channel, int speed)
         close(fd);
         return -1;
     }
-    if (s.bufsiz == 0)
-        s.bufsiz = read_bufsiz();
+    if (!s.bufsiz_read) {
+        s.bufsiz_read = true;
+        const std::size_t bufsiz = read_bufsiz();
+        s.piece = piece_for(bufsiz);
+        if (s.piece == 0)
+            say("spidev's buffer is %zu bytes (%s), less than the %zu a transfer needs; nothing will be sent: "
+                "add spidev.bufsiz=%zu to /boot/firmware/cmdline.txt, then reboot",
+                bufsiz, BUFSIZ_PATH, KMALLOC_MINALIGN_MAX, DEFAULT_BUFSIZ);
+    }
     s.fd[size_t(channel)] = fd;
     return fd;
 }
 
 // One message of one transfer, tx and rx the same bytes (full duplex in
-// place), longer ones as consecutive messages of at most the spidev buffer.
+// place), longer ones as consecutive messages of whole aligned pieces of
+// the spidev buffer.
 int spi_transfer(int channel, unsigned char *data, int len)
 {
     int fd = -1;
-    std::size_t bufsiz = 0;
+    std::size_t piece = 0;
     if (channel >= 0 && channel < CHANNELS) {
         Spi &s = spi();
         std::lock_guard<std::mutex> lock(s.mutex);
         fd = s.fd[size_t(channel)];
-        bufsiz = s.bufsiz;
+        piece = s.piece;
     }
     if (fd < 0) {
         say_once("spi-not-set-up", "transfer on SPI channel %d, which is not set up; nothing sent", channel);
@@ -135,9 +161,11 @@ int spi_transfer(int channel, unsigned char *data, int len)
         say_once("spi-arguments", "transfer of %d bytes from %p; nothing sent", len, static_cast<void *>(data));
         return -1;
     }
+    if (piece == 0)
+        return -1;  // said at set-up
     int sent = 0;
     do {
-        const std::size_t chunk = std::min(std::size_t(len - sent), bufsiz);
+        const std::size_t chunk = std::min(std::size_t(len - sent), piece);
         spi_ioc_transfer transfer;
         std::memset(&transfer, 0, sizeof transfer);  // speed_hz 0: the device's speed
         transfer.tx_buf = reinterpret_cast<uintptr_t>(data + sent);

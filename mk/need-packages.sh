@@ -4,45 +4,87 @@
 # missing is installed: directly as root, through `sudo -n` where that works
 # without a password; otherwise this stops with the line to type.
 # Where there is no dpkg-query (not Debian), it says nothing: CMake's own
-# messages then name what is missing.
+# messages then name what is missing. Needs nothing but sh and dpkg, so that
+# ./run and ./test can call it before make is there.
 #   sh mk/need-packages.sh cmake make g++ libgtest-dev
+#
+# The names reach dpkg-query and apt-get, perhaps as root: only names of
+# Debian's package-name form pass, each quoted and after `--`, so that none
+# is ever globbed or taken for an option.
+set -f
+
+lower=abcdefghijklmnopqrstuvwxyz
+digits=0123456789
+position=0
+for package; do
+  position=$((position + 1))
+  case $package in
+    '' | ? | [!$lower$digits]* | *[!$lower$digits+.-]*) ;;
+    *) continue ;;
+  esac
+  case $package in
+    *[![:print:]]*) shown="argument $position" ;;
+    *) shown="'$package'" ;;
+  esac
+  echo "not a Debian package name: $shown (two or more of a-z 0-9 + - ., the first a letter or digit)" >&2
+  exit 2
+done
+[ $# -gt 0 ] || exit 0
 command -v dpkg-query > /dev/null 2>&1 || exit 0
 
-missing=""
-installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "$@" 2> /dev/null)
-for package in "$@"; do
-  found=no
-  while read -r status name; do
-    if [ "$status" = ii ] && [ "$name" = "$package" ]; then
-      found=yes
-      break
-    fi
+# db:Status-Abbrev is three letters: the selection, the state, the error
+# flag. Installed is the state `i` with no error, whatever was selected: a
+# package on hold (`hi`) is as installed as any other.
+installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' -- "$@" 2> /dev/null)
+is_installed() {
+  while IFS= read -r line; do
+    case $line in
+      ?"i  $1") return 0 ;;
+    esac
   done <<LIST
 $installed
 LIST
-  [ $found = yes ] || missing="$missing $package"
-done
-[ -n "$missing" ] || exit 0
-
-# $missing is a list of package names, split on purpose.
-install_missing() {
-  echo "installing the Debian packages that the build and the tests need:$missing" >&2
-  # shellcheck disable=SC2086
-  "$@" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing >&2 && return 0
-  # An empty or stale package list: fetch it once and try again.
-  "$@" apt-get update >&2 &&
-    "$@" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing >&2
+  return 1
 }
 
-if [ "$(id -u)" = 0 ]; then
-  install_missing && exit 0
-elif sudo -n true > /dev/null 2>&1; then
-  install_missing sudo -n && exit 0
-else
-  echo "missing Debian packages:$missing" >&2
-  echo "install them with:" >&2
-  echo "    sudo apt-get install$missing" >&2
+# What is missing, kept in "$@".
+for package; do
+  shift
+  is_installed "$package" || set -- "$@" "$package"
+done
+[ $# -gt 0 ] || exit 0
+
+uid=$(id -u)
+as_root() {
+  if [ "$uid" = 0 ]; then
+    "$@"
+  else
+    sudo -n "$@"
+  fi
+}
+
+apt_install() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends -- "$@" >&2
+}
+
+install_missing() {
+  echo "installing the Debian packages that the build and the tests need: $*" >&2
+  apt_install "$@" && return 0
+  # An empty or stale package list: fetch it once and try again.
+  as_root apt-get update >&2 && apt_install "$@"
+}
+
+if [ "$uid" = 0 ] || sudo -n true > /dev/null 2>&1; then
+  install_missing "$@" && exit 0
+  echo "could not install: $* (apt-get's lines above say why)" >&2
   exit 1
 fi
-echo "could not install:$missing; try: sudo apt-get install$missing" >&2
+echo "missing Debian packages: $*" >&2
+if command -v sudo > /dev/null 2>&1; then
+  echo "install them with:" >&2
+  echo "    sudo apt-get install $*" >&2
+else
+  echo "install them as root with:" >&2
+  echo "    su -c 'apt-get install $*'" >&2
+fi
 exit 1

@@ -1,11 +1,15 @@
 // The panel driver: a 240 x 320 ST7789 panel on SPI channel 0.
 //
 // The driver works in the panel's native coordinates (240 columns, 320
-// rows) and keeps no variables: its state is the level of the chip-select
-// and data/command lines and the panel's own command state.
+// rows). Besides the levels of the chip-select and data/command lines and
+// the panel's own command state it keeps two things: the SPI clock that
+// the next Lcd_Init asks of the board (Lcd_Set_Speed), and, once a program
+// has called Display_changes, a copy of what it last sent to the panel's
+// memory, so that the next Display_changes sends only what differs.
 #ifndef LCD_2INCH_H
 #define LCD_2INCH_H
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -79,14 +83,46 @@ int Lcd_Init_status(void);
 
 // Prints "Init gpio for wiringpi\r", sets up wiringPi (on failure prints
 // "wiringPi lib init failed! \r" and goes on), the four pins, SPI channel 0
-// at LCD_SPI_SPEED (4 MHz) and the backlight at 80 %.
+// at the clock Lcd_Set_Speed chose (LCD_SPI_SPEED, 4 MHz, unless told) and
+// the backlight at 80 %.
 void Lcd_Gpio_Init(void);
+
+// The highest SPI clock the controller is specified for: its serial write
+// cycle is at least 16 ns.
+constexpr uint32_t LCD_SPI_WRITE_CYCLE_HZ = 62500000;
+// wiringPi takes the clock as an int.
+constexpr uint32_t LCD_SPI_SPEED_MAX = 2147483647;
+
+// The SPI clock in Hz that Lcd_Init asks of the board, from the next
+// Lcd_Init on (default LCD_SPI_SPEED). 1 to 2,147,483,647 Hz; 0 or more is
+// refused with one line on standard error, keeping the clock there was.
+// Above 62.5 MHz the clock is taken, with one line on standard error saying
+// that the controller is not specified for it. The Pi's kernel rounds the
+// clock down to what its divider gives (see the README).
+void Lcd_Set_Speed(uint32_t hz);
 
 // Sends the whole frame buffer: the full window, then 320 rows of 480
 // bytes, one transfer a row (or LCD_TRANSFER_ROWS rows, the last transfer
 // taking what is left). The buffer is left as it was. Leaves chip select low and
 // data/command high.
 void Display(const uint16_t *frame);
+
+// Sends only what differs from what the panel's memory holds, and returns
+// the bytes it put on the wire: commands, parameters and pixels. Each
+// window of changes goes out as Set_Window and its rows, with data/command
+// high, LCD_TRANSFER_ROWS of the window's rows a transfer as Display sends
+// them. Nothing changed: nothing is sent, not even a window, and the result
+// is 0 (the stand-in makes a frame only when pixels arrived, so such a
+// push makes none). The first call allocates the driver's copy of the
+// glass (153,600 bytes); if that fails it sends the whole frame as Display
+// does, says so once on standard error, and tries again at the next call.
+// The whole frame goes out too after Lcd_Init or Lcd_Sleep, and after the
+// program itself called Draw_Point, Set_Cursor, Spi_write_word or
+// Set_Window, which change the glass behind the copy's back. Display and
+// Lcd_Clear keep the copy up to date. Bytes a program sends with
+// wiringPiSPIDataRW itself cannot be seen: after them, call Display once.
+// Leaves chip select low and data/command high when it sent anything.
+uint32_t Display_changes(const uint16_t *frame);
 
 // Fills the whole panel with `colour` without touching the frame buffer.
 void Lcd_Clear(uint16_t colour);
@@ -103,5 +139,38 @@ void Set_Cursor(uint16_t x, uint16_t y);
 
 // Sends a 16-bit value as data, high byte first, in a selection of its own.
 void Spi_write_word(uint16_t value);
+
+// The backlight's brightness in percent, on the soft PWM that the set-up
+// creates over a range of 100 steps: 0 is off, 100 fully on (the set-up's
+// own level is 80). Values above 100 are taken as 100. Call it after
+// Lcd_Init, which sets the level back to 80.
+void Lcd_Set_Backlight(uint8_t percent);
+
+// Puts the panel to sleep: display off (DISPOFF), sleep in (SLPIN), then
+// the backlight off. The panel's memory is kept but no longer shown;
+// Lcd_Init wakes it again, with its reset and power-up. The driver no
+// longer knows the glass: the next Display_changes sends the whole frame.
+void Lcd_Sleep(void);
+
+// What Display_changes does before it sends, for tests and benchmarks: a
+// window is columns x_start to x_end - 1, rows y_start to y_end - 1, as
+// Set_Window takes them.
+struct Lcd_Window {
+    uint16_t x_start, y_start, x_end, y_end;
+};
+// Runs of changed rows are separated by unchanged ones, and each gives at
+// most two windows.
+constexpr int LCD_MAX_WINDOWS = 320;
+// Compares `frame` with `copy` (both 240 x 320 entries), writes the windows
+// that carry every difference, top to bottom, and brings `copy` up to
+// `frame`; returns how many windows there are (0: nothing differs).
+int Lcd_Find_Changes(const uint16_t *frame, uint16_t *copy, Lcd_Window *windows);
+// The bytes Display_changes puts on the wire for those windows.
+uint32_t Lcd_Window_Bytes(const Lcd_Window *windows, int count);
+
+// For tests: how the copy of the glass is allocated from now on (null: the
+// standard malloc). The copy held is released first; what `allocate`
+// returns is released with free.
+void Lcd_Set_Copy_Allocator(void *(*allocate)(std::size_t bytes));
 
 #endif

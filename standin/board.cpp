@@ -15,6 +15,7 @@
 
 #include "board_io.h"
 #include "standin/board.h"
+#include "standin/output_file.h"
 #include "standin/picture.h"
 #include "standin/record_file.h"
 #include "standin/report.h"
@@ -158,6 +159,20 @@ struct Board {
 
 Board *instance = nullptr;
 
+// "frame-" and 4 or more digits, ".png".
+bool is_frame_name(const std::string &name)
+{
+    return name.size() >= 14 && name.compare(0, 6, "frame-") == 0 && name.compare(name.size() - 4, 4, ".png") == 0 &&
+           name.find_first_not_of("0123456789", 6) == name.size() - 4;
+}
+
+std::string frame_path(const std::string &folder, uint64_t number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04llu.png", static_cast<unsigned long long>(number));
+    return (std::filesystem::path(folder) / name).string();
+}
+
 // A call as the record keeps it.
 Event call_event(Call call, int pin = -1, int value = 0, int range = 0, int result = 0)
 {
@@ -187,6 +202,11 @@ void apply(Board &b, const Settings &s)
     b.said_where = b.said_no_png = b.folder_made = false;
     if (!b.settings.frames.empty())
         b.make_frames_folder();
+    // Before the first picture: what killed runs left half-renamed.
+    if (!b.settings.png.empty())
+        sweep_stale_temporaries(b.settings.png);
+    if (!b.settings.frames.empty())
+        sweep_stale_temporaries(b.settings.frames, is_frame_name);
     if (!b.settings.record.empty())
         b.writer.open(b.settings.record, b.settings.record_limit);
     b.open_presenters();
@@ -221,13 +241,6 @@ bool pin_ok(int pin, const char *call)
         return true;
     report("pins", "%s: pin %d is not a wiringPi pin (0 to %d); ignored", call, pin, PINS - 1);
     return false;
-}
-
-std::string frame_path(const std::string &folder, uint64_t number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%04llu.png", static_cast<unsigned long long>(number));
-    return (std::filesystem::path(folder) / name).string();
 }
 
 // Where a person finds a picture, whatever directory the program runs in.
@@ -287,10 +300,7 @@ void Board::make_frames_folder()
     }
     uint64_t earlier = 0;
     for (const auto &entry : std::filesystem::directory_iterator(settings.frames, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() >= 14 && name.compare(0, 6, "frame-") == 0 &&
-            name.compare(name.size() - 4, 4, ".png") == 0 &&
-            name.find_first_not_of("0123456789", 6) == name.size() - 4)
+        if (is_frame_name(entry.path().filename().string()))
             ++earlier;
     }
     if (earlier)

@@ -1,6 +1,7 @@
 #include "standin/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,20 +32,26 @@ const char *kind_of(mode_t mode)
     return "not a regular file";
 }
 
+const char MARK[] = ".lcdsim-";
+const char SUFFIX[] = ".tmp";
+// More digits than any pid_t has: not a pid.
+constexpr std::size_t PID_DIGITS = 10;
+
 std::string folder_of(const std::string &path)
 {
     const fs::path folder = fs::path(path).parent_path();
     return folder.empty() ? "." : folder.string();
 }
 
-// ".<name>.lcdsim-<pid>-<n>.tmp" beside the destination: recognisable, and
-// unique among the processes and the files of this one.
+// ".<name>.lcdsim-<pid>-<n>.tmp" beside the destination (temporary_owner
+// reads it back): recognisable, and unique among the processes and the
+// files of this one.
 std::string temporary_name(const std::string &path)
 {
     static std::atomic<unsigned long> counter{0};
     const fs::path p(path);
-    const std::string name = "." + p.filename().string() + ".lcdsim-" + std::to_string(getpid()) + "-" +
-                             std::to_string(++counter) + ".tmp";
+    const std::string name = "." + p.filename().string() + MARK + std::to_string(getpid()) + "-" +
+                             std::to_string(++counter) + SUFFIX;
     return (p.parent_path() / name).string();
 }
 
@@ -66,7 +73,58 @@ std::string name_unnamed(int fd, const std::string &path)
     return "";
 }
 
+// Only a pid that names no process here counts as gone: EPERM (a process
+// of another user) and every other answer count as alive.
+bool process_gone(long pid) { return kill(pid_t(pid), 0) == -1 && errno == ESRCH; }
+
+// The digits at the start of `text`, at most `most` of them.
+std::size_t digits_at_start(const std::string &text, std::size_t most)
+{
+    std::size_t n = 0;
+    while (n < text.size() && n < most && text[n] >= '0' && text[n] <= '9')
+        ++n;
+    return n;
+}
+
 }  // namespace
+
+long temporary_owner(const std::string &entry, const std::string &name)
+{
+    const std::string start = "." + name + MARK;
+    if (entry.size() <= start.size() || entry.compare(0, start.size(), start) != 0)
+        return 0;
+    const std::string rest = entry.substr(start.size());
+    const std::size_t pid_digits = digits_at_start(rest, PID_DIGITS);
+    if (pid_digits == 0 || pid_digits == PID_DIGITS || rest[0] == '0' || rest.compare(pid_digits, 1, "-") != 0)
+        return 0;
+    const std::string tail = rest.substr(pid_digits + 1);
+    const std::size_t n_digits = digits_at_start(tail, tail.size());
+    return n_digits > 0 && tail.substr(n_digits) == SUFFIX ? std::stol(rest.substr(0, pid_digits)) : 0;
+}
+
+void sweep_stale_temporaries(const std::string &folder, const std::function<bool(const std::string &)> &is_output)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path &entry = it->path();
+        const std::string file = entry.filename().string();
+        const std::size_t mark = file.rfind(MARK);
+        if (file[0] != '.' || mark == std::string::npos || mark < 1)
+            continue;
+        const std::string name = file.substr(1, mark - 1);
+        struct stat st {};
+        const long pid = is_output(name) ? temporary_owner(file, name) : 0;
+        if (pid != 0 && lstat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode) && process_gone(pid))
+            unlink(entry.c_str());
+    }
+}
+
+void sweep_stale_temporaries(const std::string &path)
+{
+    const std::string name = fs::path(path).filename().string();
+    sweep_stale_temporaries(folder_of(path), [&](const std::string &n) { return n == name; });
+}
 
 std::string other_kind_of_file(const std::string &path)
 {

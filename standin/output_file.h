@@ -6,6 +6,7 @@
 #define STANDIN_OUTPUT_FILE_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace standin {
@@ -18,6 +19,22 @@ std::string other_kind_of_file(const std::string &path);
 // Equal for two paths of one file: its device and inode when it exists,
 // else its folder resolved, then its name (so "./x" and "x" are one).
 std::string file_identity(const std::string &path);
+
+// The names of temporaries a picture written through WholeFile may have,
+// ".<name>.lcdsim-<pid>-<n>.tmp": the pid of the process that made it when
+// `entry` is one made for the output `name` by that pattern, else 0.
+long temporary_owner(const std::string &entry, const std::string &name);
+
+// Removes from `folder` the temporaries of WholeFile's pattern made for an
+// output whose name `is_output` accepts, by processes that no longer exist:
+// what runs killed between naming a finished picture and renaming it left.
+// Called before an output's first write. Any other name is left alone.
+// Folders shared across PID namespaces or hosts are out of scope: there a
+// live writer's pid may name no process here, and its temporary would go.
+void sweep_stale_temporaries(const std::string &folder, const std::function<bool(const std::string &)> &is_output);
+
+// The same for the one output `path`.
+void sweep_stale_temporaries(const std::string &path);
 
 // A file written as a stream from its start (the record, the capture), as a
 // shell's ">" would, but only a regular file or a new one. Returns null

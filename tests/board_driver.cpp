@@ -10,6 +10,7 @@
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
 #include "lcd_lines.h"
+#include "standin/st7789.h"
 #include "standin/standin.h"
 #include "support/canvas.h"
 #include "support/panel_wire.h"
@@ -168,6 +169,51 @@ TEST_F(Driver, ClearSendsTheColourInEveryTransfer)
         ASSERT_EQ(sent[11 + y].bytes, row) << "transfer " << y;
     EXPECT_EQ(standin::pin_level(LCD_CS), 0);
     EXPECT_EQ(standin::pin_level(LCD_DC), 1);
+}
+
+// The soft PWM's value is the percent, at most 100, and nothing else goes
+// out.
+TEST_F(Driver, BacklightPercentIsThePwmValueUpToAHundred)
+{
+    const struct {
+        uint8_t percent;
+        int value;
+    } cases[] = {{0, 0}, {1, 1}, {55, 55}, {100, 100}, {101, 100}, {255, 100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.percent));
+        standin::clear_record();
+        Lcd_Set_Backlight(c.percent);
+        const std::vector<Event> &events = standin::record();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].call, Call::PwmWrite);
+        EXPECT_EQ(events[0].pin, LCD_BL);
+        EXPECT_EQ(events[0].value, c.value);
+        EXPECT_EQ(standin::pwm_value(LCD_BL), c.value);
+        EXPECT_EQ(standin::pwm_range(LCD_BL), 100);
+    }
+}
+
+TEST_F(Driver, SleepTurnsTheDisplayOffThenSleepsThenDarkensTheBacklight)
+{
+    std::vector<uint16_t> frame(FRAME_ENTRIES, Gui_buffer_entry(0x07E0));
+    Display(frame.data());
+    ASSERT_FALSE(standin::panel().glass_dark());
+    standin::clear_record();
+
+    Lcd_Sleep();
+
+    const std::vector<Event> &events = standin::record();
+    ASSERT_FALSE(events.empty());
+    const Event &last = events.back();
+    EXPECT_EQ(last.call, Call::PwmWrite);
+    EXPECT_EQ(last.pin, LCD_BL);
+    EXPECT_EQ(last.value, 0);
+    EXPECT_EQ(trace(std::vector<Event>(events.begin(), events.end() - 1)),
+              command(0x28) + ' ' + command(0x10));
+    EXPECT_TRUE(standin::panel().asleep());
+    EXPECT_FALSE(standin::panel().display_on());
+    EXPECT_TRUE(standin::panel().glass_dark());
+    EXPECT_EQ(standin::panel().memory_pixel(239, 319), 0x07E0) << "memory kept";
 }
 
 const std::string POWER_UP = wire_text(PANEL_POWER_UP);

@@ -449,32 +449,15 @@ protected:
     RgbImage scene_, picture_;
 };
 
-bool has_unnamed_files(const std::string &dir)
-{
-    const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
-    if (fd >= 0)
-        close(fd);
-    return fd >= 0;
-}
-
 // Killed at any moment, a run leaves the picture whole (the last one, or
-// none yet), and temporaries only from the instant between naming a
-// finished picture and renaming it, not one a killed run. (Where the file
-// system has no unnamed files, as overlayfs before Linux 6.6, a named
-// temporary is all there is: the runs then go to a tmpfs when root may
-// mount one, else only the pictures are checked.)
+// none yet). A run killed between naming a finished picture and renaming
+// it (or, where the file system has no unnamed files, as overlayfs before
+// Linux 6.6, anywhere while writing it) leaves a temporary; the next run
+// removes those of processes that are gone before it writes. However busy
+// the machine, one more bounded run then leaves none.
 TEST_F(PictureUnderStress, KilledRunsLeaveWholePicturesAndNoPileOfTemporaries)
 {
-    std::string dir = fresh("killed");
-    std::unique_ptr<Tmpfs> tmpfs;
-    if (!has_unnamed_files(dir)) {
-        tmpfs = std::make_unique<Tmpfs>(dir + "/tmpfs", "16m");
-        if (tmpfs->mounted()) {
-            fs::copy_file(dir + "/fruits8.bmp", dir + "/tmpfs/fruits8.bmp");
-            dir += "/tmpfs";
-        }
-    }
-    const bool unnamed = has_unnamed_files(dir);
+    const std::string dir = fresh("killed");
     // A whole run of a few frames first: the picture is there from then on,
     // and the kills fall anywhere within such a run, however fast it goes.
     const Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"}};
@@ -485,17 +468,92 @@ TEST_F(PictureUnderStress, KilledRunsLeaveWholePicturesAndNoPileOfTemporaries)
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
     ASSERT_EQ(whole_golden_picture(dir + "/panel.png", scene_, picture_), "");
     std::mt19937 random(14);
-    const int runs = 200;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < 200; ++i) {
         Running demo(dir, env);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % (span.count() + 1)));
         demo.kill_now();
         ASSERT_EQ(whole_golden_picture(dir + "/panel.png", scene_, picture_), "") << "after killed run " << i;
     }
-    if (unnamed)
-        EXPECT_LT(temporaries_in(dir).size(), size_t(runs / 20));
-    else
-        std::cout << "no unnamed files in " << dir << ": killed runs may leave a temporary each, not counted\n";
+    ASSERT_EQ(Running(dir, bounded).wait(), 0);
+    EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
+    EXPECT_EQ(whole_golden_picture(dir + "/panel.png", scene_, picture_), "");
+}
+
+// The pid of a process that has ended and been reaped: a pid no process has
+// (until the system hands it out again, far later).
+pid_t gone_pid()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child;
+}
+
+// Names planted before a run, and whether the run must remove each.
+struct Planted {
+    std::string name;
+    bool removed;
+    bool link = false;  // a symbolic link to a file outside, not a file
+};
+
+void plant(const std::string &dir, const std::vector<Planted> &files)
+{
+    write_text(dir + "/victim", "precious");
+    for (const Planted &p : files) {
+        if (p.link)
+            fs::create_symlink(fs::absolute(dir + "/victim"), dir + "/" + p.name);
+        else
+            write_text(dir + "/" + p.name, "left by a killed run");
+    }
+}
+
+void expect_swept(const std::string &dir, const std::vector<Planted> &files)
+{
+    for (const Planted &p : files)
+        EXPECT_EQ(!fs::exists(fs::symlink_status(dir + "/" + p.name)), p.removed) << p.name;
+    EXPECT_EQ(read_file(dir + "/victim"), "precious");
+}
+
+// Only its own writer's pattern, only for its outputs, and only of a
+// process that is gone: a live one (this test), one the run may not signal
+// or that is there (pid 1), any other name and anything but a file stay.
+TEST_F(PictureUnderStress, ARunRemovesTheTemporariesOfGoneRunsOfItsOutputsAndNothingElse)
+{
+    const std::string dir = fresh("sweep");
+    const std::string gone = std::to_string(gone_pid()), alive = std::to_string(getpid());
+    const std::vector<Planted> here = {
+        {".panel.png.lcdsim-" + gone + "-1.tmp", true},
+        {".panel.png.lcdsim-" + gone + "-17.tmp", true},
+        {".panel.png.lcdsim-" + alive + "-1.tmp", false},
+        {".panel.png.lcdsim-1-1.tmp", false},
+        {".other.png.lcdsim-" + gone + "-1.tmp", false},
+        {".panel.png.lcdsim-" + gone + "-1.tmp~", false},
+        {".panel.png.lcdsim-0" + gone + "-1.tmp", false},
+        {".panel.png.lcdsim-" + gone + "-.tmp", false},
+        {".panel.png.lcdsim-" + gone + ".tmp", false},
+        {"panel.png.lcdsim-" + gone + "-1.tmp", false},
+        {".panel.png.lcdsim-" + gone + "-2.tmp", false, true},
+        {".panel.png." + gone + ".tmp", false},
+    };
+    const std::vector<Planted> frames = {
+        {".frame-0003.png.lcdsim-" + gone + "-1.tmp", true},
+        {".frame-12345.png.lcdsim-" + gone + "-4.tmp", true},
+        {".frame-3.png.lcdsim-" + gone + "-1.tmp", false},
+        {".notes.lcdsim-" + gone + "-1.tmp", false},
+        {".frame-0003.png.lcdsim-" + alive + "-1.tmp", false},
+    };
+    fs::create_directory(dir + "/f");
+    plant(dir, here);
+    plant(dir + "/f", frames);
+    const ProgramRun run = run_program(
+        LCD_DEMO_PATH, dir,
+        {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_STOP_AFTER", "1"}, {"LCDSIM_PNG", "panel.png"}, {"LCDSIM_FRAMES", "f"}});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    expect_swept(dir, here);
+    expect_swept(dir + "/f", frames);
 }
 
 // Two runs on one picture, and a reader looking at it all the while: every
@@ -539,6 +597,29 @@ TEST(Generators, AFullDiskKeepsTheOldOutputAndSaysWhy)
               "make_fruit_picture: cannot write full/fruits8.bmp: " + disk.cause() + "\n");
     EXPECT_EQ(read_file(dir + "/full/fruits8.bmp"), "old");
     EXPECT_EQ(temporaries_in(dir + "/full"), std::vector<std::string>{});
+}
+
+// The generators remove what their killed runs left (".<name>.<pid>.tmp")
+// in the same way, and only that.
+TEST(Generators, ARunRemovesTheTemporariesOfGoneRunsOfItsOutputAndNothingElse)
+{
+    if (std::string(LCD_PICTURE_TOOL).empty())
+        GTEST_SKIP() << "the generators are not built here (LCD_TOOLS off)";
+    const std::string dir = fresh_directory("generator-sweep");
+    const std::string gone = std::to_string(gone_pid()), alive = std::to_string(getpid());
+    const std::vector<Planted> files = {
+        {".fruits8.bmp." + gone + ".tmp", true},
+        {".fruits8.bmp." + alive + ".tmp", false},
+        {".fruits8.bmp.1.tmp", false},
+        {".fruits8.bmp.x" + gone + ".tmp", false},
+        {".fruits8.bmp.0" + gone + ".tmp", false},
+        {".other.bmp." + gone + ".tmp", false},
+        {".fruits8.bmp.lcdsim-" + gone + "-1.tmp", false},
+    };
+    plant(dir, files);
+    Running tool(dir, {}, LCD_PICTURE_TOOL, {"fruits8.bmp"}, ".tool-stderr");
+    EXPECT_EQ(tool.wait(), 0) << read_file(dir + "/.tool-stderr");
+    expect_swept(dir, files);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "standin/standin.h"
+#include "support/demo_run.h"
 #include "support/fake_kernel.h"
 
 namespace {
@@ -64,6 +65,9 @@ const SetupCase SETUP_CASES[] = {
      "wiringPiSPISetup -1\nwiringPiSPISetup -1\n",
      "linuxboard: cannot open /dev/spidev0.0: No such file or directory; enable SPI: dtparam=spi=on in "
      "/boot/firmware/config.txt, then reboot\n"},
+    {"spi-off", SPI_UP, {{"FAKEKERNEL_SPIDEV", "off"}}, "wiringPiSPISetup -1\n",
+     "linuxboard: cannot open /dev/spidev0.0: No such file or directory; enable SPI: dtparam=spi=on in "
+     "/boot/firmware/config.txt, then reboot\n"},
     {"spi-denied", SPI_UP, {{"FAKEKERNEL_SPIDEV", "denied"}}, "wiringPiSPISetup -1\n",
      "linuxboard: cannot open /dev/spidev0.0: Permission denied; add your user to the spi group (then log in "
      "again)\n"},
@@ -84,6 +88,15 @@ const SetupCase SETUP_CASES[] = {
      "wiringPiSetup 0\n", ""},
     {"chip-named-missing", {"setup"}, {{"LCD_GPIO_CHIP", "gpio-sunxi"}}, "wiringPiSetup -1\n",
      "linuxboard: no GPIO chip labelled gpio-sunxi among /dev/gpiochip0 to /dev/gpiochip15\n"},
+    // A long setting is quoted by its first 64 characters and its length.
+    {"chip-named-64", {"setup"}, {{"LCD_GPIO_CHIP", std::string(64, 'g')}}, "wiringPiSetup -1\n",
+     "linuxboard: no GPIO chip labelled " + std::string(64, 'g') + " among /dev/gpiochip0 to /dev/gpiochip15\n"},
+    {"chip-named-600", {"setup"}, {{"LCD_GPIO_CHIP", std::string(600, 'g')}}, "wiringPiSetup -1\n",
+     "linuxboard: no GPIO chip labelled " + std::string(64, 'g') +
+         "... (600 characters) among /dev/gpiochip0 to /dev/gpiochip15\n"},
+    {"chip-path-600", {"setup"}, {{"LCD_GPIO_CHIP", "/dev" + repeated("/g", 298)}}, "wiringPiSetup -1\n",
+     "linuxboard: cannot open /dev" + repeated("/g", 30) + "... (600 characters) (LCD_GPIO_CHIP): No such file or "
+     "directory\n"},
 };
 
 TEST(LinuxBoard, SetsUpOrSaysWhatItLookedForAndTheFix)
@@ -121,6 +134,29 @@ TEST(LinuxBoard, RequestsEachPinAsAnOutputOfItsBcmLineInitiallyLow)
     EXPECT_EQ(c.run.err, "");
 }
 
+// Each failure is said once for each pin: one line's failure hides no
+// other line's.
+TEST(LinuxBoard, SaysAFailureOnceForEachPin)
+{
+    const Calls c = make_calls("once-a-pin", {"hold", "25", "hold", "22", "setup", "mode", "6", "1", "mode", "3", "1",
+                                              "mode", "6", "1", "mode", "3", "1", "write", "6", "1", "write", "3", "1",
+                                              "write", "6", "0", "mode", "5", "0", "mode", "4", "0", "mode", "5", "0"});
+    EXPECT_EQ(c.run.out, "request 25 ok\nrequest 22 ok\nwiringPiSetup 0\n");
+    EXPECT_EQ(c.run.err,
+              "linuxboard: cannot have GPIO 25 (pin 6) of /dev/gpiochip0 (pinctrl-bcm2711) as an output: Device or "
+              "resource busy\n"
+              "linuxboard: cannot have GPIO 22 (pin 3) of /dev/gpiochip0 (pinctrl-bcm2711) as an output: Device or "
+              "resource busy\n"
+              "linuxboard: digitalWrite to pin 6, which is not an output; ignored\n"
+              "linuxboard: digitalWrite to pin 3, which is not an output; ignored\n"
+              "linuxboard: pinMode(5, 0): only outputs (mode 1) are supported; ignored\n"
+              "linuxboard: pinMode(4, 0): only outputs (mode 1) are supported; ignored\n");
+
+    const Calls unset = make_calls("once-a-pin-no-chip", {"mode", "6", "1", "mode", "3", "1", "mode", "6", "1"});
+    EXPECT_EQ(unset.run.err, "linuxboard: pin 6: no GPIO chip (wiringPiSetup failed or was not called)\n"
+                             "linuxboard: pin 3: no GPIO chip (wiringPiSetup failed or was not called)\n");
+}
+
 TEST(LinuxBoard, FindsThePi5ChipWhateverItsNumber)
 {
     const Calls c = make_calls("pi-5", {"setup", "mode", "6", "1"},
@@ -128,12 +164,23 @@ TEST(LinuxBoard, FindsThePi5ChipWhateverItsNumber)
     EXPECT_EQ(c.log.starting("line-request"), (std::vector<std::string>{"line-request chip2 25 out consumer linux_calls"}));
 }
 
-// CE0 belongs to the SPI controller: the kernel refuses it to anyone, the
-// board never asks, and spidev lowers it for each message's bytes.
+// CE0 and CE1 belong to the SPI controller while SPI is on, spidev bound
+// or not: the kernel refuses them to anyone, the board never asks, and
+// spidev lowers CE0 for each message's bytes.
 TEST(LinuxBoard, LeavesChipSelectToTheKernel)
 {
-    const Calls refused = make_calls("ce0-refused", {"request", "8", "request", "17"});
-    EXPECT_EQ(refused.run.out, "request 8 Device or resource busy\nrequest 17 ok\n");
+    const std::pair<const char *, const char *> states[] = {
+        {"present", "request 8 Device or resource busy\nrequest 7 Device or resource busy\nrequest 17 ok\n"},
+        {"missing", "request 8 Device or resource busy\nrequest 7 Device or resource busy\nrequest 17 ok\n"},
+        {"off", "request 8 ok\nrequest 7 ok\nrequest 17 ok\n"},
+    };
+    for (const auto &[spidev, out] : states) {
+        SCOPED_TRACE(spidev);
+        const Calls refused = make_calls(std::string("ce-refused-") + spidev,
+                                         {"request", "8", "request", "7", "request", "17"},
+                                         {{"FAKEKERNEL_SPIDEV", spidev}});
+        EXPECT_EQ(refused.run.out, out);
+    }
 
     const std::vector<std::string> calls = {"setup", "mode", "10", "1", "write", "10", "0", "spi", "0", "4000000",
                                             "rw", "0", "3", "write", "10", "1", "spi", "1", "4000000", "rw", "1", "2"};
@@ -148,22 +195,54 @@ TEST(LinuxBoard, LeavesChipSelectToTheKernel)
     EXPECT_TRUE(c.transfers[1].cs);  // spidev0.1 lowers CE1: the panel is not selected
 }
 
-// A transfer longer than spidev's buffer goes out as consecutive messages,
-// in order, and returns the whole length.
+// spidev's own check, as the fake kernel makes it: each transfer's length
+// rounded up to 128, in the transmit and the receive buffer apart, against
+// bufsiz.
+TEST(LinuxBoard, TheFakeKernelChecksEachBufferAsSpidevDoes)
+{
+    const std::vector<std::pair<std::string, std::string>> messages = {
+        {"4096tr", "message 4096"},        {"4097t", "message Message too long"},
+        {"2560t,2560r", "message 5120"},   {"2048t,2049t", "message Message too long"},
+        {"4000r,96t", "message 4096"},     {"3969r,100r", "message Message too long"},
+    };
+    std::vector<std::string> args;
+    std::string out;
+    for (const auto &[spec, result] : messages) {
+        args.insert(args.end(), {"message", spec});
+        out += result + "\n";
+    }
+    EXPECT_EQ(make_calls("spidev-check", args).run.out, out);
+
+    const Calls c = make_calls("spidev-check-5000", {"message", "5000tr", "message", "4992tr", "message", "4993r"},
+                               {{"FAKEKERNEL_BUFSIZ", "5000"}});
+    EXPECT_EQ(c.run.out, "message Message too long\nmessage 4992\nmessage Message too long\n");
+}
+
+// A transfer longer than spidev's buffer goes out as consecutive messages
+// of whole 128-byte multiples, in order, and returns the whole length.
 struct SplitCase {
     const char *name;
     Env env;
     std::vector<std::string> messages;
 };
 
+std::vector<std::string> messages_of(std::vector<int> lengths)
+{
+    std::vector<std::string> lines;
+    for (int n : lengths)
+        lines.push_back("spi0 message " + std::to_string(n) + " dc 0 rst 0");
+    return lines;
+}
+
 TEST(LinuxBoard, SplitsATransferAtTheSpidevBuffer)
 {
     const SplitCase cases[] = {
-        {"split-4096", {}, {"spi0 message 4096 dc 0 rst 0", "spi0 message 904 dc 0 rst 0"}},
-        {"split-unreadable", {{"FAKEKERNEL_BUFSIZ", "missing"}},
-         {"spi0 message 4096 dc 0 rst 0", "spi0 message 904 dc 0 rst 0"}},
-        {"split-65536", {{"FAKEKERNEL_BUFSIZ", "65536"}}, {"spi0 message 5000 dc 0 rst 0"}},
-        {"split-1000", {{"FAKEKERNEL_BUFSIZ", "1000"}}, std::vector<std::string>(5, "spi0 message 1000 dc 0 rst 0")},
+        {"split-4096", {}, messages_of({4096, 904})},
+        {"split-unreadable", {{"FAKEKERNEL_BUFSIZ", "missing"}}, messages_of({4096, 904})},
+        {"split-65536", {{"FAKEKERNEL_BUFSIZ", "65536"}}, messages_of({5000})},
+        {"split-5000", {{"FAKEKERNEL_BUFSIZ", "5000"}}, messages_of({4992, 8})},
+        {"split-1000", {{"FAKEKERNEL_BUFSIZ", "1000"}}, messages_of({896, 896, 896, 896, 896, 520})},
+        {"split-128", {{"FAKEKERNEL_BUFSIZ", "128"}}, messages_of(std::vector<int>(39, 128)) + messages_of({8})},
     };
     for (const SplitCase &t : cases) {
         SCOPED_TRACE(t.name);
@@ -177,6 +256,21 @@ TEST(LinuxBoard, SplitsATransferAtTheSpidevBuffer)
         for (size_t i = 0; i < sent.size(); ++i)
             ASSERT_EQ(sent[i], uint8_t(i * 7)) << "byte " << i;
     }
+}
+
+// Below 128 bytes not even one aligned piece fits: said once at set-up,
+// and nothing is sent.
+TEST(LinuxBoard, ABufferTooSmallForAnyPieceIsSaidAtSetUpAndSendsNothing)
+{
+    const Calls c = make_calls("bufsiz-100", SPI_UP + std::vector<std::string>{"rw", "0", "10", "rw", "0", "1"},
+                               {{"FAKEKERNEL_BUFSIZ", "100"}});
+    EXPECT_EQ(c.run.out, "wiringPiSPISetup fd\nwiringPiSPIDataRW -1\nwiringPiSPIDataRW -1\n");
+    EXPECT_EQ(c.run.err,
+              "linuxboard: spidev's buffer is 100 bytes (/sys/module/spidev/parameters/bufsiz), less than the 128 a "
+              "transfer needs; nothing will be sent: add spidev.bufsiz=4096 to /boot/firmware/cmdline.txt, then "
+              "reboot\n");
+    EXPECT_EQ(c.log.count("spi0 message"), 0);
+    EXPECT_TRUE(c.transfers.empty());
 }
 
 TEST(LinuxBoard, AFailingOrUnsetChannelReturnsMinusOneAndSaysSoOnce)

@@ -3,11 +3,11 @@
 // seconds, round and round. A picture the loader refuses is skipped, and
 // the slideshow says so under the loader's own line that gives the reason.
 //
-//   slideshow FOLDER [SECONDS]    SECONDS a picture, 3 by default
+//   slideshow FOLDER [SECONDS]    SECONDS a picture (1 to 86400, in digits),
+//                                 3 by default
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -63,12 +63,24 @@ void draw_caption(std::string name)
                  WHITE, BLACK);
 }
 
-// Whether `text` is a whole number of seconds from 1 to 3600.
+// A picture's time on the glass: at least a second, at most a day.
+constexpr unsigned int MOST_SECONDS = 86400;
+
+// Whether `text` is a whole number of seconds from 1 to MOST_SECONDS in
+// decimal digits alone: no sign, no space.
 bool parse_seconds(const char *text, unsigned int &seconds)
 {
-    char *end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 1 || value > 3600)
+    if (!*text)
+        return false;
+    unsigned long value = 0;
+    for (const char *c = text; *c; ++c) {
+        if (!std::isdigit(static_cast<unsigned char>(*c)))
+            return false;
+        value = value * 10 + static_cast<unsigned long>(*c - '0');
+        if (value > MOST_SECONDS)
+            return false;
+    }
+    if (value < 1)
         return false;
     seconds = static_cast<unsigned int>(value);
     return true;
@@ -80,7 +92,7 @@ int main(int argc, char **argv)
 {
     unsigned int seconds = 3;
     if (argc < 2 || argc > 3 || (argc == 3 && !parse_seconds(argv[2], seconds))) {
-        std::fprintf(stderr, "usage: slideshow FOLDER [SECONDS]   (SECONDS from 1 to 3600)\n");
+        std::fprintf(stderr, "usage: slideshow FOLDER [SECONDS]   (SECONDS from 1 to %u)\n", MOST_SECONDS);
         return 2;
     }
     const fs::path folder = argv[1];

@@ -79,6 +79,87 @@ TEST(Examples, ClockCountsOnFromTheGivenTime)
                       run_example("clock", folder, 3, {"2026-12-31T23:59:59"}));
 }
 
+const std::string METER_PROC = EXAMPLES + "/meter/proc";
+const std::vector<std::string> METER_RUN = {"--proc", METER_PROC, "--start", "2026-12-31T23:59:59"};
+
+std::vector<std::string> meter_args(const std::vector<std::string> &more)
+{
+    std::vector<std::string> args = METER_RUN;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Twelve ticks of four cores, from the last second of a year: the time
+// turns at tick 11, the graph takes its first second at tick 10. Tick 3
+// reads as tick 2 did, changes nothing, sends nothing and makes no frame:
+// eleven frames.
+TEST(Examples, MeterShowsItsTicksAndNoFrameForATickThatChangedNothing)
+{
+    const std::string folder = scratch_folder();
+    expect_golden_run("meter", folder, 11, run_example("meter", folder, 11, METER_RUN));
+}
+
+// LCDSIM_STOP_AFTER counts the frames that were sent: the third is tick 4's
+// with Display_changes, tick 3's (tick 2's glass again) when every tick is
+// pushed whole.
+TEST(Examples, MeterFramesCountOnlyThePushesThatSentPixels)
+{
+    if (!png_available())
+        GTEST_SKIP() << "no libpng in this build (Debian package libpng-dev): no frames";
+    const std::string golden = EXAMPLES + "/meter/golden/";
+    const struct {
+        std::vector<std::string> more;
+        const char *third;  // the golden frame the third frame shows
+    } runs[] = {{{}, "frame-0003.png"}, {{"--whole"}, "frame-0002.png"}};
+    for (const auto &r : runs) {
+        const std::string folder = scratch_folder();
+        SCOPED_TRACE(r.more.empty() ? "Display_changes" : "--whole");
+        const ProgramRun run = run_example("meter", folder, 3, meter_args(r.more));
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        RgbImage actual, expected;
+        std::string error;
+        ASSERT_TRUE(read_png(folder + "/frames/frame-0003.png", actual, error)) << error;
+        ASSERT_TRUE(read_png(golden + r.third, expected, error)) << error;
+        EXPECT_EQ(picture_difference(actual, expected, golden + r.third, folder, "meter-third"), "");
+        EXPECT_FALSE(fs::exists(folder + "/frames/frame-0004.png"));
+    }
+}
+
+// Once a second, on standard error, the frames a second and the mean bytes
+// a frame of that second; the clock it asks for reaches the board. The
+// frames a second depend on the machine's speed: only their form is held.
+TEST(Examples, MeterSaysItsRateOnceASecondAtTheClockAskedFor)
+{
+    const struct {
+        std::vector<std::string> more;
+        const char *bytes;
+        long speed;
+    } runs[] = {{{}, "35179", 4000000}, {{"--whole", "--speed", "32000000"}, "153611", 32000000}};
+    for (const auto &r : runs) {
+        const std::string folder = scratch_folder();
+        SCOPED_TRACE(r.bytes);
+        const ProgramRun run = run_program(program("meter"), folder,
+                                           {{"LCDSIM_VIRTUAL_TIME", "1"},
+                                            {"LCDSIM_PNG", "off"},
+                                            {"LCDSIM_RECORD", "record.txt"}},
+                                           meter_args(r.more));
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        std::vector<std::string> said;
+        for (const std::string &line : lines_of(run.err))
+            if (line.compare(0, 7, "meter: ") == 0)
+                said.push_back(line);
+        ASSERT_EQ(said.size(), 1u) << run.err;
+        // "meter: 9.8 frames a second, ..." with one decimal.
+        unsigned whole = 0, tenth = 0;
+        int end = 0;
+        const std::string rest = " frames a second, " + std::string(r.bytes) + " bytes a frame";
+        ASSERT_EQ(sscanf(said[0].c_str(), "meter: %u.%1u%n", &whole, &tenth, &end), 2) << said[0];
+        EXPECT_EQ(said[0].substr(size_t(end)), rest) << said[0];
+        const std::string setup = "spisetup channel=0 speed=" + std::to_string(r.speed) + " result=0\n";
+        EXPECT_NE(read_file(folder + "/record.txt").find(setup), std::string::npos) << setup;
+    }
+}
+
 // The folder in name order: two pictures, one cut short and one too large
 // (both skipped, each under the loader's reason), a file that is no BMP
 // (passed over), then round again.
@@ -101,22 +182,66 @@ struct Refusal {
     const char *example;
     std::vector<std::string> args;
     int status;
-    std::string line;  // on standard error
+    std::string err;  // the whole of standard error
 };
+
+const std::string USAGE_CLOCK = "usage: clock [YYYY-MM-DDTHH:MM:SS]   (a real date of the years 1970 to 9999)\n";
+const std::string USAGE_SLIDESHOW = "usage: slideshow FOLDER [SECONDS]   (SECONDS from 1 to 86400)\n";
+const std::string USAGE_METER =
+    "usage: meter [--proc DIR] [--start YYYY-MM-DDTHH:MM:SS] [--speed HZ] [--whole]\n";
 
 TEST(Examples, RefuseWhatTheyCannotShowWithTheirStatusAndLine)
 {
-    const std::string usage_clock = "usage: clock [YYYY-MM-DDTHH:MM:SS]\n";
-    const std::string usage_slideshow =
-        "usage: slideshow FOLDER [SECONDS]   (SECONDS from 1 to 3600)\n";
     const std::vector<Refusal> refusals = {
-        {"clock", {"2026-02-29T12:00:00"}, 2, usage_clock},
-        {"clock", {"2026-12-31T24:00:00"}, 2, usage_clock},
-        {"clock", {"2026-12-31 23:59:59"}, 2, usage_clock},
-        {"clock", {"2026-12-31T23:59:59", "more"}, 2, usage_clock},
-        {"slideshow", {}, 2, usage_slideshow},
-        {"slideshow", {"empty", "0"}, 2, usage_slideshow},
-        {"slideshow", {"empty", "3s"}, 2, usage_slideshow},
+        {"meter", {"--proc"}, 2, USAGE_METER},
+        {"meter", {"--start", "2026-02-30T00:00:00"}, 2, USAGE_METER},
+        {"meter", {"--start", "1969-12-31T23:59:59"}, 2, USAGE_METER},
+        {"meter", {"--start", "2026-12-31T23:59:59Z"}, 2, USAGE_METER},
+        {"meter", {"--speed", "0"}, 2, USAGE_METER},
+        {"meter", {"--speed", "2147483648"}, 2, USAGE_METER},
+        {"meter", {"--speed", "4MHz"}, 2, USAGE_METER},
+        {"meter", {"--speed", "-1"}, 2, USAGE_METER},
+        {"meter", {"extra"}, 2, USAGE_METER},
+        {"meter", {"--proc", "missing"}, 1, "meter: cannot read missing/stat.1: No such file or directory\n"},
+        {"meter", {"--proc", "empty"}, 1, "meter: cannot read empty/stat.1: No such file or directory\n"},
+        // Exactly YYYY-MM-DDTHH:MM:SS, digits where the form has them.
+        {"clock", {" 2026-1-1T0:0:0"}, 2, USAGE_CLOCK},
+        {"clock", {"-999-01-01T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"+026-12-31T23:59:59"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-1-01T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-01-01T00:00:0"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-01-01T00:00:000"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31 23:59:59"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T23:59:59Z"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T23:59: 9"}, 2, USAGE_CLOCK},
+        {"clock", {""}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T23:59:59", "more"}, 2, USAGE_CLOCK},
+        // A real date of the years 1970 to 9999, a real time of day.
+        {"clock", {"1969-12-31T23:59:59"}, 2, USAGE_CLOCK},
+        {"clock", {"0000-01-01T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-02-29T12:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2100-02-29T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-04-31T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-04-00T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-13-01T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-00-10T00:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T24:00:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T23:60:00"}, 2, USAGE_CLOCK},
+        {"clock", {"2026-12-31T23:59:60"}, 2, USAGE_CLOCK},
+        // Seconds in decimal digits alone, 1 to 86400.
+        {"slideshow", {}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", " 5"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "+5"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "5 "}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "-1"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "0"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "000"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "86401"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "18446744073709551621"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "3s"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "0x10"}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", ""}, 2, USAGE_SLIDESHOW},
+        {"slideshow", {"empty", "5", "more"}, 2, USAGE_SLIDESHOW},
         {"slideshow", {"empty"}, 1, "slideshow: no picture in empty that the loader shows\n"},
         {"slideshow", {"missing"}, 1, "slideshow: cannot read missing: No such file or directory\n"},
     };
@@ -129,7 +254,75 @@ TEST(Examples, RefuseWhatTheyCannotShowWithTheirStatusAndLine)
         SCOPED_TRACE(command);
         const ProgramRun run = run_example(refusal.example, folder, 1, refusal.args);
         EXPECT_EQ(run.exit_status, refusal.status);
-        EXPECT_NE(run.err.find(refusal.line), std::string::npos) << run.err;
+        EXPECT_EQ(run.err, refusal.err);
+        EXPECT_FALSE(fs::exists(folder + "/frames/" + frame_name(1))) << "a refused run showed a frame";
+    }
+}
+
+// What they take runs: status 0, and a frame on the glass.
+TEST(Examples, TakeEveryArgumentOfTheirForm)
+{
+    const std::vector<std::pair<const char *, std::vector<std::string>>> accepted = {
+        {"clock", {"1970-01-01T00:00:00"}}, {"clock", {"9999-12-31T23:59:59"}},
+        {"clock", {"2024-02-29T12:00:00"}}, {"clock", {"2000-02-29T00:00:00"}},
+        {"clock", {"2026-04-30T23:59:59"}}, {"slideshow", {"pictures", "1"}},
+        {"slideshow", {"pictures", "86400"}}, {"slideshow", {"pictures", "0005"}},
+        {"meter", {"--proc", METER_PROC, "--start", "1970-01-01T00:00:00"}},
+        {"meter", {"--proc", METER_PROC, "--start", "9999-12-31T23:59:59", "--speed", "62500001"}},
+        {"meter", {"--proc", METER_PROC, "--speed", "1", "--whole"}},
+    };
+    for (const auto &[example, args] : accepted) {
+        SCOPED_TRACE(std::string(example) + " " + args[0]);
+        const std::string folder = fresh_directory(std::string(example) + "-" + args.back());
+        fs::create_directory(folder + "/pictures");
+        fs::copy_file(LCD_SOURCE_DIR "/pictures/fruits8.bmp", folder + "/pictures/fruits8.bmp");
+        const ProgramRun run = run_example(example, folder, 1, args);
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.err.find("usage"), std::string::npos) << run.err;
+        if (png_available()) {
+            EXPECT_TRUE(fs::exists(folder + "/frames/" + frame_name(1)));
+        }
+    }
+}
+
+// The clock's calendar, one second after another: into a leap day as
+// tests/examples/golden/clock-2024-02-29.png shows it (Thursday), and in
+// pairs that show the same glass, one at its second frame, the other at
+// its first.
+TEST(Examples, ClockCountsOverMonthsYearsAndLeapDays)
+{
+    if (!png_available())
+        GTEST_SKIP() << "the stand-in writes frames only with libpng (Debian package libpng-dev)";
+    {
+        const std::string folder = fresh_directory("into-a-leap-day");
+        ASSERT_EQ(run_example("clock", folder, 2, {"2024-02-28T23:59:59"}).exit_status, 0);
+        const std::string golden = LCD_SOURCE_DIR "/tests/examples/golden/clock-2024-02-29.png";
+        RgbImage actual, expected;
+        std::string error;
+        ASSERT_TRUE(read_png(folder + "/frames/" + frame_name(2), actual, error)) << error;
+        ASSERT_TRUE(read_png(golden, expected, error)) << error;
+        EXPECT_EQ(picture_difference(actual, expected, golden, folder, "clock-leap-day"), "");
+    }
+    const std::pair<const char *, const char *> next_seconds[] = {
+        {"2100-02-28T23:59:59", "2100-03-01T00:00:00"},  // no leap day in a century year
+        {"2000-02-28T23:59:59", "2000-02-29T00:00:00"},  // but in every 400th
+        {"2024-02-29T23:59:59", "2024-03-01T00:00:00"},
+        {"2038-01-19T03:14:07", "2038-01-19T03:14:08"},  // past a 32-bit time_t
+        {"9999-12-31T23:59:58", "9999-12-31T23:59:59"},
+    };
+    for (const auto &[before, after] : next_seconds) {
+        SCOPED_TRACE(before);
+        const std::string first = fresh_directory(std::string("from-") + before);
+        const std::string second = fresh_directory(std::string("at-") + after);
+        ASSERT_EQ(run_example("clock", first, 2, {before}).exit_status, 0);
+        ASSERT_EQ(run_example("clock", second, 1, {after}).exit_status, 0);
+        RgbImage counted, given;
+        std::string error;
+        ASSERT_TRUE(read_png(first + "/frames/" + frame_name(2), counted, error)) << error;
+        ASSERT_TRUE(read_png(second + "/frames/" + frame_name(1), given, error)) << error;
+        EXPECT_EQ(picture_difference(counted, given, second + "/frames/" + frame_name(1), first,
+                                     std::string("clock-") + before),
+                  "");
     }
 }
 

@@ -4,10 +4,14 @@
 //   rw CHANNEL LENGTH (bytes 0, 7, 14, ... mod 256) | pwm PIN VALUE RANGE
 //   pwmw PIN VALUE | delay MS | wait MS (real time, past the fake clock)
 //   request LINE (a raw line request on /dev/gpiochip0, as a program
-//   other than the board might make) | frames N (N pushes of a frame,
-//   CPU time per push)
+//   other than the board might make) | hold LINE (the same, kept until
+//   the end) | message T,... (a raw message on
+//   /dev/spidev0.0, one transfer for each T: its length, then t when it
+//   sends, r when it receives, e.g. 2560t,2560r,10tr) | frames N (N pushes
+//   of a frame, CPU time per push)
 #include <fcntl.h>
 #include <linux/gpio.h>
+#include <linux/spi/spidev.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -39,7 +43,7 @@ void transfer(int channel, int length)
     std::printf("wiringPiSPIDataRW %d%s\n", result, result > 0 && zeros ? " rx zeros" : "");
 }
 
-void raw_request(int line)
+void raw_request(int line, bool keep)
 {
     const int chip = open("/dev/gpiochip0", O_RDWR | O_CLOEXEC);
     gpio_v2_line_request request{};
@@ -48,9 +52,38 @@ void raw_request(int line)
     request.config.flags = GPIO_V2_LINE_FLAG_OUTPUT;
     const int result = ioctl(chip, GPIO_V2_GET_LINE_IOCTL, &request);
     std::printf("request %d %s\n", line, result == 0 ? "ok" : std::strerror(errno));
-    if (result == 0)
+    if (result == 0 && !keep)
         close(request.fd);
     close(chip);
+}
+
+void raw_message(const std::string &spec)
+{
+    std::vector<spi_ioc_transfer> transfers;
+    std::vector<std::vector<unsigned char>> buffers;
+    for (size_t at = 0; at < spec.size();) {
+        size_t end = spec.find(',', at);
+        if (end == std::string::npos)
+            end = spec.size();
+        const std::string one = spec.substr(at, end - at);
+        at = end + 1;
+        const unsigned long len = std::strtoul(one.c_str(), nullptr, 10);
+        buffers.emplace_back(len);
+        spi_ioc_transfer t;
+        std::memset(&t, 0, sizeof t);
+        t.len = uint32_t(len);
+        if (one.find('t') != std::string::npos)
+            t.tx_buf = reinterpret_cast<uintptr_t>(buffers.back().data());
+        if (one.find('r') != std::string::npos)
+            t.rx_buf = reinterpret_cast<uintptr_t>(buffers.back().data());
+        transfers.push_back(t);
+    }
+    const int fd = open("/dev/spidev0.0", O_RDWR | O_CLOEXEC);
+    // SPI_IOC_MESSAGE(n) spelled out, for a count known only at run time.
+    const unsigned long request = _IOC(_IOC_WRITE, SPI_IOC_MAGIC, 0, SPI_MSGSIZE(transfers.size()));
+    const int result = ioctl(fd, request, transfers.data());
+    std::printf("message %s\n", result >= 0 ? std::to_string(result).c_str() : std::strerror(errno));
+    close(fd);
 }
 
 double cpu_seconds()
@@ -105,7 +138,11 @@ int main(int argc, char **argv)
         } else if (call == "wait" && left >= 1) {
             poll(nullptr, 0, number(argv, i));
         } else if (call == "request" && left >= 1) {
-            raw_request(number(argv, i));
+            raw_request(number(argv, i), false);
+        } else if (call == "hold" && left >= 1) {
+            raw_request(number(argv, i), true);
+        } else if (call == "message" && left >= 1) {
+            raw_message(argv[++i]);
         } else if (call == "frames" && left >= 1) {
             frames(number(argv, i));
         } else {

@@ -58,12 +58,15 @@ int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
         offsets << (i ? "," : "") << r->offsets[i];
     }
     const std::string consumer(r->consumer, strnlen(r->consumer, sizeof r->consumer));
-    const bool spidev_on = k.config.spidev != "missing";
+    const bool controller_on = spi_controller_on(k.config);
     std::set<unsigned> &held = k.requested[chip_device.index];
     for (unsigned i = 0; i < r->num_lines; ++i) {
         const unsigned line = r->offsets[i];
-        // The SPI controller holds its chip selects while spidev is bound.
-        if ((spidev_on && (line == CE0_LINE || line == CE1_LINE)) || held.count(line)) {
+        // The Pi's device tree gives spi0 its chip selects as cs-gpios, which
+        // the SPI core takes when the controller comes up: they stay held
+        // while it is enabled, whatever is bound to it (the mipi-dbi-spi
+        // overlay disables spidev@0, not the controller).
+        if ((controller_on && (line == CE0_LINE || line == CE1_LINE)) || held.count(line)) {
             log_line(k, "line-request chip%d %s EBUSY", chip_device.index, offsets.str().c_str());
             return fail(EBUSY);
         }

@@ -8,7 +8,9 @@
 //
 // Set up by environment variables, read once:
 //   FAKEKERNEL_LOG     a file that gets one line per event (see log_line)
-//   FAKEKERNEL_SPIDEV  present (default), missing, denied
+//   FAKEKERNEL_SPIDEV  present (default); missing: SPI on but no spidev
+//                      bound (another driver has the device); off: SPI
+//                      not enabled, its chip selects free; denied
 //   FAKEKERNEL_CHIPS   the labels of /dev/gpiochip0, 1, ..., comma
 //                      separated (default pinctrl-bcm2711); "-" for a
 //                      number with no device, "!label" for a chip that

@@ -19,13 +19,37 @@ namespace {
 
 // What the BCM283x SPI controller can do.
 constexpr unsigned SPI_MODES_SUPPORTED = SPI_CPHA | SPI_CPOL | SPI_CS_HIGH | SPI_NO_CS;
+// ARCH_KMALLOC_MINALIGN of a 64-bit Pi kernel before Linux 6.5, the
+// largest of the Pi's kernels.
+constexpr unsigned long KMALLOC_MINALIGN = 128;
+// spidev's buffer size when its parameter cannot be read: the module's own.
+constexpr unsigned long MODULE_BUFSIZ = 4096;
+
+unsigned long aligned(unsigned long len) { return (len + KMALLOC_MINALIGN - 1) / KMALLOC_MINALIGN * KMALLOC_MINALIGN; }
+
+// spidev_message()'s check: each transfer takes its length rounded up to
+// ARCH_KMALLOC_MINALIGN in the transmit buffer when it sends and in the
+// receive buffer when it receives, and neither may pass bufsiz.
+bool fits_buffers(const Config &c, const spi_ioc_transfer *transfers, unsigned count)
+{
+    const unsigned long bufsiz =
+        c.bufsiz == "missing" ? MODULE_BUFSIZ : std::strtoul(c.bufsiz.c_str(), nullptr, 10);
+    unsigned long tx_total = 0, rx_total = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const spi_ioc_transfer &t = transfers[i];
+        if (t.rx_buf && (rx_total += aligned(t.len)) > bufsiz)
+            return false;
+        if (t.tx_buf && (tx_total += aligned(t.len)) > bufsiz)
+            return false;
+    }
+    return true;
+}
 
 int spi_message(Kernel &k, Device &d, unsigned size, spi_ioc_transfer *transfers)
 {
     if (size % sizeof(spi_ioc_transfer) != 0 || !transfers)
         return fail(EINVAL);
     const unsigned count = size / unsigned(sizeof(spi_ioc_transfer));
-    const unsigned long bufsiz = std::strtoul(k.config.bufsiz.c_str(), nullptr, 10);
     unsigned long total = 0;
     for (unsigned i = 0; i < count; ++i) {
         const spi_ioc_transfer &t = transfers[i];
@@ -33,7 +57,7 @@ int spi_message(Kernel &k, Device &d, unsigned size, spi_ioc_transfer *transfers
             return fail(EINVAL);
         total += t.len;
     }
-    if (k.config.bufsiz != "missing" && total > bufsiz) {
+    if (!fits_buffers(k.config, transfers, count)) {
         log_line(k, "spi%d message %lu EMSGSIZE", d.index, total);
         return fail(EMSGSIZE);
     }
@@ -108,7 +132,7 @@ int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
 
 int open_spidev(Kernel &k, const char *path, int channel)
 {
-    if (k.config.spidev == "missing" || channel > 1)
+    if (k.config.spidev == "missing" || !spi_controller_on(k.config) || channel > 1)
         return fail(ENOENT);
     if (k.config.spidev == "denied")
         return fail(EACCES);

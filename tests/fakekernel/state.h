@@ -94,6 +94,8 @@ struct Backlight {
 
 // From the environment (see kernel.cpp).
 Config read_config();
+// Whether SPI is enabled at all: with it off there is no spidev either.
+inline bool spi_controller_on(const Config &c) { return c.spidev != "off"; }
 
 struct Kernel {
     // Recursive: what the panel does inside a call (a window's own reads)

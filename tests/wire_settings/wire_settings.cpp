@@ -3,6 +3,7 @@
 // bytes, at the clock asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -91,6 +92,40 @@ TEST_F(WireSettings, AClearFillsEveryTransferWithTheColour)
         for (size_t i = 0; i < e.bytes.size(); i += 2)
             ASSERT_TRUE(e.bytes[i] == 0x00 && e.bytes[i + 1] == 0x1F) << "byte " << i;
     EXPECT_EQ(standin::panel().memory_pixel(239, 319), 0x001F);
+}
+
+// A window of changes goes out by the same rule: LCD_TRANSFER_ROWS of its
+// rows a transfer, the last taking what is left.
+TEST_F(WireSettings, AWindowOfChangesIsGroupedAsAPushIs)
+{
+    std::vector<uint16_t> frame(FRAME_BYTES / 2, 0x1234);
+    Display_changes(frame.data());
+    const int columns = 17, rows = 20;  // columns 30..46, rows 100..119
+    for (int y = 100; y < 100 + rows; ++y)
+        for (int x = 30; x < 30 + columns; ++x)
+            frame[y * 240 + x] = static_cast<uint16_t>(x * 31 + y);
+    standin::clear_record();
+    EXPECT_EQ(Display_changes(frame.data()), 11u + columns * rows * 2);
+
+    const std::vector<Event> transfers = pixel_transfers();
+    ASSERT_EQ(transfers.size(), size_t((rows + LCD_TRANSFER_ROWS - 1) / LCD_TRANSFER_ROWS));
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(frame.data());
+    int row = 100;
+    for (const Event &e : transfers) {
+        const int count = std::min(LCD_TRANSFER_ROWS, 100 + rows - row);
+        std::vector<uint8_t> expected;
+        for (int i = 0; i < count; ++i, ++row)
+            expected.insert(expected.end(), bytes + (row * 240 + 30) * 2,
+                            bytes + (row * 240 + 30 + columns) * 2);
+        EXPECT_EQ(e.bytes, expected) << "rows up to " << row;
+        EXPECT_TRUE(e.dc);
+        EXPECT_FALSE(e.cs);
+    }
+    for (int y : {100, 119})
+        for (int x : {30, 46}) {
+            const uint8_t *pixel = bytes + (y * 240 + x) * 2;
+            EXPECT_EQ(standin::panel().memory_pixel(x, y), pixel[0] << 8 | pixel[1]);
+        }
 }
 
 TEST_F(WireSettings, TheLinkRunsAtTheClockAskedForAndAPushTakesItsTime)

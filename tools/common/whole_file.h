@@ -11,6 +11,7 @@
 // exclusively, never through a link), then renames it over `path`. On
 // failure the temporary is removed and `error` says why, with the system's
 // reason. A path naming something other than a regular file is refused.
+// Before it writes, the temporaries of killed runs for `path` go.
 bool write_whole_file(const std::string &path, const std::string &bytes, std::string &error);
 
 // A whole decimal number from `low` to `high`, nothing before or after it.

@@ -11,8 +11,12 @@
 #include FT_FREETYPE_H
 #include FT_SFNT_NAMES_H
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -166,18 +170,54 @@ public:
     FreeType(const FreeType &) = delete;
     FreeType &operator=(const FreeType &) = delete;
 
+    // The font read whole into memory first: FreeType would open whatever
+    // the path names and wait for ever on a FIFO.
     FT_Face open(const FontSource &source)
     {
-        if (FT_New_Face(library_, source.file.c_str(), source.face_index, &face_))
+        font_ = read_font(source.file);
+        if (FT_New_Memory_Face(library_, font_.data(), FT_Long(font_.size()), source.face_index, &face_))
             throw std::runtime_error("cannot open the font " + source.file);
         return face_;
     }
     FT_Library library() const { return library_; }
 
 private:
+    static std::vector<FT_Byte> read_font(const std::string &path);
+
     FT_Library library_ = nullptr;
+    std::vector<FT_Byte> font_;  // the face reads from it as long as it lives
     FT_Face face_ = nullptr;
 };
+
+// A regular file's bytes; opened without blocking, so that a FIFO or a
+// device is refused rather than waited on.
+std::vector<FT_Byte> FreeType::read_font(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open the font " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    std::vector<FT_Byte> bytes;
+    std::string error;
+    if (fstat(fd, &st) != 0)
+        error = "cannot open the font " + path + ": " + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        error = "the font " + path + " is not a regular file";
+    for (ssize_t n = 1; error.empty() && n > 0;) {
+        FT_Byte block[65536];
+        n = read(fd, block, sizeof block);
+        if (n < 0 && errno != EINTR)
+            error = "cannot read the font " + path + ": " + std::strerror(errno);
+        else if (n > 0)
+            bytes.insert(bytes.end(), block, block + n);
+        else if (n < 0)
+            n = 1;
+    }
+    close(fd);
+    if (!error.empty())
+        throw std::runtime_error(error);
+    return bytes;
+}
 
 // ---------------------------------------------------------------- output
 

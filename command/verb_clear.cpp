@@ -1,0 +1,27 @@
+// lcd2inch clear [COLOUR]
+#include "command/options.h"
+#include "command/panel.h"
+#include "command/verbs.h"
+#include "lcd_gui.h"
+
+namespace lcd2inch::command {
+
+Status verb_clear(const Arguments &arguments)
+{
+    std::vector<std::string> operands;
+    const std::string error = parse_options(arguments, {}, operands);
+    if (!error.empty())
+        return usage_error(error);
+    if (operands.size() > 1)
+        return usage_error("clear takes one COLOUR at most");
+    uint16_t colour = BLACK;
+    if (!operands.empty()) {
+        const std::optional<uint16_t> parsed = parse_colour(operands[0]);
+        if (!parsed)
+            return usage_error("not a colour: '" + operands[0] + "'");
+        colour = *parsed;
+    }
+    return Panel(0, colour).show();
+}
+
+}  // namespace lcd2inch::command

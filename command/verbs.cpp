@@ -1,0 +1,104 @@
+// The table of verbs, --help and --version, and the dispatch.
+#include <cstdio>
+
+#include "command/command.h"
+#include "command/verbs.h"
+
+#ifndef LCD2INCH_VERSION
+#define LCD2INCH_VERSION "unknown"
+#endif
+
+namespace lcd2inch::command {
+namespace {
+
+constexpr const char *PROGRAM = "lcd2inch";
+
+void print_verb_help(const Verb &verb)
+{
+    printf("Usage: %s %s %s\n%s\n", PROGRAM, verb.name, verb.usage, verb.summary);
+    if (verb.options[0] != '\0')
+        printf("\n%s", verb.options);
+}
+
+void print_help()
+{
+    printf("Usage: %s VERB [ARGUMENTS...]\n"
+           "Shows pictures on the 2-inch 240 x 320 panel.\n\nVerbs:\n",
+           PROGRAM);
+    for (const Verb &verb : verbs())
+        printf("  %s %s\n      %s\n", verb.name, verb.usage, verb.summary);
+    printf("\n"
+           "  %s VERB --help   the verb's options\n"
+           "  %s --version     the version\n\n"
+           "COLOUR is one of black white red green blue yellow, or #rrggbb.\n"
+           "Exit status: 0 shown, 1 the board failed, 2 usage, 3 the picture was refused.\n",
+           PROGRAM, PROGRAM);
+}
+
+const Verb *find_verb(const std::string &name)
+{
+    for (const Verb &verb : verbs())
+        if (name == verb.name)
+            return &verb;
+    return nullptr;
+}
+
+bool asks_for_help(const Arguments &arguments)
+{
+    for (const std::string &word : arguments) {
+        if (word == "--")
+            return false;
+        if (word == "--help" || word == "-h")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const std::vector<Verb> &verbs()
+{
+    static const std::vector<Verb> table = {
+        {"clear", "[COLOUR]", "Fills the panel with COLOUR (black when none is given).", "",
+         verb_clear},
+    };
+    return table;
+}
+
+void say(const std::string &text)
+{
+    fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
+}
+
+Status usage_error(const std::string &text)
+{
+    say(text);
+    fprintf(stderr, "Try '%s --help'.\n", PROGRAM);
+    return USAGE;
+}
+
+Status run(const Arguments &arguments)
+{
+    if (arguments.empty())
+        return usage_error("no verb given");
+    const std::string &first = arguments[0];
+    if (first == "--help" || first == "-h") {
+        print_help();
+        return SHOWN;
+    }
+    if (first == "--version") {
+        printf("%s %s\n", PROGRAM, LCD2INCH_VERSION);
+        return SHOWN;
+    }
+    const Verb *verb = find_verb(first);
+    if (verb == nullptr)
+        return usage_error("unknown verb '" + first + "'");
+    const Arguments rest(arguments.begin() + 1, arguments.end());
+    if (asks_for_help(rest)) {
+        print_verb_help(*verb);
+        return SHOWN;
+    }
+    return verb->run(rest);
+}
+
+}  // namespace lcd2inch::command

@@ -1,0 +1,14 @@
+// The verbs' functions, each in a file of its own (verb_<name>.cpp). A new
+// verb is its function here and its row in the table of verbs.cpp.
+#ifndef LCD2INCH_VERBS_H
+#define LCD2INCH_VERBS_H
+
+#include "command/command.h"
+
+namespace lcd2inch::command {
+
+Status verb_clear(const Arguments &arguments);
+
+}  // namespace lcd2inch::command
+
+#endif

@@ -1,0 +1,137 @@
+// The built lcd2inch command on the stand-in: every verb, --help and
+// --version, and each exit status with its line; what the glass shows read
+// back from the stand-in's picture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lcd_colour.h"
+#include "support/png_io.h"
+#include "support/program.h"
+#include "support/scratch.h"
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+struct Command_run {
+    ProgramRun run;
+    std::string folder;
+};
+
+// The command with `arguments` in a fresh folder, on virtual time, its
+// glass in panel.png there.
+Command_run run_command(const std::vector<std::string> &arguments, const Env &extra = {})
+{
+    static int runs = 0;
+    const std::string folder = fresh_directory("run-" + std::to_string(++runs));
+    Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"}};
+    env.insert(env.end(), extra.begin(), extra.end());
+    return {run_program(LCD_COMMAND_PATH, folder, env, arguments), folder};
+}
+
+// Standard error less the stand-in's own lines ("lcdsim: ...").
+std::string command_lines(const std::string &err)
+{
+    std::string kept;
+    for (const std::string &line : lines_of(err))
+        if (line.rfind("lcdsim: ", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+// Every pixel of the glass has the colour that RGB565 `colour` shows.
+testing::AssertionResult glass_is(const std::string &folder, uint16_t colour)
+{
+    RgbImage glass;
+    std::string error;
+    if (!read_png(folder + "/panel.png", glass, error))
+        return testing::AssertionFailure() << error;
+    if (glass.width != 320 || glass.height != 240)
+        return testing::AssertionFailure() << "glass of " << glass.width << " x " << glass.height;
+    const Colour_Rgb want = Colour_rgb888(colour);
+    for (size_t i = 0; i < glass.rgb.size(); i += 3)
+        if (glass.rgb[i] != want.r || glass.rgb[i + 1] != want.g || glass.rgb[i + 2] != want.b)
+            return testing::AssertionFailure() << "pixel " << i / 3 << " differs";
+    return testing::AssertionSuccess();
+}
+
+TEST(CommandVerbs, HelpAndVersionGoToStandardOutput)
+{
+    const Command_run help = run_command({"--help"});
+    EXPECT_EQ(help.run.exit_status, 0);
+    EXPECT_EQ(help.run.err, "");
+    EXPECT_EQ(help.run.out.rfind("Usage: lcd2inch VERB [ARGUMENTS...]\n", 0), 0u) << help.run.out;
+    EXPECT_NE(help.run.out.find("  clear [COLOUR]\n"), std::string::npos) << help.run.out;
+
+    const Command_run verb_help = run_command({"clear", "--help"});
+    EXPECT_EQ(verb_help.run.exit_status, 0);
+    EXPECT_EQ(verb_help.run.out.rfind("Usage: lcd2inch clear [COLOUR]\n", 0), 0u) << verb_help.run.out;
+
+    const Command_run version = run_command({"--version"});
+    EXPECT_EQ(version.run.exit_status, 0);
+    EXPECT_EQ(version.run.out, "lcd2inch 1.0.0\n");
+    EXPECT_EQ(version.run.err, "");
+}
+
+struct Usage_case {
+    std::vector<std::string> arguments;
+    std::string line;
+};
+
+TEST(CommandVerbs, UsageErrorsAreStatusTwoWithTheirLine)
+{
+    const Usage_case cases[] = {
+        {{}, "lcd2inch: no verb given"},
+        {{"paint"}, "lcd2inch: unknown verb 'paint'"},
+        {{"clear", "mauve"}, "lcd2inch: not a colour: 'mauve'"},
+        {{"clear", "#12345"}, "lcd2inch: not a colour: '#12345'"},
+        {{"clear", "#12345g"}, "lcd2inch: not a colour: '#12345g'"},
+        {{"clear", "red", "blue"}, "lcd2inch: clear takes one COLOUR at most"},
+        {{"clear", "--fast"}, "lcd2inch: unknown option --fast"},
+    };
+    for (const Usage_case &c : cases) {
+        const Command_run r = run_command(c.arguments);
+        EXPECT_EQ(r.run.exit_status, 2) << c.line;
+        EXPECT_EQ(r.run.out, "") << c.line;
+        EXPECT_EQ(command_lines(r.run.err), c.line + "\nTry 'lcd2inch --help'.\n");
+    }
+}
+
+struct Clear_case {
+    std::vector<std::string> arguments;
+    uint16_t colour;
+};
+
+TEST(CommandVerbs, ClearFillsTheGlass)
+{
+    const Clear_case cases[] = {
+        {{"clear"}, 0x0000},
+        {{"clear", "yellow"}, 0xFFE0},
+        {{"clear", "WHITE"}, 0xFFFF},
+        {{"clear", "#FF8000"}, Colour_rgb565(0xFF, 0x80, 0x00)},
+        {{"clear", "#0a0B0c"}, Colour_rgb565(0x0A, 0x0B, 0x0C)},
+    };
+    if (!png_available())
+        GTEST_SKIP() << "libpng is missing (Debian package libpng-dev): the stand-in writes no picture";
+    for (const Clear_case &c : cases) {
+        const Command_run r = run_command(c.arguments);
+        EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
+        EXPECT_EQ(r.run.out, "");
+        EXPECT_EQ(command_lines(r.run.err), "");
+        EXPECT_TRUE(glass_is(r.folder, c.colour)) << c.arguments.back();
+    }
+}
+
+TEST(CommandVerbs, ABoardThatFailsIsStatusOne)
+{
+    const Command_run r = run_command({"clear", "red"}, {{"LCDSIM_FAIL", "setup"}});
+    EXPECT_EQ(r.run.exit_status, 1);
+    EXPECT_EQ(r.run.out, "");
+    EXPECT_EQ(command_lines(r.run.err),
+              "lcd2inch: the board could not be set up (GPIO or SPI); is SPI enabled?\n");
+}
+
+}  // namespace
