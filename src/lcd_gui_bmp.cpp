@@ -48,7 +48,9 @@ static_assert(CONVERSION_SLACK <= PIXELS_SLACK && PLAIN_PASS_SLACK <= PIXELS_SLA
               "every read and store past the data stays inside the slack");
 
 // `data` bytes and the slack behind them, zeroed so that nothing unset is
-// ever read; empty when the memory is not there.
+// ever read; empty when the memory is not there. One block a load: after
+// the first, glibc's raised mmap threshold keeps a block of a picture's
+// size on the heap, so that a load in a loop costs no page faults.
 std::unique_ptr<uint8_t[]> allocate_pixels(size_t data)
 {
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[data + PIXELS_SLACK]);

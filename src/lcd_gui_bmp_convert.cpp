@@ -1,14 +1,19 @@
 // BMP pictures: each format's conversion to RGB565, and the stores that
 // put every pixel where Gui_set_pix would.
 //
-// Every format is drawn by one of two drivers. Where eight file rows lie
-// across the native rows (a quarter-turned canvas, Gui_native_block),
+// What takes the time is the stores: on the demo's quarter-turned canvas
+// a file row runs down a native column, one entry every 480 bytes. So
+// where eight file rows lie across the native rows (Gui_native_block)
 // they are converted as 8 x 8 tiles in vector registers and transposed
-// there, so that each native row takes its eight entries in one store.
+// there in three rounds of interleaves, so that each native row takes its
+// eight entries, 16 contiguous bytes, in one store; a palette of 1, 2 or
+// 4 bits is expanded a byte at a time from a table of each byte's colours.
 // Other rows go through the row writer's span, in file order, so that the
 // lines of pixels off the panel come as they would pixel by pixel; the
 // direct formats (16, 24 and 32 bits) store two such rows side by side
-// where they are neighbours, two pixels converted at a time.
+// where they are neighbours, two pixels converted at once in one 64-bit
+// word and each pair of entries in one 32-bit store. Where the target has
+// no vector unit that is the whole of the scalar path.
 #include "lcd_gui_bmp_convert.h"
 
 #include <algorithm>
