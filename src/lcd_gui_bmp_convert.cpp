@@ -103,6 +103,17 @@ template <typename Format>
 struct Is_wide<Format, decltype(void(Format::WIDE))> {
     static constexpr bool value = Format::WIDE;
 };
+
+// Whether a format's eight() takes any pixel as the first: not where
+// pixels share bytes, whose tiles start on a byte.
+template <typename Format, typename = void>
+struct Starts_anywhere {
+    static constexpr bool value = true;
+};
+template <typename Format>
+struct Starts_anywhere<Format, decltype(void(Format::PER_BYTE))> {
+    static constexpr bool value = Format::PER_BYTE == 1;
+};
 #endif
 
 // 5-5-5 keeps its five green bits in 10 to 6 and leaves bit 5 clear, so
@@ -384,21 +395,30 @@ inline __attribute__((always_inline)) void store_tile(const Row rows[TILE], uint
 }
 
 // Eight file rows, rows[m] the one whose entries come m-th in memory, from
-// `first` on, pixel k's native row at first + k x step: whole tiles, then
-// the pixels past the last one entry by entry. Kept out of line, so that
-// ci/check-clear.sh finds each format's tile conversion by its name.
+// `first` on, pixel k's native row at first + k x step: whole tiles, the
+// last of them from pixel w - 8 (what it shares with the one before is
+// stored again, the same entries), or the pixels past the last whole one
+// entry by entry (a row narrower than a tile, pixels that share bytes).
+// Kept out of line, so that ci/check-clear.sh finds each format's
+// tile conversion by its name.
 template <typename Format>
 __attribute__((noinline)) void draw_tiles(const Format &format, const uint8_t *const rows[TILE],
                                           uint32_t w, uint16_t *first, int32_t step)
 {
-    uint32_t k = 0;
     using Row = typename std::conditional<Is_wide<Format>::value, Wide_lanes, Lanes16>::type;
-    for (; k + TILE <= w; k += TILE) {
+    auto tile_at = [&](uint32_t k) {
         Row tile[TILE];
 #pragma GCC unroll 8
         for (unsigned m = 0; m < TILE; ++m)
             tile[m] = format.eight(rows[m], k);
         store_tile(tile, first + int32_t(k) * step, step);
+    };
+    uint32_t k = 0;
+    for (; k + TILE <= w; k += TILE)
+        tile_at(k);
+    if (Starts_anywhere<Format>::value && k < w && w >= TILE) {
+        tile_at(w - TILE);
+        return;
     }
     for (; k < w; ++k)
         for (unsigned m = 0; m < TILE; ++m)
@@ -523,14 +543,29 @@ bool draw_two_rows(const Bmp_layout &layout, const uint8_t *pixels, uint32_t j)
     return true;
 }
 
+// The strip that takes file row j on: rows j to j + 7, or where fewer
+// rows are left the picture's last eight, what it shares with rows drawn
+// before stored again with the same entries (a row is drawn again only
+// where the strip lies wholly on the panel, so no line is said twice).
+// The row after the strip, or j where there is none.
+template <typename Format>
+uint32_t draw_strip_from(const Bmp_layout &layout, const uint8_t *pixels, uint32_t j,
+                         const Format &format)
+{
+    if (layout.height < TILE)
+        return j;
+    const uint32_t first = std::min(j, uint32_t(layout.height) - TILE);
+    return draw_strip(layout, pixels, first, format) ? first + TILE : j;
+}
+
 // A direct format: tiles, else two rows side by side, else a row on its
 // own.
 template <typename Pairs>
 void draw_direct(const Bmp_layout &layout, const uint8_t *pixels)
 {
     for (uint32_t j = 0; j < layout.height;) {
-        if (draw_strip(layout, pixels, j, Pairs{})) {
-            j += TILE;
+        if (const uint32_t next = draw_strip_from(layout, pixels, j, Pairs{}); next != j) {
+            j = next;
         } else if (draw_two_rows<Pairs>(layout, pixels, j)) {
             j += 2;
         } else {
@@ -546,8 +581,8 @@ template <typename Format>
 void draw_by_rows(const Bmp_layout &layout, const uint8_t *pixels, const Format &format)
 {
     for (uint32_t j = 0; j < layout.height;) {
-        if (draw_strip(layout, pixels, j, format)) {
-            j += TILE;
+        if (const uint32_t next = draw_strip_from(layout, pixels, j, format); next != j) {
+            j = next;
         } else {
             format.write_row(row_of(layout, pixels, j), canvas_row(layout, j), layout.width);
             j += 1;
