@@ -402,22 +402,27 @@ inline __attribute__((always_inline)) void store_tile(const Row rows[TILE], uint
 // Kept out of line, so that ci/check-clear.sh finds each format's
 // tile conversion by its name.
 template <typename Format>
+inline __attribute__((always_inline)) void draw_tile(const Format &format,
+                                                     const uint8_t *const rows[TILE], uint32_t k,
+                                                     uint16_t *first, int32_t step)
+{
+    using Row = typename std::conditional<Is_wide<Format>::value, Wide_lanes, Lanes16>::type;
+    Row tile[TILE];
+#pragma GCC unroll 8
+    for (unsigned m = 0; m < TILE; ++m)
+        tile[m] = format.eight(rows[m], k);
+    store_tile(tile, first + int32_t(k) * step, step);
+}
+
+template <typename Format>
 __attribute__((noinline)) void draw_tiles(const Format &format, const uint8_t *const rows[TILE],
                                           uint32_t w, uint16_t *first, int32_t step)
 {
-    using Row = typename std::conditional<Is_wide<Format>::value, Wide_lanes, Lanes16>::type;
-    auto tile_at = [&](uint32_t k) {
-        Row tile[TILE];
-#pragma GCC unroll 8
-        for (unsigned m = 0; m < TILE; ++m)
-            tile[m] = format.eight(rows[m], k);
-        store_tile(tile, first + int32_t(k) * step, step);
-    };
     uint32_t k = 0;
     for (; k + TILE <= w; k += TILE)
-        tile_at(k);
+        draw_tile(format, rows, k, first, step);
     if (Starts_anywhere<Format>::value && k < w && w >= TILE) {
-        tile_at(w - TILE);
+        draw_tile(format, rows, w - TILE, first, step);
         return;
     }
     for (; k < w; ++k)
