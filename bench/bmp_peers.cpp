@@ -4,9 +4,10 @@
 // run-length 8 bits, rows stored top-down), beside stb_image's stbi_load
 // and gdk-pixbuf's gdk_pixbuf_new_from_file decoding the same file to
 // memory. Prints a table at the end: each form's time over the faster
-// peer's (the goal: at most 0.5), the run-length form over the plain
-// 8-bit one (at most 1.5) and the top-down form over the bottom-up one
-// (at most 1.1).
+// peer's (the goal: at most 0.35), the run-length form over the plain
+// 8-bit one (at most 1.5), the top-down form over the bottom-up one (at
+// most 1.1), and the 24- and 32-bit forms over reading their file and
+// copying a frame's 153,600 bytes, the least any loader does (at most 3).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -218,6 +220,27 @@ void gdk_pixbuf_load(benchmark::State &state, const Form &form)
 #endif
 }
 
+// The floor under any loader: the file read whole into memory (opened,
+// read, closed) and a frame's bytes copied into the frame buffer.
+void read_and_copy(benchmark::State &state, const Form &form)
+{
+    std::vector<unsigned char> bytes(form.bytes.size());
+    for (auto _ : state) {
+        const int fd = open(form.path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool whole = fd >= 0 && read(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        if (fd >= 0)
+            close(fd);
+        if (!whole || bytes.size() < FRAME_BYTES) {
+            state.SkipWithError("the picture could not be read");
+            break;
+        }
+        memcpy(frame.data(), bytes.data() + bytes.size() - FRAME_BYTES, FRAME_BYTES);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The forms measured against read_and_copy.
+const char *const FLOOR_FORMS[] = {"24 bits", "32 bits"};
 
 }  // namespace
 
@@ -235,6 +258,9 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("gdk_pixbuf/" + form.name).c_str(), gdk_pixbuf_load, form)
             ->Unit(benchmark::kMicrosecond);
+        if (std::find(std::begin(FLOOR_FORMS), std::end(FLOOR_FORMS), form.name) != std::end(FLOOR_FORMS))
+            benchmark::RegisterBenchmark(("read_and_copy/" + form.name).c_str(), read_and_copy, form)
+                ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     Median_reporter reporter;
@@ -261,6 +287,12 @@ int main(int argc, char **argv)
     if (plain > 0 && time("Gui_show_bmp/8 bits top-down") > 0)
         fprintf(stderr, "top-down / bottom-up 8 bits: %.2f (goal at most 1.1)\n",
                 time("Gui_show_bmp/8 bits top-down") / plain);
+    for (const char *name : FLOOR_FORMS) {
+        const double mine = time(std::string("Gui_show_bmp/") + name), floor = time(std::string("read_and_copy/") + name);
+        if (mine > 0 && floor > 0)
+            fprintf(stderr, "%s / (read + memcpy of a frame, %.1f us): %.2f (goal at most 3)\n", name, floor,
+                    mine / floor);
+    }
     std::error_code ignored;
     fs::remove_all(fs::path(all[0].path).parent_path(), ignored);
     return 0;

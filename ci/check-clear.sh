@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Checks, in a configured and built CMake folder, that Gui_Clear in the
-# library (the target lcd_core, whose archive is liblcd2inch.a) stores whole
-# vector registers on targets that have a vector unit at the build's flags
-# (the Pi's NEON and ASIMD, x86's SSE2): a fill one entry a store runs at a
-# fraction of memset's speed.
+# Checks, in a configured and built CMake folder, that the library (the
+# target lcd_core, whose archive is liblcd2inch.a) uses the vector unit
+# where the target has one at the build's flags (the Pi's NEON and ASIMD,
+# x86's SSE2): Gui_Clear stores whole vector registers (a fill one entry a
+# store runs at a fraction of memset's speed), and each of the picture
+# loader's tile conversions (draw_tiles, one a pixel format) interleaves
+# vector registers and stores them whole (converted pixel by pixel, a
+# picture costs the loader twice its time and more).
 #   ci/check-clear.sh BUILD_DIR
 set -euo pipefail
 
@@ -11,18 +14,48 @@ set -euo pipefail
 built_library check-clear "$1"
 
 case $("$cxx" -dumpmachine) in
-  arm*) vector_store='\<vst1\.' ;;
-  aarch64*) vector_store='\<(st[rp]|stur)[[:space:]]+q[0-9]|\<st1\>' ;;
-  x86_64* | i?86*) vector_store='\<v?mov(ups|aps|dqu|dqa)[[:space:]]+%[xy]mm' ;;
+  arm*)
+    vector_store='\<vst1\.'
+    interleave='\<v(zip|trn|uzp|ext)\.' ;;
+  aarch64*)
+    vector_store='\<(st[rp]|stur)[[:space:]]+q[0-9]|\<st1\>'
+    interleave='\<(zip|trn|uzp)[12]\>|\<ext\>' ;;
+  x86_64* | i?86*)
+    vector_store='\<v?mov(ups|aps|dqu|dqa)[[:space:]]+%[xy]mm[0-9]+,[^%]*\('
+    interleave='\<v?(punpck|shufp|pshuf)' ;;
   *) echo "check-clear: no vector unit at $("$cxx" -dumpmachine)'s baseline: not checked"; exit 0 ;;
 esac
 
-# awk reads to the end, so that pipefail cannot trip on objdump cut short.
-body=$("$objdump" -d --no-show-raw-insn "$archive" | awk '/^[0-9a-f]+ <_Z9Gui_Cleart>:$/ { on = 1; next } /^$/ { on = 0 } on')
-[ -n "$body" ] || { echo "check-clear: no Gui_Clear in $archive" >&2; exit 1; }
-if ! grep -E "$vector_store" <<<"$body" >/dev/null; then
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Each function of interest into a file of its own; awk reads to the end,
+# so that pipefail cannot trip on objdump cut short.
+"$objdump" -d -C --no-show-raw-insn "$archive" | awk -v folder="$work" '
+  /^[0-9a-f]+ <.*>:$/ {
+    out = ""
+    if ($0 ~ /<Gui_Clear\(unsigned short\)>:$/) out = folder "/clear"
+    else if ($0 ~ /draw_tiles</) out = folder "/tile-" (++tiles)
+    if (out != "") print > out
+    next
+  }
+  /^$/ { if (out != "") close(out); out = ""; next }
+  out != "" { print >> out }'
+
+[ -s "$work/clear" ] || { echo "check-clear: no Gui_Clear in $archive" >&2; exit 1; }
+if ! grep -E "$vector_store" "$work/clear" >/dev/null; then
   echo "check-clear: Gui_Clear stores no vector register:" >&2
-  echo "$body" >&2
+  cat "$work/clear" >&2
   exit 1
 fi
 echo "check-clear: Gui_Clear stores whole vector registers"
+
+tiles=("$work"/tile-*)
+[ -e "${tiles[0]}" ] || { echo "check-clear: no tile conversion (draw_tiles) in $archive" >&2; exit 1; }
+for tile in "${tiles[@]}"; do
+  if ! grep -E "$interleave" "$tile" >/dev/null || ! grep -E "$vector_store" "$tile" >/dev/null; then
+    echo "check-clear: a tile conversion does not interleave and store vector registers:" >&2
+    cat "$tile" >&2
+    exit 1
+  fi
+done
+echo "check-clear: ${#tiles[@]} tile conversions interleave and store vector registers"

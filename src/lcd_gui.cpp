@@ -55,6 +55,25 @@ Gui_Row_Span Gui_row_span(uint16_t x, uint16_t y, uint32_t count)
     return span;
 }
 
+Gui_Native_Block Gui_native_block(uint16_t x, uint16_t y, uint32_t count, uint32_t rows)
+{
+    const Gui_Native_Block none = {nullptr, 0, 0};
+    if (count == 0 || rows < 2 || y + (rows - 1) > UINT16_MAX)
+        return none;
+    const uint16_t last_y = static_cast<uint16_t>(y + (rows - 1));
+    const Gui_Row_Span top = Gui_row_span(x, y, count), bottom = Gui_row_span(x, last_y, count);
+    if (top.direct != count || bottom.direct != count || top.step != bottom.step ||
+        (top.step != NATIVE_WIDTH && top.step != -int32_t(NATIVE_WIDTH)))
+        return none;
+    // Each canvas row moves the rows' first entries by the same amount, by
+    // the one rule of the rotation; both ends on the panel, one apart a
+    // row, leave every row between them on it too.
+    const int32_t across = static_cast<int32_t>(bottom.first - top.first) / int32_t(rows - 1);
+    if ((across != 1 && across != -1) || bottom.first - top.first != across * int32_t(rows - 1))
+        return none;
+    return {top.first, top.step, across};
+}
+
 // The buffer holds the panel's 240 x 320 entries whatever the registration
 // says, so a canvas registered larger than the panel is cleared only as far
 // as the buffer goes, as Gui_set_pix also never stores past it.

@@ -1,9 +1,12 @@
 // The graphics library: a rotated canvas over the frame buffer, points,
 // lines, rectangles, circles, text and BMP pictures.
 //
-// Every drawing operation writes the frame buffer only, each pixel through
-// Gui_set_pix; nothing reaches the panel until the application pushes the
-// buffer with Display (lcd_2inch.h). Coordinates are canvas coordinates:
+// Every drawing operation writes the frame buffer only, each pixel where
+// Gui_set_pix puts it: shapes and text through Gui_set_pix itself, runs of
+// pixels through the row writer and blocks of rows through their native
+// layout (Gui_native_block), both worked out from the same rotation rule.
+// Nothing reaches the panel until the application pushes the buffer with
+// Display (lcd_2inch.h). Coordinates are canvas coordinates:
 // x to the right, y down, (0, 0) at the top left, unsigned 16-bit, and a
 // coordinate worked out by adding or subtracting keeps its low 16 bits, so
 // a step left of column 0 is 65535, off the canvas.
@@ -101,8 +104,8 @@ inline Gui_Native Gui_native_point(uint16_t x, uint16_t y)
 // Stores one canvas pixel. Off the canvas: dropped silently. Mapped outside
 // the 240 x 320 native area (only with an oversized registration): prints
 // "exceed screen area x:%d y:%d\r\n" with the native coordinates.
-// Defined here, inline, since every pixel of every drawing goes through it:
-// a call of its own costs a picture load nearly half its time.
+// Defined here, inline, since shapes and text go through it pixel by
+// pixel.
 inline void Gui_set_pix(uint16_t x, uint16_t y, uint16_t colour)
 {
     if (x >= Image.width || y >= Image.height)
@@ -128,6 +131,22 @@ struct Gui_Row_Span {
     uint32_t in_canvas;
 };
 Gui_Row_Span Gui_row_span(uint16_t x, uint16_t y, uint32_t count);
+
+// A block of canvas pixels as the panel lays it out: pixel (x + k, y + r),
+// for k below `count` and r below `rows`, is the entry
+// first + k * step + r * across. Only a block that lies across the native
+// rows has one: under a quarter turn (a canvas row runs along a native
+// column, step +-NATIVE_WIDTH) neighbouring canvas rows are neighbouring
+// entries (across +-1), so a native row holds one pixel of each canvas
+// row side by side. first is nullptr for any other block: on a canvas
+// that is not turned a quarter, or with a pixel off the canvas or off the
+// panel.
+struct Gui_Native_Block {
+    uint16_t *first;
+    int32_t step;
+    int32_t across;
+};
+Gui_Native_Block Gui_native_block(uint16_t x, uint16_t y, uint32_t count, uint32_t rows);
 
 // The row writer: `count` pixels at canvas (x, y), (x + 1, y), ..., pixel
 // i of colour colour_at(i) (RGB565), with exactly the stores and lines that
@@ -207,7 +226,9 @@ void Gui_draw_str_cn(uint16_t x, uint16_t y, const char *text, const Font_Info *
 // by any contiguous bit masks; 24 and 32 bits; bottom-up or top-down;
 // under a 40-byte or longer header or the OS/2 1.x 12-byte one. Prints
 // "open file %s sucess\r\n", "bmp w*h: %d x %d bit_coun:%d\r\n" and, for
-// a palette, "palette:%d buf_size:%d \r\n". Returns 0 when the picture was
+// a palette, "palette:%d buf_size:%d \r\n". A run-length stream is read no
+// further than its picture can need (4 w h + 2 h + 2 bytes, whatever
+// biSizeImage says). Returns 0 when the picture was
 // read; -1 when the path is not a regular file that can be opened ("open
 // bmp file failed\r"), when the picture is wider or taller than the canvas
 // or has a negative width ("bmp file size larger than the size of

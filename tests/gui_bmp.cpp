@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "lcd_gui.h"
+#include "lcd_gui_bmp_convert.h"
+#include "lcd_gui_bmp_rle.h"
 #include "lcd_lines.h"
 #include "support/bmp_writer.h"
 #include "support/canvas.h"
@@ -185,7 +187,9 @@ const Format FORMATS[] = {
     {"core24", 24, 12, 0, {}, BGR_SAMPLES},
 };
 
-size_t sample_of(int w, int j, int k, size_t count) { return (size_t(j) * w + k * 3) % count; }
+// Pixel k of file row j: neighbours differ, and so do pixels four apart
+// in a row where there are only four samples.
+size_t sample_of(int w, int j, int k, size_t count) { return (size_t(j) * w + k * 3 + k / 4) % count; }
 
 // A picture w x h whose pixels cycle through the format's samples; palette
 // formats keep the samples in a full palette. A negative h makes it
@@ -300,16 +304,33 @@ Sample high_first_sample(unsigned p)
     return {{first, second}, uint16_t(first << 8 | second)};
 }
 
-// Rows of direct pixels (16, 24 and 32 bits) are stored two at a time
-// where their canvas rows lie side by side on the panel. Whatever the
-// rotation, the registration, the size and the order of the rows, the
-// frame buffer (and the entries past it) and every printed line must be
-// those of each pixel set in turn with Gui_set_pix. Neighbouring pixels,
-// in a row and across rows, differ, so a pixel stored in its neighbour's
-// place shows.
-TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
+// A full palette of distinct colours.
+std::vector<Sample> palette_samples(uint16_t bits)
+{
+    std::vector<Sample> samples;
+    for (unsigned p = 0; p < (1u << bits); ++p)
+        samples.push_back(bgr24_sample(p));
+    return samples;
+}
+
+// Rows are stored eight at a time as tiles where their canvas rows lie
+// across the native rows, and rows of direct pixels (16, 24 and 32 bits)
+// two at a time where two canvas rows lie side by side. Whatever the
+// format, the rotation, the registration, the size and the order of the
+// rows, the frame buffer (and the entries past it) and every printed line
+// must be those of each pixel set in turn with Gui_set_pix. Neighbouring
+// pixels, in a row and across rows, differ (but for 1 bit, which has two
+// colours), so a pixel stored in its neighbour's place shows.
+TEST_F(BmpTest, PixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
 {
     const Format formats[] = {
+        {"palette1", 1, 40, 0, {}, palette_samples(1)},
+        {"palette2", 2, 40, 0, {}, palette_samples(2)},
+        {"palette4", 4, 40, 0, {}, palette_samples(4)},
+        {"palette8", 8, 40, 0, {}, palette_samples(8)},
+        {"palette3", 3, 40, 0, {}, {bgr24_sample(0)}},  // entry 0 everywhere
+        {"masks444", 16, 40, 3, MASKS_444, RGB444_SAMPLES},
+        {"masks_rgb32", 32, 40, 3, MASKS_RGB32, RGB32_SAMPLES},
         {"bgr24", 24, 40, 0, {}, distinct_samples(bgr24_sample)},
         {"bgr32", 32, 40, 0, {}, distinct_samples(bgr32_sample)},
         {"bgr32_masks", 32, 40, 3, MASKS_888, distinct_samples(bgr32_sample)},
@@ -325,6 +346,16 @@ TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
     const std::pair<uint16_t, uint16_t> registrations[] = {{240, 320}, {300, 400}};
     constexpr size_t GUARD = 64;
     std::vector<uint16_t> loaded(FRAME_ENTRIES + GUARD), by_pixel(FRAME_ENTRIES + GUARD);
+    // A picture is compared wherever it fits the canvas: on the panel's
+    // own registration, the sizes up to 240 x 320 for the quarter turns
+    // and up to 320 x 240 otherwise; on the larger one, all but 400 x 300
+    // for the quarter turns and 300 x 400 otherwise.
+    size_t compared = 0, meant = 0;
+    for (const auto &[w, h] : sizes)
+        for (const auto &[native_w, native_h] : registrations)
+            for (const bool quarter : {false, true, false, true, false})  // rotations 0, 1, 2, 3, 6
+                meant += (quarter ? w <= native_h && h <= native_w : w <= native_w && h <= native_h);
+    meant *= std::size(formats) * 2;  // both ways up
 
     for (const Format &format : formats) {
         for (const auto &[w, h] : sizes) {
@@ -353,7 +384,8 @@ TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
                         });
                         Image.buffer = loaded.data();
                         ASSERT_EQ(show_path(path), 0);
-                        const std::string head = opened(path) + size_line(w, spec.height, format.bits);
+                        const std::string head = opened(path) + size_line(w, spec.height, format.bits) +
+                                                 (format.bits <= 8 ? palette_line(format.bits, w, h) : "");
                         ASSERT_EQ(out.substr(0, head.size()), head);
                         const std::string lines = out.substr(head.size());
                         const size_t part = size_t(
@@ -367,12 +399,15 @@ TEST_F(BmpTest, DirectPixelsLandWhereGuiSetPixPutsThemOnEveryRotation)
                         ASSERT_TRUE(differ.first == loaded.end())
                             << "entry " << differ.first - loaded.begin() << " holds " << *differ.first
                             << " instead of " << *differ.second;
+                        ++compared;
                     }
                 }
             }
         }
     }
     register_buffer(NATIVE_WIDTH, NATIVE_HEIGHT, 3);
+    EXPECT_EQ(compared, meant);
+    EXPECT_GT(meant, 0u);
 }
 
 TEST_F(BmpTest, FullCanvasPictureLandsFileFirstPixelBottomLeft)
@@ -1002,6 +1037,93 @@ TEST_F(BmpTest, RunLengthStreamsSkipClipAndEndEarly)
         for (const Point &p : painted(YELLOW))
             ASSERT_TRUE(p.first < w && p.second < h) << p.first << "," << p.second;
     }
+}
+
+// This program runs the conversion it was built for: the scalar one where
+// it is forced (the scalar test program) or where the target has no vector
+// unit at its baseline, the tiles where it has one.
+TEST(BmpBuild, RunsTheConversionOfItsTarget)
+{
+#if defined(LCD_BMP_SCALAR) || !(defined(__SSE2__) || defined(__ARM_NEON)) || \
+    __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+    EXPECT_FALSE(bmp::vector_tiles());
+#else
+    EXPECT_TRUE(bmp::vector_tiles());
+#endif
+}
+
+// RLE8 has one grammar and two passes: the plain one for streams that fill
+// every row exactly, the marked one for any stream. Wherever the plain
+// pass takes a stream, the marked pass must take it too and give the
+// same indices, none skipped; the table pins which streams the plain pass
+// leaves to the other.
+struct Rle_grammar_case {
+    const char *name;
+    uint16_t w, h;
+    Bytes stream;
+    bool plain;  // taken by the plain pass
+};
+
+TEST(BmpRle, BothPassesReadTheSameStreamsAlike)
+{
+    std::vector<uint8_t> forty(40);
+    for (size_t i = 0; i < forty.size(); ++i)
+        forty[i] = uint8_t(i * 3 + 1);
+    std::vector<std::vector<uint8_t>> rows(5, std::vector<uint8_t>(37));
+    for (size_t j = 0; j < rows.size(); ++j)
+        for (size_t k = 0; k < rows[j].size(); ++k)
+            rows[j][k] = uint8_t(k < 9 ? j : k * 7 + j);
+    const Rle_grammar_case cases[] = {
+        {"rows_filled", 4, 3,
+         Rle_stream(8).run(4, 1).end_of_line().run(2, 2).run(2, 3).end_of_line().run(1, 4).run(3, 5)
+             .end_of_picture().bytes(),
+         true},
+        {"last_end_of_line_kept", 2, 2,
+         Rle_stream(8).run(2, 1).end_of_line().run(2, 2).end_of_line().end_of_picture().bytes(), true},
+        {"absolute_rows", 4, 2,
+         Rle_stream(8).absolute({1, 2, 3, 4}).end_of_line().absolute({5, 6, 7}).run(1, 8).end_of_picture()
+             .bytes(),
+         true},
+        {"longer_than_the_blocks", 40, 2,
+         Rle_stream(8).run(40, 7).end_of_line().run(3, 1).absolute(std::vector<uint8_t>(forty.begin(), forty.begin() + 37))
+             .end_of_picture().bytes(),
+         true},
+        {"an_encoders_output", 37, 5, rle_encode(rows, 8), true},
+        {"empty_picture", 0, 0, Rle_stream(8).end_of_picture().bytes(), true},
+        {"delta", 4, 3, Rle_stream(8).run(1, 1).delta(1, 1).run(1, 2).end_of_picture().bytes(), false},
+        {"delta_nowhere", 4, 1, Rle_stream(8).run(2, 1).delta(0, 0).run(2, 1).end_of_picture().bytes(), false},
+        {"early_end_of_line", 4, 2, Rle_stream(8).run(1, 1).end_of_line().run(4, 2).end_of_picture().bytes(),
+         false},
+        {"early_end_of_picture", 4, 3, Rle_stream(8).run(3, 1).end_of_picture().bytes(), false},
+        {"run_past_row_end", 4, 2, Rle_stream(8).run(6, 1).end_of_line().run(4, 3).end_of_picture().bytes(),
+         false},
+        {"absolute_past_row_end", 4, 1, Rle_stream(8).absolute({1, 2, 3, 4, 5, 6}).end_of_picture().bytes(),
+         false},
+        {"no_end_of_picture", 2, 2, Rle_stream(8).run(2, 1).end_of_line().run(2, 1).bytes(), false},
+        {"cut_in_absolute", 4, 1, Rle_stream(8).raw({0, 3, 1, 2}).bytes(), false},
+        {"absolute_without_padding", 3, 1, Rle_stream(8).raw({0, 3, 1, 2, 3}).bytes(), false},
+        {"rows_past_the_top", 2, 1,
+         Rle_stream(8).run(2, 1).end_of_line().run(2, 2).end_of_picture().bytes(), false},
+    };
+    size_t plain_taken = 0;
+    for (const Rle_grammar_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t count = size_t(c.w) * c.h;
+        std::vector<uint8_t> bytes(count + bmp::PLAIN_PASS_SLACK, 0xEE);
+        std::vector<uint16_t> indices(std::max<size_t>(count, 1));
+        const bool plain = bmp::decode_rle8_plain(c.stream.data(), c.stream.size(), c.w, c.h, bytes.data());
+        bool whole = false;
+        const bool marked = bmp::decode_rle(c.stream.data(), c.stream.size(), false, c.w, c.h, indices.data(), &whole);
+        EXPECT_EQ(plain, c.plain);
+        if (!plain)
+            continue;
+        ++plain_taken;
+        EXPECT_TRUE(marked);
+        EXPECT_TRUE(whole);
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(indices[i], bytes[i]) << "index " << i;
+    }
+    EXPECT_EQ(plain_taken, 6u);
 }
 
 // The pixel data of a run-length picture also stands where bfOffBits says,

@@ -116,4 +116,60 @@ TEST(RowWriter, ADemoRowRunsUpANativeColumn)
     EXPECT_EQ(Gui_row_span(300, 0, 100).in_canvas, 20u);
 }
 
+// The native block against Gui_set_pix: where the block has a layout, each
+// of its pixels set one by one lands at first + k * step + r * across,
+// with no line and no other store; where it has none, the canvas is not
+// turned a quarter or one of its pixels is dropped or reported.
+TEST(RowWriter, NativeBlocksHoldTheEntriesGuiSetPixStores)
+{
+    const Registration registrations[] = {{240, 320}, {300, 400}, {400, 300}};
+    std::vector<uint16_t> frame(FRAME_ENTRIES + GUARD_ENTRIES, GUARD);
+    const std::vector<uint16_t> untouched = frame;
+    size_t laid_out = 0, without = 0;
+    for (uint16_t rotate : {0, 1, 2, 3, 6}) {
+        for (const Registration &r : registrations) {
+            SCOPED_TRACE(testing::Message() << "rotate " << rotate << ", " << r.width << " x " << r.height);
+            captured_stdout([&] { Image_Init(frame.data(), r.width, r.height, rotate, 0); });
+            const uint16_t w = Image.width, h = Image.height;
+            const std::set<uint16_t> xs = {0, 1, 239, 240, 312, uint16_t(w - 8), uint16_t(w - 1)};
+            const std::set<uint16_t> ys = {0, 1, 232, 238, 239, 240, 312, uint16_t(h - 8), uint16_t(h - 2)};
+            for (uint16_t x : xs)
+                for (uint16_t y : ys)
+                    for (uint32_t count : {1u, 2u, 8u, 81u, 320u})
+                        for (uint32_t rows : {2u, 3u, 8u}) {
+                            SCOPED_TRACE(testing::Message() << "block (" << x << ", " << y << "), " << count
+                                                            << " x " << rows);
+                            auto colour_of = [&](uint32_t k, uint32_t j) { return uint16_t(j * count + k + 1); };
+                            const std::string lines = captured_stdout([&] {
+                                for (uint32_t j = 0; j < rows; ++j)
+                                    for (uint32_t k = 0; k < count; ++k)
+                                        Gui_set_pix(uint16_t(x + k), uint16_t(y + j), colour_of(k, j));
+                            });
+                            const Gui_Native_Block block = Gui_native_block(x, y, count, rows);
+                            const bool quarter = rotate == 1 || rotate == 3;
+                            EXPECT_TRUE(quarter || !block.first);
+                            if (!block.first) {
+                                ++without;
+                                const size_t stored = size_t(std::count_if(frame.begin(), frame.end(),
+                                                                           [](uint16_t e) { return e != GUARD; }));
+                                EXPECT_TRUE(!quarter || !lines.empty() || stored < size_t(count) * rows);
+                                frame = untouched;
+                                continue;
+                            }
+                            ++laid_out;
+                            EXPECT_EQ(lines, "");
+                            for (uint32_t j = 0; j < rows; ++j)
+                                for (uint32_t k = 0; k < count; ++k) {
+                                    uint16_t &entry = block.first[int32_t(k) * block.step + int32_t(j) * block.across];
+                                    ASSERT_EQ(entry, Gui_buffer_entry(colour_of(k, j))) << k << ", " << j;
+                                    entry = GUARD;
+                                }
+                            ASSERT_TRUE(frame == untouched) << "a pixel stored outside the block's entries";
+                        }
+        }
+    }
+    EXPECT_GT(laid_out, 0u);
+    EXPECT_GT(without, 0u);
+}
+
 }  // namespace

@@ -1,0 +1,47 @@
+// BMP pictures, the loader's last step: rows of pixels in memory converted
+// to RGB565 and stored where Gui_set_pix would put each of them.
+#ifndef LCD_GUI_BMP_CONVERT_H
+#define LCD_GUI_BMP_CONVERT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lcd_gui_bmp_layout.h"
+
+namespace bmp {
+
+// What a conversion may read past the last pixel's bytes: a pair of 3-byte
+// pixels is read as one 8-byte word (2 bytes more), and in a tile each
+// 3-byte pixel as a 4-byte lane (1 byte more). The pixels' buffer holds
+// that many bytes more, zeroed, so that nothing unset is read.
+constexpr size_t PAIR_TAIL = 2;
+constexpr size_t TILE_TAIL = 1;
+constexpr size_t CONVERSION_SLACK = PAIR_TAIL > TILE_TAIL ? PAIR_TAIL : TILE_TAIL;
+
+// Whether this build converts 8 x 8 tiles in vector registers: where the
+// target has a vector unit at its baseline (x86-64's SSE2, the NEON of
+// armhf and arm64) and stores little-endian lanes. LCD_BMP_SCALAR forces
+// the scalar path (a test program is built with it, so that it cannot rot).
+#if !defined(LCD_BMP_SCALAR) && (defined(__SSE2__) || defined(__ARM_NEON)) && \
+    defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define LCD_BMP_VECTOR_TILES 1
+#else
+#define LCD_BMP_VECTOR_TILES 0
+#endif
+
+// Whether this build's conversions use the tiles (LCD_BMP_VECTOR_TILES
+// where they were compiled), for tests that must know which path they ran.
+bool vector_tiles();
+
+// Each file row of `pixels` (row_stride apart, the file's first row first)
+// onto its canvas row, by the layout's format; `colours` is the palette.
+void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t colours[256]);
+
+// The indices of a decoded run-length picture; skipped pixels keep what
+// the canvas holds.
+void draw_decoded(const Bmp_layout &layout, const uint16_t *indices, const uint16_t colours[256],
+                  bool whole);
+
+}  // namespace bmp
+
+#endif
