@@ -88,13 +88,8 @@ Lanes32 bgr_lanes(Lanes32 pixels)
     return (pixels >> 8 & 0xF800) | (pixels >> 5 & 0x07E0) | (pixels >> 3 & 0x001F);
 }
 
-// Eight colours in the low halves of 32-bit lanes, the high halves clear.
-struct Wide_lanes {
-    Lanes32 low, high;
-};
-
-// Whether a format gives its eight colours as Wide_lanes rather than
-// Lanes16.
+// Whether a format gives its colours four at a time in the low halves
+// of 32-bit lanes (four()) rather than eight in Lanes16 (eight()).
 template <typename Format, typename = void>
 struct Is_wide {
     static constexpr bool value = false;
@@ -154,25 +149,24 @@ struct Bgr {
     }
     static uint16_t one(const uint8_t *row, uint32_t k) { return bgr_at(row + BYTES * k); }
 #if LCD_BMP_VECTOR_TILES
-    // The colours of pixels k to k + 3 and k + 4 to k + 7 in the low
-    // halves of 32-bit lanes, the high halves clear: the tile's first
-    // interleave then needs no packing.
+    // The colours of pixels k to k + 3 in the low halves of 32-bit lanes,
+    // the high halves clear: the tile's first interleave then needs no
+    // packing, and a tile is taken as two halves of four pixels, whose
+    // vectors all stay in registers.
     static constexpr bool WIDE = true;
-    static Wide_lanes eight(const uint8_t *row, uint32_t k)
+    static Lanes32 four(const uint8_t *row, uint32_t k)
     {
         const uint8_t *pixels = row + BYTES * k;
-        Lanes32 low, high;
+        Lanes32 lanes;
         if constexpr (BYTES == 4) {
-            memcpy(&low, pixels, sizeof low);
-            memcpy(&high, pixels + sizeof low, sizeof high);
+            memcpy(&lanes, pixels, sizeof lanes);
         } else {
             // Spelt out: a loop through memory would make the vector wait
             // for the words' stores.
             auto word = [pixels](unsigned i) { return load32(pixels + BYTES * i); };
-            low = Lanes32{word(0), word(1), word(2), word(3)};
-            high = Lanes32{word(4), word(5), word(6), word(7)};
+            lanes = Lanes32{word(0), word(1), word(2), word(3)};
         }
-        return {bgr_lanes(low), bgr_lanes(high)};
+        return bgr_lanes(lanes);
     }
 #endif
 };
@@ -351,6 +345,9 @@ Lanes16 high_32(Lanes16 a, Lanes16 b)
 Lanes16 low_64(Lanes16 a, Lanes16 b) { return Lanes16(__builtin_shufflevector(Lanes64(a), Lanes64(b), 0, 2)); }
 Lanes16 high_64(Lanes16 a, Lanes16 b) { return Lanes16(__builtin_shufflevector(Lanes64(a), Lanes64(b), 1, 3)); }
 
+// Entries high byte first, each lane's bytes swapped.
+inline Lanes16 entries_of(Lanes16 colours) { return colours << 8 | colours >> 8; }
+
 // The first round of a tile's transpose: rows 2i and 2i + 1 interleaved
 // by 16-bit lanes, their first four pixels into a[2i], the last four into
 // a[2i + 1].
@@ -362,21 +359,10 @@ inline __attribute__((always_inline)) void interleave_rows(const Lanes16 rows[TI
     }
 }
 
-// The same for colours in the low halves of 32-bit lanes: one shift and
-// one or a vector.
-inline __attribute__((always_inline)) void interleave_rows(const Wide_lanes rows[TILE], Lanes16 a[TILE])
-{
-    for (unsigned i = 0; i < TILE; i += 2) {
-        a[i] = Lanes16(rows[i].low | rows[i + 1].low << 16);
-        a[i + 1] = Lanes16(rows[i].high | rows[i + 1].high << 16);
-    }
-}
-
 // A tile's eight rows of eight colours, row m in rows[m], transposed in
 // three rounds of interleaves: native row k (from `first` + k x step)
 // takes pixel k of rows 0 to 7 side by side, each entry high byte first.
-template <typename Row>
-inline __attribute__((always_inline)) void store_tile(const Row rows[TILE], uint16_t *first,
+inline __attribute__((always_inline)) void store_tile(const Lanes16 rows[TILE], uint16_t *first,
                                                       int32_t step)
 {
     Lanes16 a[TILE];
@@ -389,8 +375,50 @@ inline __attribute__((always_inline)) void store_tile(const Row rows[TILE], uint
                                    low_64(b[3], b[7]), high_64(b[3], b[7])};
 #pragma GCC unroll 8
     for (unsigned k = 0; k < TILE; ++k) {
-        const Lanes16 entries = columns[k] << 8 | columns[k] >> 8;
+        const Lanes16 entries = entries_of(columns[k]);
         memcpy(first + int32_t(k) * step, &entries, sizeof entries);
+    }
+}
+
+// Half a tile of colours four to a row, in the low halves of 32-bit
+// lanes: rows 2i and 2i + 1 are interleaved by one shift and one or, and
+// two rounds more leave native row k (from `first` + k x step) with pixel
+// k of rows 0 to 7.
+template <typename Format>
+inline __attribute__((always_inline)) void draw_half_tile(const Format &format,
+                                                          const uint8_t *const rows[TILE],
+                                                          uint32_t k, uint16_t *first, int32_t step)
+{
+    Lanes16 a[TILE / 2];
+#pragma GCC unroll 4
+    for (unsigned i = 0; i < TILE / 2; ++i)
+        a[i] = Lanes16(format.four(rows[2 * i], k) | format.four(rows[2 * i + 1], k) << 16);
+    const Lanes16 b[4] = {low_32(a[0], a[1]), high_32(a[0], a[1]), low_32(a[2], a[3]),
+                          high_32(a[2], a[3])};
+    const Lanes16 columns[4] = {low_64(b[0], b[2]), high_64(b[0], b[2]), low_64(b[1], b[3]),
+                                high_64(b[1], b[3])};
+#pragma GCC unroll 4
+    for (unsigned c = 0; c < 4; ++c) {
+        const Lanes16 entries = entries_of(columns[c]);
+        memcpy(first + int32_t(c) * step, &entries, sizeof entries);
+    }
+}
+
+// The tile of pixels k to k + 7 of eight file rows.
+template <typename Format>
+inline __attribute__((always_inline)) void draw_tile(const Format &format,
+                                                     const uint8_t *const rows[TILE], uint32_t k,
+                                                     uint16_t *first, int32_t step)
+{
+    if constexpr (Is_wide<Format>::value) {
+        draw_half_tile(format, rows, k, first + int32_t(k) * step, step);
+        draw_half_tile(format, rows, k + TILE / 2, first + int32_t(k + TILE / 2) * step, step);
+    } else {
+        Lanes16 tile[TILE];
+#pragma GCC unroll 8
+        for (unsigned m = 0; m < TILE; ++m)
+            tile[m] = format.eight(rows[m], k);
+        store_tile(tile, first + int32_t(k) * step, step);
     }
 }
 
@@ -401,19 +429,6 @@ inline __attribute__((always_inline)) void store_tile(const Row rows[TILE], uint
 // entry by entry (a row narrower than a tile, pixels that share bytes).
 // Kept out of line, so that ci/check-clear.sh finds each format's
 // tile conversion by its name.
-template <typename Format>
-inline __attribute__((always_inline)) void draw_tile(const Format &format,
-                                                     const uint8_t *const rows[TILE], uint32_t k,
-                                                     uint16_t *first, int32_t step)
-{
-    using Row = typename std::conditional<Is_wide<Format>::value, Wide_lanes, Lanes16>::type;
-    Row tile[TILE];
-#pragma GCC unroll 8
-    for (unsigned m = 0; m < TILE; ++m)
-        tile[m] = format.eight(rows[m], k);
-    store_tile(tile, first + int32_t(k) * step, step);
-}
-
 template <typename Format>
 __attribute__((noinline)) void draw_tiles(const Format &format, const uint8_t *const rows[TILE],
                                           uint32_t w, uint16_t *first, int32_t step)
