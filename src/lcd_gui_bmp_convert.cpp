@@ -82,14 +82,9 @@ Lanes16 load16(const void *bytes)
     return lanes;
 }
 
-// Blue, green and red in each 32-bit lane's low three bytes, converted.
-Lanes32 bgr_lanes(Lanes32 pixels)
-{
-    return (pixels >> 8 & 0xF800) | (pixels >> 5 & 0x07E0) | (pixels >> 3 & 0x001F);
-}
-
-// Whether a format gives its colours four at a time in the low halves
-// of 32-bit lanes (four()) rather than eight in Lanes16 (eight()).
+// Whether a format gives two rows' entries four pixels at a time,
+// interleaved (four_pairs()), rather than eight colours of a row in
+// Lanes16 (eight()).
 template <typename Format, typename = void>
 struct Is_wide {
     static constexpr bool value = false;
@@ -149,11 +144,23 @@ struct Bgr {
     }
     static uint16_t one(const uint8_t *row, uint32_t k) { return bgr_at(row + BYTES * k); }
 #if LCD_BMP_VECTOR_TILES
-    // The colours of pixels k to k + 3 in the low halves of 32-bit lanes,
-    // the high halves clear: the tile's first interleave then needs no
-    // packing, and a tile is taken as two halves of four pixels, whose
-    // vectors all stay in registers.
+    // Pixels k to k + 3 of two rows converted together, interleaved as
+    // the tile's first round would leave them: in each 32-bit lane the
+    // first row's entry, then the second's, each high byte first. Blue and
+    // green of both rows come into one vector (`low`), red into another,
+    // so that 16-bit shifts convert both rows at once and put each entry's
+    // bytes in the frame buffer's order as they go. A tile is taken as two
+    // halves of four pixels, whose vectors all stay in registers.
     static constexpr bool WIDE = true;
+    static Lanes16 four_pairs(const uint8_t *first, const uint8_t *second, uint32_t k)
+    {
+        const Lanes32 x = four(first, k), y = four(second, k);
+        const Lanes16 low = Lanes16((x & 0xFFFF) | y << 16);
+        const Lanes16 red = Lanes16((x >> 16 & 0xF8) | (y & 0xF80000));
+        // The entry's first byte: red's five bits over green's top three;
+        // its second: green's next three over blue's five.
+        return red | low >> 13 | (low << 3 & 0xE000) | (low << 5 & 0x1F00);
+    }
     static Lanes32 four(const uint8_t *row, uint32_t k)
     {
         const uint8_t *pixels = row + BYTES * k;
@@ -166,7 +173,7 @@ struct Bgr {
             auto word = [pixels](unsigned i) { return load32(pixels + BYTES * i); };
             lanes = Lanes32{word(0), word(1), word(2), word(3)};
         }
-        return bgr_lanes(lanes);
+        return lanes;
     }
 #endif
 };
@@ -380,10 +387,9 @@ inline __attribute__((always_inline)) void store_tile(const Lanes16 rows[TILE], 
     }
 }
 
-// Half a tile of colours four to a row, in the low halves of 32-bit
-// lanes: rows 2i and 2i + 1 are interleaved by one shift and one or, and
-// two rounds more leave native row k (from `first` + k x step) with pixel
-// k of rows 0 to 7.
+// Half a tile of four pixels a row, rows 2i and 2i + 1 converted together
+// into entries already interleaved (four_pairs): two rounds more leave
+// native row k (from `first` + k x step) with pixel k of rows 0 to 7.
 template <typename Format>
 inline __attribute__((always_inline)) void draw_half_tile(const Format &format,
                                                           const uint8_t *const rows[TILE],
@@ -392,16 +398,14 @@ inline __attribute__((always_inline)) void draw_half_tile(const Format &format,
     Lanes16 a[TILE / 2];
 #pragma GCC unroll 4
     for (unsigned i = 0; i < TILE / 2; ++i)
-        a[i] = Lanes16(format.four(rows[2 * i], k) | format.four(rows[2 * i + 1], k) << 16);
+        a[i] = format.four_pairs(rows[2 * i], rows[2 * i + 1], k);
     const Lanes16 b[4] = {low_32(a[0], a[1]), high_32(a[0], a[1]), low_32(a[2], a[3]),
                           high_32(a[2], a[3])};
     const Lanes16 columns[4] = {low_64(b[0], b[2]), high_64(b[0], b[2]), low_64(b[1], b[3]),
                                 high_64(b[1], b[3])};
 #pragma GCC unroll 4
-    for (unsigned c = 0; c < 4; ++c) {
-        const Lanes16 entries = entries_of(columns[c]);
-        memcpy(first + int32_t(c) * step, &entries, sizeof entries);
-    }
+    for (unsigned c = 0; c < 4; ++c)
+        memcpy(first + int32_t(c) * step, &columns[c], sizeof columns[c]);
 }
 
 // The tile of pixels k to k + 7 of eight file rows.
