@@ -133,7 +133,8 @@ template <unsigned BYTES>
 struct Bgr {
     static constexpr unsigned SECOND = 8 * BYTES;
     static_assert(8 - 2 * BYTES <= PAIR_TAIL, "a pair's word stays inside the slack");
-    static_assert(4 - BYTES <= TILE_TAIL, "a lane stays inside the slack");
+    static_assert((BYTES == 4 ? 0 : 2 * BYTES + 8 - 4 * BYTES) <= TILE_TAIL,
+                  "a tile's loads stay inside the slack");
     static uint64_t at(const uint8_t *row, uint32_t k)
     {
         const uint8_t *pixels = row + BYTES * k;
@@ -161,6 +162,12 @@ struct Bgr {
         // its second: green's next three over blue's five.
         return red | low >> 13 | (low << 3 & 0xE000) | (low << 5 & 0x1F00);
     }
+    // Pixels k to k + 3, a 32-bit lane each, the pixel of lane i being
+    // k + ORDER[i]. Three-byte pixels come as two pairs in two 8-byte
+    // loads, a pair's second pixel moved up a byte; one shuffle then takes
+    // each lane from where its pixel starts, which leaves the second
+    // pixel of the first pair third.
+    static constexpr unsigned ORDER[4] = {0, BYTES == 4 ? 1u : 2u, BYTES == 4 ? 2u : 1u, 3};
     static Lanes32 four(const uint8_t *row, uint32_t k)
     {
         const uint8_t *pixels = row + BYTES * k;
@@ -168,10 +175,8 @@ struct Bgr {
         if constexpr (BYTES == 4) {
             memcpy(&lanes, pixels, sizeof lanes);
         } else {
-            // Spelt out: a loop through memory would make the vector wait
-            // for the words' stores.
-            auto word = [pixels](unsigned i) { return load32(pixels + BYTES * i); };
-            lanes = Lanes32{word(0), word(1), word(2), word(3)};
+            const Lanes64 pairs = {load64(pixels), load64(pixels + 2 * BYTES)};
+            lanes = __builtin_shufflevector(Lanes32(pairs), Lanes32(pairs << 8), 0, 2, 5, 7);
         }
         return lanes;
     }
@@ -405,7 +410,7 @@ inline __attribute__((always_inline)) void draw_half_tile(const Format &format,
                                 high_64(b[1], b[3])};
 #pragma GCC unroll 4
     for (unsigned c = 0; c < 4; ++c)
-        memcpy(first + int32_t(c) * step, &columns[c], sizeof columns[c]);
+        memcpy(first + int32_t(Format::ORDER[c]) * step, &columns[c], sizeof columns[c]);
 }
 
 // The tile of pixels k to k + 7 of eight file rows.
@@ -434,9 +439,14 @@ inline __attribute__((always_inline)) void draw_tile(const Format &format,
 // Kept out of line, so that ci/check-clear.sh finds each format's
 // tile conversion by its name.
 template <typename Format>
-__attribute__((noinline)) void draw_tiles(const Format &format, const uint8_t *const rows[TILE],
+__attribute__((noinline)) void draw_tiles(const Format &format, const uint8_t *const rows_given[TILE],
                                           uint32_t w, uint16_t *first, int32_t step)
 {
+    // The rows' pointers copied where no store of entries can reach them,
+    // so that they stay in registers instead of being loaded again after
+    // every store.
+    const uint8_t *rows[TILE];
+    std::copy(rows_given, rows_given + TILE, rows);
     uint32_t k = 0;
     for (; k + TILE <= w; k += TILE)
         draw_tile(format, rows, k, first, step);

@@ -11,11 +11,11 @@
 namespace bmp {
 
 // What a conversion may read past the last pixel's bytes: a pair of 3-byte
-// pixels is read as one 8-byte word (2 bytes more), and in a tile each
-// 3-byte pixel as a 4-byte lane (1 byte more). The pixels' buffer holds
+// pixels is read as one 8-byte word (2 bytes more), and so are a tile's
+// pairs of 3-byte pixels (the last four pixels' 12 bytes as 14). The pixels' buffer holds
 // that many bytes more, zeroed, so that nothing unset is read.
 constexpr size_t PAIR_TAIL = 2;
-constexpr size_t TILE_TAIL = 1;
+constexpr size_t TILE_TAIL = 2;
 constexpr size_t CONVERSION_SLACK = PAIR_TAIL > TILE_TAIL ? PAIR_TAIL : TILE_TAIL;
 
 // Whether this build converts 8 x 8 tiles in vector registers: where the
