@@ -54,7 +54,8 @@ typedef uint64_t Lanes64 __attribute__((vector_size(16)));
 // Eight colours from one() each: for the formats that have no lane
 // arithmetic of their own.
 template <typename Format>
-Lanes16 eight_by_one(const Format &format, const uint8_t *row, uint32_t k)
+inline __attribute__((always_inline)) Lanes16 eight_by_one(const Format &format, const uint8_t *row,
+                                                           uint32_t k)
 {
     return Lanes16{format.one(row, k),     format.one(row, k + 1), format.one(row, k + 2),
                    format.one(row, k + 3), format.one(row, k + 4), format.one(row, k + 5),
@@ -246,7 +247,14 @@ struct Palette8 {
     uint16_t one(const uint8_t *row, uint32_t k) const { return colours[row[k]]; }
     void write_row(const uint8_t *row, uint16_t y, uint32_t w) const { write_by_one(*this, row, y, w); }
 #if LCD_BMP_VECTOR_TILES
-    Lanes16 eight(const uint8_t *row, uint32_t k) const { return eight_by_one(*this, row, k); }
+    // The eight indices in one load, taken apart in registers.
+    Lanes16 eight(const uint8_t *row, uint32_t k) const
+    {
+        const uint64_t indices = load64(row + k);
+        auto colour = [&](unsigned i) { return colours[indices >> 8 * i & 0xFF]; };
+        return Lanes16{colour(0), colour(1), colour(2), colour(3),
+                       colour(4), colour(5), colour(6), colour(7)};
+    }
 #endif
 };
 
@@ -436,17 +444,11 @@ inline __attribute__((always_inline)) void draw_tile(const Format &format,
 // last of them from pixel w - 8 (what it shares with the one before is
 // stored again, the same entries), or the pixels past the last whole one
 // entry by entry (a row narrower than a tile, pixels that share bytes).
-// Kept out of line, so that ci/check-clear.sh finds each format's
-// tile conversion by its name.
 template <typename Format>
-__attribute__((noinline)) void draw_tiles(const Format &format, const uint8_t *const rows_given[TILE],
-                                          uint32_t w, uint16_t *first, int32_t step)
+inline __attribute__((always_inline)) void draw_tile_row(const Format &format,
+                                                         const uint8_t *const rows[TILE], uint32_t w,
+                                                         uint16_t *first, int32_t step)
 {
-    // The rows' pointers copied where no store of entries can reach them,
-    // so that they stay in registers instead of being loaded again after
-    // every store.
-    const uint8_t *rows[TILE];
-    std::copy(rows_given, rows_given + TILE, rows);
     uint32_t k = 0;
     for (; k + TILE <= w; k += TILE)
         draw_tile(format, rows, k, first, step);
@@ -458,6 +460,27 @@ __attribute__((noinline)) void draw_tiles(const Format &format, const uint8_t *c
         for (unsigned m = 0; m < TILE; ++m)
             first[int32_t(k) * step + int32_t(m)] = Gui_buffer_entry(format.one(rows[m], k));
 }
+
+// The same, kept out of line, so that ci/check-clear.sh finds each
+// format's tile conversion by its name.
+template <typename Format>
+__attribute__((noinline)) void draw_tiles(const Format &format, const uint8_t *const rows_given[TILE],
+                                          uint32_t w, uint16_t *first, int32_t step)
+{
+    // The rows' pointers copied where no store of entries can reach them,
+    // so that they stay in registers instead of being loaded again after
+    // every store.
+    const uint8_t *rows[TILE];
+    std::copy(rows_given, rows_given + TILE, rows);
+    if constexpr (sizeof(Format) <= sizeof(void *)) {
+        // A format as small as a pointer (a palette's) the same way.
+        const Format copy = format;
+        draw_tile_row(copy, rows, w, first, step);
+    } else {
+        draw_tile_row(format, rows, w, first, step);
+    }
+}
+
 #endif
 
 // File rows j to j + 7 as tiles, where their canvas rows lie across the
