@@ -6,7 +6,10 @@
 // where eight file rows lie across the native rows (Gui_native_block)
 // they are converted as 8 x 8 tiles in vector registers and transposed
 // there in three rounds of interleaves, so that each native row takes its
-// eight entries, 16 contiguous bytes, in one store; a palette of 1, 2 or
+// eight entries, 16 contiguous bytes, in one store; 24 and 32-bit
+// pixels are converted two rows at a time straight into entries in the
+// frame buffer's byte order, already in the first round's places, a half
+// tile at once so that its vectors stay in registers; a palette of 1, 2 or
 // 4 bits is expanded a byte at a time from a table of each byte's colours.
 // Other rows go through the row writer's span, in file order, so that the
 // lines of pixels off the panel come as they would pixel by pixel; the
