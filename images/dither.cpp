@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "lcd_colour.h"
+
 namespace lcd2inch::images {
 namespace {
 
@@ -48,10 +50,53 @@ constexpr Dither_steps steps()
     return table;
 }
 
+template <int Bits>
+constexpr Dither_levels levels()
+{
+    constexpr Dither_steps table = steps<Bits>();
+    Dither_levels chosen{};
+    for (size_t t = 0; t < DITHER_THRESHOLD_COUNT; ++t)
+        for (size_t value = 0; value < 256; ++value)
+            chosen[t][value] = static_cast<uint8_t>(table[value].level + (table[value].share > t ? 1 : 0));
+    return chosen;
+}
+
 }  // namespace
 
 const Dither_matrix DITHER_THRESHOLDS = bayer_matrix();
 const Dither_steps DITHER_FIVE = steps<5>();
 const Dither_steps DITHER_SIX = steps<6>();
+const Dither_levels DITHER_LEVELS_FIVE = levels<5>();
+const Dither_levels DITHER_LEVELS_SIX = levels<6>();
+
+// Along a row the thresholds repeat every BAYER_SIZE pixels: the pixels of
+// one phase are done together, each with the same two tables.
+Dither_phases row_phases(unsigned x, unsigned y)
+{
+    Dither_phases phases{};
+    for (size_t i = 0; i < BAYER_SIZE; ++i)
+        phases[i] = DITHER_THRESHOLDS[y & (BAYER_SIZE - 1)][(x + i) & (BAYER_SIZE - 1)];
+    return phases;
+}
+
+void dithered_row(const uint8_t *rgb, ptrdiff_t step, const Dither_phases &phases, size_t count,
+                  uint16_t *colours)
+{
+    const ptrdiff_t period_step = step * ptrdiff_t(BAYER_SIZE);
+    for (size_t phase = 0; phase < BAYER_SIZE && phase < count; ++phase) {
+        const unsigned t = phases[phase];
+        const uint8_t *five = DITHER_LEVELS_FIVE[t].data();
+        const uint8_t *six = DITHER_LEVELS_SIX[t].data();
+        const uint8_t *p = rgb + ptrdiff_t(phase) * step;
+        for (size_t i = phase; i < count; i += BAYER_SIZE, p += period_step)
+            colours[i] = static_cast<uint16_t>(five[p[0]] << 11 | six[p[1]] << 5 | five[p[2]]);
+    }
+}
+
+void truncated_row(const uint8_t *rgb, ptrdiff_t step, size_t count, uint16_t *colours)
+{
+    for (size_t i = 0; i < count; ++i, rgb += step)
+        colours[i] = Colour_rgb565(rgb[0], rgb[1], rgb[2]);
+}
 
 }  // namespace lcd2inch::images

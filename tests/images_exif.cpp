@@ -1,6 +1,9 @@
 // The EXIF orientation: a picture stored in each of the eight ways, with
 // its APP1 marker in either byte order, lands the same way up; and the
 // TIFF reader takes no byte outside the marker, whatever it says.
+#include <cstdio>
+#include <jpeglib.h>
+
 #include "images/decoder.h"
 #include "images_canvas.h"
 
@@ -71,6 +74,70 @@ TEST(ImagesExif, EveryOrientationLandsTheSameWayUp)
             EXPECT_EQ(canvas.frame, reference.frame)
                 << "orientation " << orientation << (big_endian ? " MM" : " II");
         }
+}
+
+// The stored pixels of a JPEG as libjpeg itself decodes them.
+Rgba libjpeg_stored(const Bytes &bytes)
+{
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&cinfo);
+    Rgba out;
+    out.width = int(cinfo.output_width);
+    out.height = int(cinfo.output_height);
+    out.pixels.resize(size_t(out.width) * size_t(out.height) * 4);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out.pixels.data() + size_t(cinfo.output_scanline) * size_t(out.width) * 4;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
+// Dithered, a JPEG turned by its EXIF value lands on the canvas as the
+// same pixels turned upright beforehand and shown as a PNG: each pixel
+// takes the threshold of the canvas position it is drawn at, whatever
+// the orientation and the canvas's rotation.
+TEST(ImagesExif, EveryOrientationDithersByTheCanvasPosition)
+{
+    const Rgba smooth = fixtures::landscape(40, 26);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const bool turned = orientation >= 5;
+        const int w = turned ? smooth.height : smooth.width, h = turned ? smooth.width : smooth.height;
+        const Rgba stored = fixtures::picture(w, h, [&](int x, int y, uint8_t *p) {
+            int u, v;
+            upright_of(orientation, w, h, x, y, u, v);
+            memcpy(p, smooth.at(u, v), 4);
+        });
+        fixtures::Jpeg_spec spec;
+        spec.orientation = orientation;
+        const Bytes jpeg = fixtures::jpeg_of(stored, spec);
+        const Rgba decoded = libjpeg_stored(jpeg);
+        const Rgba upright = fixtures::picture(smooth.width, smooth.height, [&](int u, int v, uint8_t *p) {
+            for (int x = 0; x < w; ++x)
+                for (int y = 0; y < h; ++y) {
+                    int uu, vv;
+                    upright_of(orientation, w, h, x, y, uu, vv);
+                    if (uu == u && vv == v)
+                        memcpy(p, decoded.at(x, y), 4);
+                }
+        });
+        for (uint16_t rotation = 0; rotation < 4; ++rotation) {
+            const auto options = at_options(13, 5, Dither::on);
+            Images_canvas as_png(rotation);
+            ASSERT_TRUE(show_bytes(fixtures::png_of(upright), options).shown);
+            const std::vector<uint16_t> expected = as_png.frame;
+            Images_canvas as_jpeg(rotation);
+            ASSERT_TRUE(show_bytes(jpeg, options).shown);
+            EXPECT_EQ(as_jpeg.frame, expected) << "orientation " << orientation << ", rotation " << rotation;
+        }
+    }
 }
 
 TEST(ImagesExif, TheReaderTakesItsValueAndNothingOutsideTheMarker)
