@@ -69,6 +69,28 @@ const Dither_steps DITHER_SIX = steps<6>();
 const Dither_levels DITHER_LEVELS_FIVE = levels<5>();
 const Dither_levels DITHER_LEVELS_SIX = levels<6>();
 
+namespace {
+
+// The levels placed in RGB565 already, a table a channel: red, green, blue.
+using Placed_levels = std::array<std::array<std::array<uint16_t, 256>, DITHER_THRESHOLD_COUNT>, 3>;
+
+constexpr Placed_levels placed_levels()
+{
+    constexpr Dither_levels five = levels<5>(), six = levels<6>();
+    Placed_levels placed{};
+    for (size_t t = 0; t < DITHER_THRESHOLD_COUNT; ++t)
+        for (size_t value = 0; value < 256; ++value) {
+            placed[0][t][value] = static_cast<uint16_t>(five[t][value] << 11);
+            placed[1][t][value] = static_cast<uint16_t>(six[t][value] << 5);
+            placed[2][t][value] = five[t][value];
+        }
+    return placed;
+}
+
+const Placed_levels PLACED_LEVELS = placed_levels();
+
+}  // namespace
+
 // Along a row the thresholds repeat every BAYER_SIZE pixels: the pixels of
 // one phase are done together, each with the same two tables.
 Dither_phases row_phases(unsigned x, unsigned y)
@@ -85,11 +107,11 @@ void dithered_row(const uint8_t *rgb, ptrdiff_t step, const Dither_phases &phase
     const ptrdiff_t period_step = step * ptrdiff_t(BAYER_SIZE);
     for (size_t phase = 0; phase < BAYER_SIZE && phase < count; ++phase) {
         const unsigned t = phases[phase];
-        const uint8_t *five = DITHER_LEVELS_FIVE[t].data();
-        const uint8_t *six = DITHER_LEVELS_SIX[t].data();
+        const uint16_t *red = PLACED_LEVELS[0][t].data(), *green = PLACED_LEVELS[1][t].data(),
+                       *blue = PLACED_LEVELS[2][t].data();
         const uint8_t *p = rgb + ptrdiff_t(phase) * step;
         for (size_t i = phase; i < count; i += BAYER_SIZE, p += period_step)
-            colours[i] = static_cast<uint16_t>(five[p[0]] << 11 | six[p[1]] << 5 | five[p[2]]);
+            colours[i] = static_cast<uint16_t>(red[p[0]] | green[p[1]] | blue[p[2]]);
     }
 }
 
