@@ -117,6 +117,13 @@ void dithered_row(const uint8_t *rgb, ptrdiff_t step, const Dither_phases &phase
 
 void truncated_row(const uint8_t *rgb, ptrdiff_t step, size_t count, uint16_t *colours)
 {
+    // RGBA side by side, the common case, with a step the compiler knows.
+    constexpr ptrdiff_t RGBA = 4;
+    if (step == RGBA) {
+        for (size_t i = 0; i < count; ++i)
+            colours[i] = Colour_rgb565(rgb[i * RGBA], rgb[i * RGBA + 1], rgb[i * RGBA + 2]);
+        return;
+    }
     for (size_t i = 0; i < count; ++i, rgb += step)
         colours[i] = Colour_rgb565(rgb[0], rgb[1], rgb[2]);
 }
