@@ -1,11 +1,9 @@
 // The EXIF orientation: a picture stored in each of the eight ways, with
 // its APP1 marker in either byte order, lands the same way up; and the
 // TIFF reader takes no byte outside the marker, whatever it says.
-#include <cstdio>
-#include <jpeglib.h>
-
 #include "images/decoder.h"
 #include "images_canvas.h"
+#include "images_libjpeg.h"
 
 namespace {
 
@@ -76,30 +74,6 @@ TEST(ImagesExif, EveryOrientationLandsTheSameWayUp)
         }
 }
 
-// The stored pixels of a JPEG as libjpeg itself decodes them.
-Rgba libjpeg_stored(const Bytes &bytes)
-{
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&cinfo);
-    Rgba out;
-    out.width = int(cinfo.output_width);
-    out.height = int(cinfo.output_height);
-    out.pixels.resize(size_t(out.width) * size_t(out.height) * 4);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out.pixels.data() + size_t(cinfo.output_scanline) * size_t(out.width) * 4;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return out;
-}
-
 // Dithered, a JPEG turned by its EXIF value lands on the canvas as the
 // same pixels turned upright beforehand and shown as a PNG: each pixel
 // takes the threshold of the canvas position it is drawn at, whatever
@@ -118,14 +92,14 @@ TEST(ImagesExif, EveryOrientationDithersByTheCanvasPosition)
         fixtures::Jpeg_spec spec;
         spec.orientation = orientation;
         const Bytes jpeg = fixtures::jpeg_of(stored, spec);
-        const Rgba decoded = libjpeg_stored(jpeg);
+        const Decoded decoded = libjpeg_rgba(jpeg);
         const Rgba upright = fixtures::picture(smooth.width, smooth.height, [&](int u, int v, uint8_t *p) {
             for (int x = 0; x < w; ++x)
                 for (int y = 0; y < h; ++y) {
                     int uu, vv;
                     upright_of(orientation, w, h, x, y, uu, vv);
                     if (uu == u && vv == v)
-                        memcpy(p, decoded.at(x, y), 4);
+                        memcpy(p, &decoded.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4], 4);
                 }
         });
         for (uint16_t rotation = 0; rotation < 4; ++rotation) {
