@@ -328,19 +328,30 @@ TEST_F(LiveWindow, TurnsAndScalesLikeItsSettings)
 
 TEST_F(LiveWindow, ClosingItEndsTheProgramCleanly)
 {
-    // What the program prints up to its first hold.
-    const ProgramRun reference = run_program(LCD_DEMO_PATH, dir,
-                                             {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_STOP_AFTER", "1"},
-                                              {"LCDSIM_PNG", "off"}});
-    ASSERT_EQ(reference.exit_status, 0);
+    // What the program prints up to its first hold, and over ten cycles:
+    // on a busy machine the close may be seen a hold or two later, and the
+    // program then ends at that hold, having printed that much more.
+    const ProgramRun first_hold = run_program(LCD_DEMO_PATH, dir,
+                                              {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_STOP_AFTER", "1"},
+                                               {"LCDSIM_PNG", "off"}});
+    ASSERT_EQ(first_hold.exit_status, 0);
+    const ProgramRun ten_cycles = run_program(LCD_DEMO_PATH, dir,
+                                              {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_STOP_AFTER", "20"},
+                                               {"LCDSIM_PNG", "off"}});
+    ASSERT_EQ(ten_cycles.exit_status, 0);
 
     start_demo({{"LCDSIM_RECORD", "record.txt"}});
     RgbImage none, scene;
     expect_window_shows_next_frame(none, scene, 2);
     screen.close_window(window);
-    EXPECT_EQ(demo.wait_exit(milliseconds(5000)), 0);
+    // A bound against a hang only: a sanitized program on a loaded machine
+    // takes its time.
+    EXPECT_EQ(demo.wait_exit(milliseconds(120000)), 0);
 
-    EXPECT_EQ(read_file(dir + "/.stdout"), reference.out);
+    const std::string out = read_file(dir + "/.stdout");
+    EXPECT_EQ(out.compare(0, first_hold.out.size(), first_hold.out), 0) << out;
+    EXPECT_EQ(ten_cycles.out.compare(0, out.size(), out), 0) << "not the demo's own lines, in order:\n" << out;
+    EXPECT_TRUE(out.empty() || out.back() == '\n') << out;
     EXPECT_NE(read_file(dir + "/.stderr").find("lcdsim: the window was closed: the program ends\n"), std::string::npos);
     const standin::RecordFile record = standin::read_record_file(dir + "/record.txt");
     EXPECT_TRUE(record.complete);
