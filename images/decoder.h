@@ -1,6 +1,6 @@
 // The decoders behind one interface: a picture's header first (its size
 // and orientation, before any pixel), then its rows at a scale, pushed into
-// a resampler. Every error of the field's library comes back as its
+// a row sink. Every error of the field's library comes back as its
 // reason; none leaves by exit() or prints anything.
 #ifndef LCD2INCH_IMAGES_DECODER_H
 #define LCD2INCH_IMAGES_DECODER_H
@@ -36,9 +36,9 @@ public:
     // Starts decoding at scale_eighths / 8 (PNG: always 8) and gives the
     // decoded size; "" or the reason.
     virtual std::string start(int scale_eighths, Size &decoded) = 0;
-    // Every row into `resampler`, in order, then the rest of the data
+    // Every row into `rows`, in order, then the rest of the data
     // checked; "" or the reason.
-    virtual std::string read_rows(Resampler &resampler) = 0;
+    virtual std::string read_rows(Row_sink &rows) = 0;
 };
 
 std::unique_ptr<Decoder> png_decoder(const Input &input);

@@ -18,6 +18,7 @@
 #include "images/decoder.h"
 #include "images/dither.h"
 #include "images/geometry.h"
+#include "images/panel_colours.h"
 #include "images/resample.h"
 #include "lcd_colour.h"
 #include "lcd_gui.h"
@@ -90,31 +91,36 @@ struct Drawing {
 };
 
 // Row by row; along a row the stored pixel moves by one fixed step, which
-// the orientation gives.
+// the orientation gives. The row is converted as if opaque, then the
+// pixels that are not are composited and converted again.
 void draw(const Drawing &d)
 {
     const Size stored = d.picture.size();
     const uint8_t *pixels = d.picture.pixels().data();
-    std::vector<uint16_t> colours(size_t(d.layout.size.width));
+    const size_t width = size_t(d.layout.size.width);
+    std::vector<uint16_t> colours(width);
     for (int v = 0; v < d.layout.size.height; ++v) {
         const uint16_t y = static_cast<uint16_t>(d.layout.y + v);
         int x0, y0, x1, y1;
         stored_point(d.orientation, stored, 0, v, x0, y0);
         stored_point(d.orientation, stored, 1, v, x1, y1);
         const ptrdiff_t step = (ptrdiff_t(y1 - y0) * stored.width + (x1 - x0)) * 4;
-        const uint8_t *p = pixels + (size_t(y0) * size_t(stored.width) + size_t(x0)) * 4;
-        for (int u = 0; u < d.layout.size.width; ++u, p += step) {
-            const uint16_t x = static_cast<uint16_t>(d.layout.x + u);
-            uint8_t r = p[0], g = p[1], b = p[2];
-            if (p[3] != 255) {
-                const Colour_Rgb under = canvas_colour(x, y);
-                r = over(r, p[3], under.r);
-                g = over(g, p[3], under.g);
-                b = over(b, p[3], under.b);
-            }
-            colours[size_t(u)] = d.dither ? dithered_rgb565(r, g, b, x, y) : Colour_rgb565(r, g, b);
+        const uint8_t *row = pixels + (size_t(y0) * size_t(stored.width) + size_t(x0)) * 4;
+        if (d.dither)
+            dithered_row(row, step, row_phases(unsigned(d.layout.x), y), width, colours.data());
+        else
+            truncated_row(row, step, width, colours.data());
+        const uint8_t *p = row;
+        for (size_t u = 0; u < width; ++u, p += step) {
+            if (p[3] == 255)
+                continue;
+            const uint16_t x = static_cast<uint16_t>(d.layout.x + int(u));
+            const Colour_Rgb under = canvas_colour(x, y);
+            const uint8_t r = over(p[0], p[3], under.r), g = over(p[1], p[3], under.g),
+                          b = over(p[2], p[3], under.b);
+            colours[u] = d.dither ? dithered_rgb565(r, g, b, x, y) : Colour_rgb565(r, g, b);
         }
-        Gui_write_row(static_cast<uint16_t>(d.layout.x), y, colours.data(), colours.size());
+        Gui_write_row(static_cast<uint16_t>(d.layout.x), y, colours.data(), uint32_t(width));
     }
 }
 
@@ -127,6 +133,15 @@ void fill_around(const Layout &layout, uint16_t colour)
             if (!beside || x < layout.x || x >= layout.x + layout.size.width)
                 Gui_set_pix(static_cast<uint16_t>(x), static_cast<uint16_t>(y), colour);
     }
+}
+
+// What the picture is drawn over: the background, or black around a fit.
+void prepare_canvas(const Options &options, const Layout &layout)
+{
+    if (options.background)
+        Gui_Clear(*options.background);
+    else if (options.placement.kind == Placement_kind::fit)
+        fill_around(layout, BLACK);
 }
 
 Result show(const Input &input, Format format, const char *name, const Options &options)
@@ -162,6 +177,19 @@ Result show(const Input &input, Format format, const char *name, const Options &
     const double kx = double(decoded.width) / header.size.width;
     const double ky = double(decoded.height) / header.size.height;
     const Area scaled_crop{crop.x * kx, crop.y * ky, crop.width * kx, crop.height * ky};
+    const bool copy = visible && copies_pixels(scaled_crop, target);
+    if (format == Format::jpeg && copy) {
+        // Opaque and one to one: no light is worked out, the colours are
+        // made as the rows come.
+        Panel_colours colours(layout, orientation, target, int(scaled_crop.x), int(scaled_crop.y),
+                              options.dither != Dither::off);
+        reason = decoder->read_rows(colours);
+        if (!reason.empty())
+            return refused(name, reason);
+        prepare_canvas(options, layout);
+        colours.draw();
+        return {true, "", ""};
+    }
     // Off the canvas: still decoded whole, so that a broken file is refused
     // wherever it is placed.
     Resampler picture(decoded, visible ? scaled_crop : Area{0, 0, 1, 1},
@@ -172,10 +200,7 @@ Result show(const Input &input, Format format, const char *name, const Options &
 
     const bool dither = options.dither == Dither::on ||
                         (options.dither == Dither::automatic && (format == Format::jpeg || !picture.copies()));
-    if (options.background)
-        Gui_Clear(*options.background);
-    else if (options.placement.kind == Placement_kind::fit)
-        fill_around(layout, BLACK);
+    prepare_canvas(options, layout);
     if (visible)
         draw({layout, orientation, picture, dither});
     return {true, "", ""};

@@ -112,13 +112,13 @@ public:
         return "";
     }
 
-    std::string read_rows(Resampler &resampler) override
+    std::string read_rows(Row_sink &rows) override
     {
         const size_t width = cinfo_.output_width;
         if (cinfo_.out_color_space == JCS_CMYK)
             samples_.assign(width * 4, 0);
         rgba_.assign(width * 4, 0);
-        return decode_rows(resampler);
+        return decode_rows(rows);
     }
 
 private:
@@ -133,7 +133,7 @@ private:
         return bytes;
     }
 
-    std::string decode_rows(Resampler &resampler)
+    std::string decode_rows(Row_sink &rows)
     {
         if (setjmp(errors_.jump))
             return errors_.reason;
@@ -142,10 +142,10 @@ private:
             const bool ink = cinfo_.out_color_space == JCS_CMYK;
             JSAMPROW row = ink ? samples_.data() : rgba_.data();
             jpeg_read_scanlines(&cinfo_, &row, 1);
-            if (resampler.wants_row(y)) {
+            if (rows.wants_row(y)) {
                 if (ink)
                     ink_to_rgba();
-                resampler.push_row(y, rgba_.data());
+                rows.push_row(y, rgba_.data());
             }
         }
         jpeg_finish_decompress(&cinfo_);

@@ -52,7 +52,7 @@ public:
         return "";
     }
 
-    std::string read_rows(Resampler &resampler) override
+    std::string read_rows(Row_sink &rows) override
     {
         // Sized here, outside the jumps: a row, or every row of an
         // interlaced picture, counted against the bound.
@@ -60,10 +60,10 @@ public:
         const uint64_t rows_kept = passes_ > 1 ? height_ : 1;
         if (png_get_rowbytes(png_, info_) != row_bytes)
             return "unexpected row layout after the transforms";
-        if (row_bytes * rows_kept + resampler.kept_bytes() > MAX_DECODE_BYTES)
+        if (row_bytes * rows_kept + rows.kept_bytes() > MAX_DECODE_BYTES)
             return "needs more than 128 MiB to decode";
         rows_.assign(size_t(row_bytes * rows_kept), 0);
-        return decode_rows(resampler, size_t(row_bytes));
+        return decode_rows(rows, size_t(row_bytes));
     }
 
 private:
@@ -120,7 +120,7 @@ private:
         png_read_update_info(png_, info_);
     }
 
-    std::string decode_rows(Resampler &resampler, size_t row_bytes)
+    std::string decode_rows(Row_sink &rows, size_t row_bytes)
     {
         if (setjmp(png_jmpbuf(png_)))
             return reason_;
@@ -129,11 +129,11 @@ private:
                 for (uint32_t y = 0; y < height_; ++y)
                     png_read_row(png_, rows_.data() + y * row_bytes, nullptr);
             for (uint32_t y = 0; y < height_; ++y)
-                resampler.push_row(int(y), rows_.data() + y * row_bytes);
+                rows.push_row(int(y), rows_.data() + y * row_bytes);
         } else {
             for (uint32_t y = 0; y < height_; ++y) {
                 png_read_row(png_, rows_.data(), nullptr);
-                resampler.push_row(int(y), rows_.data());
+                rows.push_row(int(y), rows_.data());
             }
         }
         png_read_end(png_, nullptr);

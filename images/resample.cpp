@@ -73,6 +73,11 @@ Taps make_taps(int source_extent, double crop_start, double crop_length, int out
     return taps;
 }
 
+bool copies_pixels(const Area &crop, Size output)
+{
+    return whole(crop.x) && whole(crop.y) && crop.width == output.width && crop.height == output.height;
+}
+
 Resampler::Resampler(Size source, const Area &crop, Size output)
     : source_(source),
       output_(output),
@@ -82,7 +87,7 @@ Resampler::Resampler(Size source, const Area &crop, Size output)
     first_column_ = across_.first.front();
     for (int i = 0; i < output.width; ++i)
         last_column_ = std::max(last_column_, across_.first[size_t(i)] + across_.count[size_t(i)] - 1);
-    copies_ = whole(crop.x) && whole(crop.y) && crop.width == output.width && crop.height == output.height;
+    copies_ = copies_pixels(crop, output);
     if (!copies_) {
         line_.assign(size_t(last_column_ - first_column_ + 1) * CHANNELS, 0.0f);
         rows_.assign(size_t(down_.stride) * size_t(output.width) * CHANNELS, 0.0f);

@@ -34,17 +34,29 @@ struct Taps {
 
 Taps make_taps(int source_extent, double crop_start, double crop_length, int output_extent);
 
-class Resampler {
+// Where a decoder puts its rows.
+class Row_sink {
+public:
+    virtual ~Row_sink() = default;
+    // Whether source row y is used at all: a decoder may skip converting
+    // the others.
+    virtual bool wants_row(int y) const = 0;
+    // Source row y as 8-bit sRGB RGBA, rows in order from 0.
+    virtual void push_row(int y, const uint8_t *rgba) = 0;
+    // The bytes kept for the rows, for the memory bound.
+    virtual uint64_t kept_bytes() const = 0;
+};
+
+// Whether `crop` into `output` pixels is a copy: whole pixels, one to one.
+bool copies_pixels(const Area &crop, Size output);
+
+class Resampler : public Row_sink {
 public:
     // `crop` of a `source` picture (its decoded size) into `output` pixels.
     Resampler(Size source, const Area &crop, Size output);
 
-    // Whether source row y is used at all: a decoder may skip converting
-    // the others.
-    bool wants_row(int y) const;
-
-    // Source row y as 8-bit sRGB RGBA, rows in order from 0.
-    void push_row(int y, const uint8_t *rgba);
+    bool wants_row(int y) const override;
+    void push_row(int y, const uint8_t *rgba) override;
 
     // Whether every output row is made.
     bool complete() const { return next_output_ == output_.height; }
@@ -55,8 +67,8 @@ public:
     // Whether the output is the source's own pixels (a copy).
     bool copies() const { return copies_; }
 
-    // The bytes kept for the source rows in flight, for the memory bound.
-    uint64_t kept_bytes() const;
+    // The source rows in flight and the output.
+    uint64_t kept_bytes() const override;
 
 private:
     void emit_rows_up_to(int y);

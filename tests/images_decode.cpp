@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include "images_canvas.h"
+#include "images_libjpeg.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ using fixtures::Bytes;
 using lcd2inch::images::Dither;
 
 constexpr int AT_X = 3, AT_Y = 5;
-
-struct Decoded {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-};
 
 struct Png_reading {
     const Bytes *bytes;
@@ -65,43 +60,6 @@ Decoded libpng_rgba(const Bytes &bytes)
         rows.push_back(out.rgba.data() + size_t(y) * size_t(out.width) * 4);
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
-    return out;
-}
-
-// libjpeg's own decode at full scale with its defaults; CMYK made light
-// as ink (Adobe's files inverted).
-Decoded libjpeg_rgba(const Bytes &bytes)
-{
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
-    jpeg_read_header(&cinfo, TRUE);
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    Decoded out{int(cinfo.output_width), int(cinfo.output_height), {}};
-    std::vector<uint8_t> row(size_t(out.width) * size_t(cinfo.output_components));
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW p = row.data();
-        jpeg_read_scanlines(&cinfo, &p, 1);
-        for (int x = 0; x < out.width; ++x) {
-            const uint8_t *s = row.data() + size_t(x) * size_t(cinfo.output_components);
-            uint8_t rgb[3];
-            for (int c = 0; c < 3; ++c) {
-                if (!cmyk)
-                    rgb[c] = cinfo.output_components == 1 ? s[0] : s[c];
-                else if (cinfo.saw_Adobe_marker)
-                    rgb[c] = uint8_t((s[c] * s[3] + 127) / 255);
-                else
-                    rgb[c] = uint8_t(((255 - s[c]) * (255 - s[3]) + 127) / 255);
-            }
-            out.rgba.insert(out.rgba.end(), {rgb[0], rgb[1], rgb[2], 255});
-        }
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
     return out;
 }
 

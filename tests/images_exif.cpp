@@ -3,6 +3,7 @@
 // TIFF reader takes no byte outside the marker, whatever it says.
 #include "images/decoder.h"
 #include "images_canvas.h"
+#include "images_libjpeg.h"
 
 namespace {
 
@@ -71,6 +72,46 @@ TEST(ImagesExif, EveryOrientationLandsTheSameWayUp)
             EXPECT_EQ(canvas.frame, reference.frame)
                 << "orientation " << orientation << (big_endian ? " MM" : " II");
         }
+}
+
+// Dithered, a JPEG turned by its EXIF value lands on the canvas as the
+// same pixels turned upright beforehand and shown as a PNG: each pixel
+// takes the threshold of the canvas position it is drawn at, whatever
+// the orientation and the canvas's rotation.
+TEST(ImagesExif, EveryOrientationDithersByTheCanvasPosition)
+{
+    const Rgba smooth = fixtures::landscape(40, 26);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const bool turned = orientation >= 5;
+        const int w = turned ? smooth.height : smooth.width, h = turned ? smooth.width : smooth.height;
+        const Rgba stored = fixtures::picture(w, h, [&](int x, int y, uint8_t *p) {
+            int u, v;
+            upright_of(orientation, w, h, x, y, u, v);
+            memcpy(p, smooth.at(u, v), 4);
+        });
+        fixtures::Jpeg_spec spec;
+        spec.orientation = orientation;
+        const Bytes jpeg = fixtures::jpeg_of(stored, spec);
+        const Decoded decoded = libjpeg_rgba(jpeg);
+        const Rgba upright = fixtures::picture(smooth.width, smooth.height, [&](int u, int v, uint8_t *p) {
+            for (int x = 0; x < w; ++x)
+                for (int y = 0; y < h; ++y) {
+                    int uu, vv;
+                    upright_of(orientation, w, h, x, y, uu, vv);
+                    if (uu == u && vv == v)
+                        memcpy(p, &decoded.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4], 4);
+                }
+        });
+        for (uint16_t rotation = 0; rotation < 4; ++rotation) {
+            const auto options = at_options(13, 5, Dither::on);
+            Images_canvas as_png(rotation);
+            ASSERT_TRUE(show_bytes(fixtures::png_of(upright), options).shown);
+            const std::vector<uint16_t> expected = as_png.frame;
+            Images_canvas as_jpeg(rotation);
+            ASSERT_TRUE(show_bytes(jpeg, options).shown);
+            EXPECT_EQ(as_jpeg.frame, expected) << "orientation " << orientation << ", rotation " << rotation;
+        }
+    }
 }
 
 TEST(ImagesExif, TheReaderTakesItsValueAndNothingOutsideTheMarker)

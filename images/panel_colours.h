@@ -1,0 +1,48 @@
+// A picture shown one to one and opaque (a JPEG at 1:1): each row turned
+// into the panel's colours as it arrives, while the decoder's row is still
+// in the cache, dithered by the canvas positions it will be drawn at, and
+// kept until the whole picture is decoded; drawing is then one store a
+// pixel.
+#ifndef LCD2INCH_IMAGES_PANEL_COLOURS_H
+#define LCD2INCH_IMAGES_PANEL_COLOURS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "images/geometry.h"
+#include "images/resample.h"
+
+namespace lcd2inch::images {
+
+class Panel_colours : public Row_sink {
+public:
+    // The stored rectangle of `size` pixels from (crop_x, crop_y) of the
+    // decoded picture, shown as `layout` says under `orientation`.
+    Panel_colours(const Layout &layout, Orientation orientation, Size size, int crop_x, int crop_y,
+                  bool dither);
+
+    bool wants_row(int y) const override;
+    void push_row(int y, const uint8_t *rgba) override;
+    uint64_t kept_bytes() const override { return colours_.size() * sizeof colours_[0]; }
+
+    // Onto the canvas, through its rotation.
+    void draw() const;
+
+private:
+    // Canvas rows written together: 64 bytes of native row each time.
+    static constexpr int BLOCK_ROWS = 32;
+    const uint16_t *row_start(int v, ptrdiff_t &step) const;
+
+    const Layout &layout_;
+    Orientation orientation_;
+    Size size_;  // stored orientation
+    int crop_x_;
+    int crop_y_;
+    bool dither_;
+    std::vector<uint16_t> colours_;  // RGB565, stored order
+};
+
+}  // namespace lcd2inch::images
+
+#endif
