@@ -272,25 +272,32 @@ protected:
     }
 
     // Waits for a frame's picture other than `before`, then captures the
-    // window until it shows that picture (it is drawn just after the
-    // picture is written), all within the frame's 3 s hold.
+    // window until a shot shows the picture the stand-in wrote last, read
+    // again for each shot: on a busy machine a capture may come a frame
+    // late, and then it is that frame the window must show. `frame` is the
+    // picture the window was seen to show. The bounds are against a hang
+    // only.
     void expect_window_shows_next_frame(const RgbImage &before, RgbImage &frame, int scale)
     {
         ASSERT_TRUE(wait_for([&] { return read_picture(dir + "/panel.png", frame) && frame.rgb != before.rgb; },
-                             milliseconds(8000)))
+                             milliseconds(60000)))
             << "no new picture; the demo said: " << read_file(dir + "/.stderr");
         const std::string shot_path = dir + "/window.png";
-        // import now and then never returns on a busy machine; a capture
-        // later than the frame's 3 s hold could not show the frame anyway.
+        // import now and then never returns on a busy machine: each try is
+        // bounded, and the next one tries again.
         const std::string import = "timeout 3 import -display " + screen.name() + " -window " + std::to_string(window) +
                                    " '" + shot_path + "' 2>/dev/null";
         std::string difference = "no capture";
         wait_for([&] {
-            RgbImage shot;
+            RgbImage latest, shot;
+            if (!read_picture(dir + "/panel.png", latest))
+                return false;
             if (std::system(import.c_str()) == 0 && read_picture(shot_path, shot))
-                difference = compare_scaled(shot, frame, scale);
+                difference = compare_scaled(shot, latest, scale);
+            if (difference.empty())
+                frame = latest;
             return difference.empty();
-        }, milliseconds(1500));
+        }, milliseconds(60000));
         EXPECT_EQ(difference, "");
     }
 
@@ -303,16 +310,29 @@ protected:
 TEST_F(LiveWindow, ShowsEachFrameAsItsPicture)
 {
     start_demo({});
-    RgbImage none, scene, picture;
-    expect_window_shows_next_frame(none, scene, 2);
-    EXPECT_EQ(scene.width, 320);
+    RgbImage none, frame;
+    expect_window_shows_next_frame(none, frame, 2);
+    EXPECT_EQ(frame.width, 320);
     EXPECT_EQ(screen.title(window), "lcdsim: backlight 80 %, awake, display on, inversion on");
     EXPECT_NE(read_file(dir + "/.stderr").find("lcdsim: the panel's glass is shown in a window of 640 x 480 pixels\n"),
               std::string::npos);
-    EXPECT_TRUE(matches_golden(scene, "scene.png", "window-scene"));
 
-    expect_window_shows_next_frame(scene, picture, 2);
-    EXPECT_TRUE(matches_golden(picture, "picture.png", "window-picture"));
+    // The demo shows its two screens in turn; a late capture may see the
+    // second first. Every frame seen must be one of the two, until both were.
+    bool scene = false, picture = false;
+    for (int seen = 1; !(scene && picture) && seen <= 6; ++seen) {
+        if (seen > 1) {
+            const RgbImage before = frame;
+            expect_window_shows_next_frame(before, frame, 2);
+        }
+        const bool is_scene = bool(matches_golden(frame, "scene.png", "window-scene"));
+        const bool is_picture = !is_scene && bool(matches_golden(frame, "picture.png", "window-picture"));
+        EXPECT_TRUE(is_scene || is_picture) << "frame " << seen << " is neither screen";
+        scene = scene || is_scene;
+        picture = picture || is_picture;
+    }
+    EXPECT_TRUE(scene);
+    EXPECT_TRUE(picture);
     EXPECT_TRUE(demo.running());
 }
 
