@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/command_run.h"
 #include "support/golden.h"
 #include "support/png_io.h"
 #include "support/program.h"
@@ -34,15 +35,6 @@ ProgramRun show(const std::string &folder, const std::vector<std::string> &argum
     return run_program(LCD_COMMAND_PATH, folder, env, words);
 }
 
-std::string own_lines(const std::string &err)
-{
-    std::string kept;
-    for (const std::string &line : lines_of(err))
-        if (line.rfind("lcdsim: ", 0) != 0)
-            kept += line + "\n";
-    return kept;
-}
-
 bool exists(const std::string &path)
 {
     struct stat s;
@@ -57,7 +49,7 @@ TEST(CommandShow, ABmpGoesThroughTheLoaderAtTheCorner)
     const ProgramRun run = show(folder, {FRUITS, "--fill"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(own_lines(run.err), "");
+    EXPECT_EQ(command_lines(run.err), "");
     EXPECT_TRUE(png_matches_golden(folder + "/panel.png", "picture.png", "bmp"));
 }
 
@@ -73,7 +65,7 @@ TEST(CommandShow, ABmpTheLoaderRefusesIsRefusedWithItsLine)
     const ProgramRun run = show(folder, {path});
     EXPECT_EQ(run.exit_status, 3);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(own_lines(run.err), "lcd2inch: " + path + ": bmp file truncated!\n");
+    EXPECT_EQ(command_lines(run.err), "lcd2inch: " + path + ": bmp file truncated!\n");
     EXPECT_FALSE(exists(folder + "/panel.png"));
 }
 
@@ -104,7 +96,7 @@ TEST(CommandShow, UsageErrorsAreStatusTwo)
     for (const Usage_case &c : cases) {
         const ProgramRun run = show(folder, c.arguments);
         EXPECT_EQ(run.exit_status, 2) << c.line;
-        EXPECT_EQ(own_lines(run.err), "lcd2inch: " + c.line + "\nTry 'lcd2inch --help'.\n");
+        EXPECT_EQ(command_lines(run.err), "lcd2inch: " + c.line + "\nTry 'lcd2inch --help'.\n");
     }
     EXPECT_FALSE(exists(folder + "/panel.png"));
 }
@@ -152,7 +144,7 @@ TEST(CommandShow, EachPlacementAndOptionAgainstItsGoldenGlass)
         const ProgramRun run = show(folder, arguments);
         EXPECT_EQ(run.exit_status, 0) << c.label << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.label;
-        EXPECT_EQ(own_lines(run.err), "") << c.label;
+        EXPECT_EQ(command_lines(run.err), "") << c.label;
         EXPECT_TRUE(png_matches_golden(folder + "/panel.png", c.golden, "golden-" + std::to_string(n)))
             << c.label;
     }
@@ -165,7 +157,7 @@ TEST(CommandShow, RefusalsAreStatusThreeWithTheirLineAndThePanelUntouched)
         const ProgramRun run = show(folder, {refusal.path, "--background", "white"});
         EXPECT_EQ(run.exit_status, 3) << refusal.label;
         EXPECT_EQ(run.out, "") << refusal.label;
-        EXPECT_EQ(own_lines(run.err), "lcd2inch: " + refusal.path + ": " + refusal.reason + "\n") << refusal.label;
+        EXPECT_EQ(command_lines(run.err), "lcd2inch: " + refusal.path + ": " + refusal.reason + "\n") << refusal.label;
     }
     EXPECT_FALSE(exists(folder + "/panel.png"));
 }
@@ -176,7 +168,7 @@ TEST(CommandShow, ABoardThatFailsIsStatusOne)
     fixtures::write_bytes(folder + "/photo.png", fixtures::png_of(fixtures::landscape(30, 20)));
     const ProgramRun run = show(folder, {folder + "/photo.png"}, {{"LCDSIM_FAIL", "setup"}});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(own_lines(run.err), "lcd2inch: the board could not be set up (GPIO or SPI); is SPI enabled?\n");
+    EXPECT_EQ(command_lines(run.err), "lcd2inch: the board could not be set up (GPIO or SPI); is SPI enabled?\n");
 }
 
 #endif
