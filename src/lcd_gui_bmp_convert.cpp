@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "lcd_gui.h"
 #include "lcd_gui_bmp_rle.h"
@@ -47,12 +48,35 @@ const uint8_t *row_of(const Bmp_layout &layout, const uint8_t *pixels, uint32_t 
 }
 
 #if LCD_BMP_VECTOR_TILES
-// Vector types that GCC and clang both take, with the arithmetic of their
-// lanes and __builtin_shufflevector: the compiler maps them to SSE2 or to
-// NEON.
-typedef uint16_t Lanes16 __attribute__((vector_size(16)));
-typedef uint32_t Lanes32 __attribute__((vector_size(16)));
-typedef uint64_t Lanes64 __attribute__((vector_size(16)));
+// A vector of 32 bytes is given and taken by value only inside functions
+// inlined into draw_tiles_avx2, which is compiled for AVX2: no call passes
+// one, so the ABI that -Wpsabi warns of never applies. GCC reports it at
+// the end of the file, where it instantiates the templates, so it is not
+// asked for to the end.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Vectors of BYTES bytes in lanes of 8, 16, 32 and 64 bits, types that
+// GCC and clang both take, with the arithmetic of their lanes and
+// __builtin_shufflevector: the compiler maps those of 16 bytes to SSE2 or
+// to NEON, those of 32 to AVX2.
+template <unsigned BYTES>
+struct Vectors {
+    typedef uint8_t Of8 __attribute__((vector_size(BYTES)));
+    typedef uint16_t Of16 __attribute__((vector_size(BYTES)));
+    typedef uint32_t Of32 __attribute__((vector_size(BYTES)));
+    typedef uint64_t Of64 __attribute__((vector_size(BYTES)));
+};
+typedef Vectors<16>::Of8 Lanes8;
+typedef Vectors<16>::Of16 Lanes16;
+typedef Vectors<16>::Of32 Lanes32;
+typedef Vectors<16>::Of64 Lanes64;
+typedef Vectors<32>::Of16 Wide16;
+typedef Vectors<32>::Of32 Wide32;
+typedef Vectors<32>::Of64 Wide64;
+
+// 16 bytes, the vectors' unit: a tile's rounds of interleaves stay inside
+// each 16 bytes of a wider vector, where AVX2 interleaves.
+constexpr unsigned UNIT = 16;
 
 // Eight colours from one() each: for the formats that have no lane
 // arithmetic of their own.
@@ -86,8 +110,8 @@ Lanes16 load16(const void *bytes)
     return lanes;
 }
 
-// Whether a format gives two rows' entries four pixels at a time,
-// interleaved (four_pairs()), rather than eight colours of a row in
+// Whether a format gives two rows' entries four pixels at a time in each
+// 16 bytes, interleaved (pairs()), rather than eight colours of a row in
 // Lanes16 (eight()).
 template <typename Format, typename = void>
 struct Is_wide {
@@ -137,8 +161,6 @@ template <unsigned BYTES>
 struct Bgr {
     static constexpr unsigned SECOND = 8 * BYTES;
     static_assert(8 - 2 * BYTES <= PAIR_TAIL, "a pair's word stays inside the slack");
-    static_assert((BYTES == 4 ? 0 : 2 * BYTES + 8 - 4 * BYTES) <= TILE_TAIL,
-                  "a tile's loads stay inside the slack");
     static uint64_t at(const uint8_t *row, uint32_t k)
     {
         const uint8_t *pixels = row + BYTES * k;
@@ -149,40 +171,72 @@ struct Bgr {
     }
     static uint16_t one(const uint8_t *row, uint32_t k) { return bgr_at(row + BYTES * k); }
 #if LCD_BMP_VECTOR_TILES
-    // Pixels k to k + 3 of two rows converted together, interleaved as
-    // the tile's first round would leave them: in each 32-bit lane the
-    // first row's entry, then the second's, each high byte first. Blue and
-    // green of both rows come into one vector (`low`), red into another,
-    // so that 16-bit shifts convert both rows at once and put each entry's
-    // bytes in the frame buffer's order as they go. A tile is taken as two
-    // halves of four pixels, whose vectors all stay in registers.
+    // Pixels k on of two rows converted together, interleaved as the
+    // tile's first round would leave them: in each 32-bit lane the first
+    // row's entry, then the second's, each high byte first. Blue and green
+    // of both rows come into one vector (`low`), red into another, so that
+    // 16-bit shifts convert both rows at once and put each entry's bytes
+    // in the frame buffer's order as they go. A vector of N bytes takes
+    // N / 4 pixels of each row, four in each 16 bytes, which a tile takes
+    // as one pass or two, their vectors all in registers.
     static constexpr bool WIDE = true;
-    static Lanes16 four_pairs(const uint8_t *first, const uint8_t *second, uint32_t k)
+    template <unsigned N>
+    static typename Vectors<N>::Of16 pairs(const uint8_t *first, const uint8_t *second, uint32_t k)
     {
-        const Lanes32 x = four(first, k), y = four(second, k);
-        const Lanes16 low = Lanes16((x & 0xFFFF) | y << 16);
-        const Lanes16 red = Lanes16((x >> 16 & 0xF8) | (y & 0xF80000));
+        typedef typename Vectors<N>::Of16 Of16;
+        const typename Vectors<N>::Of32 x = lanes<N>(first, k), y = lanes<N>(second, k);
+        const Of16 low = Of16((x & 0xFFFF) | y << 16);
+        const Of16 red = Of16((x >> 16 & 0xF8) | (y & 0xF80000));
         // The entry's first byte: red's five bits over green's top three;
         // its second: green's next three over blue's five.
         return red | low >> 13 | (low << 3 & 0xE000) | (low << 5 & 0x1F00);
     }
-    // Pixels k to k + 3, a 32-bit lane each, the pixel of lane i being
-    // k + ORDER[i]. Three-byte pixels come as two pairs in two 8-byte
-    // loads, a pair's second pixel moved up a byte; one shuffle then takes
-    // each lane from where its pixel starts, which leaves the second
-    // pixel of the first pair third.
+    // Pixels k on, a 32-bit lane each, four in each 16 bytes: the pixel of
+    // lane i of the u-th 16 bytes is k + 4 u + ORDER[i]. Three-byte pixels
+    // come in 16 bytes as two pairs in two 8-byte loads, a pair's second
+    // pixel moved up a byte; one shuffle then takes each lane from where
+    // its pixel starts, which leaves the second pixel of the first pair
+    // third. In 32 bytes they come as two loads of 16 bytes, the second
+    // from pixel 4's byte less 4 so that nothing past pixel 7 is read, and
+    // one byte shuffle (AVX2's, which keeps to each 16 bytes) takes each
+    // lane from where its pixel starts, in the same order.
     static constexpr unsigned ORDER[4] = {0, BYTES == 4 ? 1u : 2u, BYTES == 4 ? 2u : 1u, 3};
-    static Lanes32 four(const uint8_t *row, uint32_t k)
+    static constexpr unsigned SECOND_LOAD = 8;  // where the second 16 bytes are loaded from
+    static_assert((BYTES == 4 ? 0 : 2 * BYTES + 8 - 4 * BYTES) <= TILE_TAIL &&
+                      (BYTES == 4 ? 0 : SECOND_LOAD + UNIT - 8 * BYTES) <= TILE_TAIL,
+                  "a tile's loads stay inside the slack");
+    template <unsigned N>
+    static typename Vectors<N>::Of32 lanes(const uint8_t *row, uint32_t k)
     {
         const uint8_t *pixels = row + BYTES * k;
-        Lanes32 lanes;
+        typename Vectors<N>::Of32 lanes;
         if constexpr (BYTES == 4) {
             memcpy(&lanes, pixels, sizeof lanes);
-        } else {
+        } else if constexpr (N == UNIT) {
             const Lanes64 pairs = {load64(pixels), load64(pixels + 2 * BYTES)};
             lanes = __builtin_shufflevector(Lanes32(pairs), Lanes32(pairs << 8), 0, 2, 5, 7);
+        } else {
+            static_assert(N == 2 * UNIT, "pixels in 16 or 32 bytes");
+            Lanes8 bytes[2];
+            memcpy(&bytes[0], pixels, UNIT);
+            memcpy(&bytes[1], pixels + SECOND_LOAD, UNIT);
+            lanes = Wide32(gathered(bytes[0], bytes[1], std::make_index_sequence<2 * UNIT>{}));
         }
         return lanes;
+    }
+    // Byte i of the 32 gathered from the two loads: its lane's pixel's
+    // byte, the fourth (never used) the third again, so that each 16
+    // bytes are taken from their own load alone.
+    static constexpr int gathered_byte(size_t i)
+    {
+        const size_t unit = i / UNIT, lane = i % UNIT / 4, byte = std::min<size_t>(i % 4, 2);
+        const size_t start = unit == 0 ? 0 : UNIT + 4 * BYTES - SECOND_LOAD;
+        return int(start + BYTES * ORDER[lane] + byte);
+    }
+    template <size_t... I>
+    static Vectors<32>::Of8 gathered(Lanes8 first, Lanes8 second, std::index_sequence<I...>)
+    {
+        return __builtin_shufflevector(first, second, gathered_byte(I)...);
     }
 #endif
 };
@@ -368,6 +422,25 @@ Lanes16 high_32(Lanes16 a, Lanes16 b)
 Lanes16 low_64(Lanes16 a, Lanes16 b) { return Lanes16(__builtin_shufflevector(Lanes64(a), Lanes64(b), 0, 2)); }
 Lanes16 high_64(Lanes16 a, Lanes16 b) { return Lanes16(__builtin_shufflevector(Lanes64(a), Lanes64(b), 1, 3)); }
 
+// The same in each 16 bytes of 32, as AVX2 interleaves (taken by
+// reference: GCC notes a change of ABI for any 32-byte argument).
+inline __attribute__((always_inline)) Wide16 low_32(const Wide16 &a, const Wide16 &b)
+{
+    return Wide16(__builtin_shufflevector(Wide32(a), Wide32(b), 0, 8, 1, 9, 4, 12, 5, 13));
+}
+inline __attribute__((always_inline)) Wide16 high_32(const Wide16 &a, const Wide16 &b)
+{
+    return Wide16(__builtin_shufflevector(Wide32(a), Wide32(b), 2, 10, 3, 11, 6, 14, 7, 15));
+}
+inline __attribute__((always_inline)) Wide16 low_64(const Wide16 &a, const Wide16 &b)
+{
+    return Wide16(__builtin_shufflevector(Wide64(a), Wide64(b), 0, 4, 2, 6));
+}
+inline __attribute__((always_inline)) Wide16 high_64(const Wide16 &a, const Wide16 &b)
+{
+    return Wide16(__builtin_shufflevector(Wide64(a), Wide64(b), 1, 5, 3, 7));
+}
+
 // Entries high byte first, each lane's bytes swapped.
 inline Lanes16 entries_of(Lanes16 colours) { return colours << 8 | colours >> 8; }
 
@@ -403,37 +476,47 @@ inline __attribute__((always_inline)) void store_tile(const Lanes16 rows[TILE], 
     }
 }
 
-// Half a tile of four pixels a row, rows 2i and 2i + 1 converted together
-// into entries already interleaved (four_pairs): two rounds more leave
-// native row k (from `first` + k x step) with pixel k of rows 0 to 7.
-template <typename Format>
-inline __attribute__((always_inline)) void draw_half_tile(const Format &format,
-                                                          const uint8_t *const rows[TILE],
-                                                          uint32_t k, uint16_t *first, int32_t step)
+// A tile's pixels k on, N / 4 of each row, rows 2i and 2i + 1 converted
+// together into entries already interleaved (pairs): two rounds more
+// leave native row k + 4 u + ORDER[c] (from `first` + that x step) with
+// its pixel of rows 0 to 7 in the u-th 16 bytes of columns[c].
+template <unsigned N, typename Format>
+inline __attribute__((always_inline)) void draw_pass(const Format &, const uint8_t *const rows[TILE],
+                                                     uint32_t k, uint16_t *first, int32_t step)
 {
-    Lanes16 a[TILE / 2];
+    typedef typename Vectors<N>::Of16 Of16;
+    Of16 a[TILE / 2];
 #pragma GCC unroll 4
     for (unsigned i = 0; i < TILE / 2; ++i)
-        a[i] = format.four_pairs(rows[2 * i], rows[2 * i + 1], k);
-    const Lanes16 b[4] = {low_32(a[0], a[1]), high_32(a[0], a[1]), low_32(a[2], a[3]),
-                          high_32(a[2], a[3])};
-    const Lanes16 columns[4] = {low_64(b[0], b[2]), high_64(b[0], b[2]), low_64(b[1], b[3]),
-                                high_64(b[1], b[3])};
+        a[i] = Format::template pairs<N>(rows[2 * i], rows[2 * i + 1], k);
+    const Of16 b[4] = {low_32(a[0], a[1]), high_32(a[0], a[1]), low_32(a[2], a[3]),
+                       high_32(a[2], a[3])};
+    const Of16 columns[4] = {low_64(b[0], b[2]), high_64(b[0], b[2]), low_64(b[1], b[3]),
+                             high_64(b[1], b[3])};
 #pragma GCC unroll 4
-    for (unsigned c = 0; c < 4; ++c)
-        memcpy(first + int32_t(Format::ORDER[c]) * step, &columns[c], sizeof columns[c]);
+    for (unsigned c = 0; c < 4; ++c) {
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&columns[c]);
+#pragma GCC unroll 2
+        for (unsigned u = 0; u < N / UNIT; ++u)
+            memcpy(first + int32_t(4 * u + Format::ORDER[c]) * step, bytes + UNIT * u, UNIT);
+    }
 }
 
-// The tile of pixels k to k + 7 of eight file rows.
-template <typename Format>
+// The tile of pixels k to k + 7 of eight file rows, in vectors of N
+// bytes (only the wide formats' in more than 16).
+template <unsigned N, typename Format>
 inline __attribute__((always_inline)) void draw_tile(const Format &format,
                                                      const uint8_t *const rows[TILE], uint32_t k,
                                                      uint16_t *first, int32_t step)
 {
     if constexpr (Is_wide<Format>::value) {
-        draw_half_tile(format, rows, k, first + int32_t(k) * step, step);
-        draw_half_tile(format, rows, k + TILE / 2, first + int32_t(k + TILE / 2) * step, step);
+        constexpr uint32_t PASS = N / 4;  // pixels of each row a pass
+        static_assert(TILE % PASS == 0, "whole passes a tile");
+#pragma GCC unroll 2
+        for (uint32_t at = k; at < k + TILE; at += PASS)
+            draw_pass<N>(format, rows, at, first + int32_t(at) * step, step);
     } else {
+        static_assert(N == UNIT, "a tile of eight colours a row in 16 bytes");
         Lanes16 tile[TILE];
 #pragma GCC unroll 8
         for (unsigned m = 0; m < TILE; ++m)
@@ -447,16 +530,16 @@ inline __attribute__((always_inline)) void draw_tile(const Format &format,
 // last of them from pixel w - 8 (what it shares with the one before is
 // stored again, the same entries), or the pixels past the last whole one
 // entry by entry (a row narrower than a tile, pixels that share bytes).
-template <typename Format>
+template <unsigned N, typename Format>
 inline __attribute__((always_inline)) void draw_tile_row(const Format &format,
                                                          const uint8_t *const rows[TILE], uint32_t w,
                                                          uint16_t *first, int32_t step)
 {
     uint32_t k = 0;
     for (; k + TILE <= w; k += TILE)
-        draw_tile(format, rows, k, first, step);
+        draw_tile<N>(format, rows, k, first, step);
     if (Starts_anywhere<Format>::value && k < w && w >= TILE) {
-        draw_tile(format, rows, w - TILE, first, step);
+        draw_tile<N>(format, rows, w - TILE, first, step);
         return;
     }
     for (; k < w; ++k)
@@ -464,26 +547,66 @@ inline __attribute__((always_inline)) void draw_tile_row(const Format &format,
             first[int32_t(k) * step + int32_t(m)] = Gui_buffer_entry(format.one(rows[m], k));
 }
 
-// The same, kept out of line, so that ci/check-clear.sh finds each
-// format's tile conversion by its name.
-template <typename Format>
-__attribute__((noinline)) void draw_tiles(const Format &format, const uint8_t *const rows_given[TILE],
-                                          uint32_t w, uint16_t *first, int32_t step)
+// The same, with the rows' pointers copied where no store of entries can
+// reach them, so that they stay in registers instead of being loaded
+// again after every store.
+template <unsigned N, typename Format>
+inline __attribute__((always_inline)) void draw_tile_rows(const Format &format,
+                                                          const uint8_t *const rows_given[TILE],
+                                                          uint32_t w, uint16_t *first, int32_t step)
 {
-    // The rows' pointers copied where no store of entries can reach them,
-    // so that they stay in registers instead of being loaded again after
-    // every store.
     const uint8_t *rows[TILE];
     std::copy(rows_given, rows_given + TILE, rows);
     if constexpr (sizeof(Format) <= sizeof(void *)) {
         // A format as small as a pointer (a palette's) the same way.
         const Format copy = format;
-        draw_tile_row(copy, rows, w, first, step);
+        draw_tile_row<N>(copy, rows, w, first, step);
     } else {
-        draw_tile_row(format, rows, w, first, step);
+        draw_tile_row<N>(format, rows, w, first, step);
     }
 }
 
+// Kept out of line, so that ci/check-clear.sh finds each format's tile
+// conversion by its name: in the baseline's vectors,
+template <typename Format>
+__attribute__((noinline)) void draw_tiles(const Format &format, const uint8_t *const rows[TILE],
+                                          uint32_t w, uint16_t *first, int32_t step)
+{
+    draw_tile_rows<UNIT>(format, rows, w, first, step);
+}
+
+#if LCD_BMP_AVX2_TILES
+// and those of 24 and 32-bit pixels in AVX2's too, a tile a pass.
+template <typename Format>
+__attribute__((noinline, target("avx2"))) void draw_tiles_avx2(const Format &format,
+                                                               const uint8_t *const rows[TILE],
+                                                               uint32_t w, uint16_t *first,
+                                                               int32_t step)
+{
+    draw_tile_rows<2 * UNIT>(format, rows, w, first, step);
+}
+
+// Whether this processor has AVX2, asked once.
+bool has_avx2()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
+// The tiles in the widest vectors this run has for the format.
+template <typename Format>
+void draw_tiles_widest(const Format &format, const uint8_t *const rows[TILE], uint32_t w,
+                       uint16_t *first, int32_t step)
+{
+#if LCD_BMP_AVX2_TILES
+    if constexpr (Is_wide<Format>::value) {
+        if (has_avx2())
+            return draw_tiles_avx2(format, rows, w, first, step);
+    }
+#endif
+    draw_tiles(format, rows, w, first, step);
+}
 #endif
 
 // File rows j to j + 7 as tiles, where their canvas rows lie across the
@@ -502,7 +625,7 @@ bool draw_strip(const Bmp_layout &layout, const uint8_t *pixels, uint32_t j, con
     for (uint32_t m = 0; m < TILE; ++m)
         rows[m] = row_of(layout, pixels, file_row(layout, top + (block.across > 0 ? m : TILE - 1 - m)));
     uint16_t *lowest = block.across > 0 ? block.first : block.first - (TILE - 1);
-    draw_tiles(format, rows, layout.width, lowest, block.step);
+    draw_tiles_widest(format, rows, layout.width, lowest, block.step);
     return true;
 #else
     (void)layout, (void)pixels, (void)j, (void)format;
@@ -652,7 +775,14 @@ void draw_by_rows(const Bmp_layout &layout, const uint8_t *pixels, const Format 
 
 }  // namespace
 
-bool vector_tiles() { return LCD_BMP_VECTOR_TILES; }
+unsigned tile_vector_bytes()
+{
+#if LCD_BMP_AVX2_TILES
+    if (has_avx2())
+        return 2 * UNIT;
+#endif
+    return LCD_BMP_VECTOR_TILES ? 16 : 0;
+}
 
 void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t colours[256])
 {

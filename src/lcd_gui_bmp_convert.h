@@ -29,9 +29,21 @@ constexpr size_t CONVERSION_SLACK = PAIR_TAIL > TILE_TAIL ? PAIR_TAIL : TILE_TAI
 #define LCD_BMP_VECTOR_TILES 0
 #endif
 
-// Whether this build's conversions use the tiles (LCD_BMP_VECTOR_TILES
-// where they were compiled), for tests that must know which path they ran.
-bool vector_tiles();
+// Whether the build also holds the tiles of 24 and 32-bit pixels in
+// vectors twice as wide, compiled for AVX2 and taken on x86-64 where the
+// processor has it. LCD_BMP_BASELINE keeps every tile in the baseline's
+// vectors (a test program is built with it, so that they stay tested on
+// a machine with AVX2).
+#if LCD_BMP_VECTOR_TILES && defined(__x86_64__) && !defined(LCD_BMP_BASELINE)
+#define LCD_BMP_AVX2_TILES 1
+#else
+#define LCD_BMP_AVX2_TILES 0
+#endif
+
+// The width in bytes of the vectors that this run converts tiles of 24
+// and 32-bit pixels in, 0 where it has no tiles: for tests that must know
+// which path they ran.
+unsigned tile_vector_bytes();
 
 // Each file row of `pixels` (row_stride apart, the file's first row first)
 // onto its canvas row, by the layout's format; `colours` is the palette.

@@ -1041,14 +1041,18 @@ TEST_F(BmpTest, RunLengthStreamsSkipClipAndEndEarly)
 
 // This program runs the conversion it was built for: the scalar one where
 // it is forced (the scalar test program) or where the target has no vector
-// unit at its baseline, the tiles where it has one.
+// unit at its baseline; the tiles where it has one, those of 24 and 32-bit
+// pixels in AVX2's vectors where x86-64's processor has it, unless the
+// baseline's are forced (the baseline test program).
 TEST(BmpBuild, RunsTheConversionOfItsTarget)
 {
 #if defined(LCD_BMP_SCALAR) || !(defined(__SSE2__) || defined(__ARM_NEON)) || \
     __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-    EXPECT_FALSE(bmp::vector_tiles());
+    EXPECT_EQ(bmp::tile_vector_bytes(), 0u);
+#elif defined(__x86_64__) && !defined(LCD_BMP_BASELINE)
+    EXPECT_EQ(bmp::tile_vector_bytes(), __builtin_cpu_supports("avx2") ? 32u : 16u);
 #else
-    EXPECT_TRUE(bmp::vector_tiles());
+    EXPECT_EQ(bmp::tile_vector_bytes(), 16u);
 #endif
 }
 
