@@ -63,8 +63,7 @@ std::unique_ptr<uint8_t[]> allocate_pixels(size_t data)
 // read: the conversions step over the padding.
 bool read_pixels(FILE *file, const Bmp_layout &layout, uint8_t *pixels)
 {
-    const size_t bytes = static_cast<size_t>(rows_bytes(layout));
-    return fseek(file, layout.data_offset, SEEK_SET) == 0 && fread(pixels, 1, bytes, file) == bytes;
+    return read_at(file, layout.data_offset, pixels, static_cast<size_t>(rows_bytes(layout)));
 }
 
 void print_palette_line(const Bmp_layout &layout)
@@ -162,9 +161,10 @@ int show_file(FILE *file, long file_size, const uint8_t *header_bytes)
 
 // The picture's file and its stream buffer in one object, so that the
 // buffer outlives the stream whatever the order of declarations. The
-// headers, the masks and the palette come through it in one system call,
-// and it lives where the object does (on the stack), so that the pixels
-// stay the call's one large heap block.
+// headers come through it in one system call (the masks, the palette and
+// the pixels are read where they lie, with read_at), and it lives where
+// the object does (on the stack), so that the pixels stay the call's one
+// large heap block.
 class Picture_file {
 public:
     // Opens a regular file for reading, or nothing. The open does not
@@ -199,7 +199,7 @@ public:
 private:
     FILE *file_ = nullptr;
     long size_ = 0;
-    char buffer_[32768];
+    char buffer_[HEADERS_BYTES];
 };
 
 }  // namespace

@@ -3,7 +3,10 @@
 // the file before anything is read into memory.
 #include "lcd_gui_bmp_layout.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace bmp {
 
@@ -227,9 +230,24 @@ Bmp_header decode_header(const uint8_t *bytes)
 }
 
 // Reads `count` bytes at `offset`; false when the file holds fewer.
+// Straight from the file into `bytes`, past the stream and its position:
+// each part is read once, so a copy through the stream's buffer would only
+// cost (and a seek drops what the buffer holds, read again after it).
 bool read_at(FILE *file, long offset, void *bytes, size_t count)
 {
-    return fseek(file, offset, SEEK_SET) == 0 && fread(bytes, 1, count, file) == count;
+    const int fd = fileno(file);
+    uint8_t *at = static_cast<uint8_t *>(bytes);
+    while (count > 0) {
+        const ssize_t got = pread(fd, at, count, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        count -= size_t(got);
+        offset += long(got);
+    }
+    return true;
 }
 
 const char *choose_format(FILE *file, long file_size, const Bmp_header &header,

@@ -129,7 +129,8 @@ bool lay_out(const Bmp_header &header, long file_size, Bmp_layout *layout);
 // The longest run-length stream a w x h picture can need.
 long long rle_stream_bound(uint16_t w, uint16_t h);
 
-// Reads `count` bytes at `offset`; false when the file holds fewer.
+// Reads `count` bytes at `offset`, the stream's position left where it
+// was; false when the file holds fewer or cannot be read.
 bool read_at(FILE *file, long offset, void *bytes, size_t count);
 
 // The palette's colours (RGB565); entries the file does not hold stay
