@@ -110,6 +110,20 @@ Lanes16 load16(const void *bytes)
     return lanes;
 }
 
+// Of each 32-bit lane of a and of b the low (HALF 0) or the high 16 bits
+// (HALF 1), a's then b's.
+template <unsigned HALF, typename Of16, size_t... I>
+inline __attribute__((always_inline)) Of16 halves(Of16 a, Of16 b, std::index_sequence<I...>)
+{
+    constexpr size_t LANES = sizeof(Of16) / 2;
+    return __builtin_shufflevector(a, b, (I % 2 ? LANES + I - 1 : I) + HALF...);
+}
+template <unsigned HALF, typename Of16>
+inline __attribute__((always_inline)) Of16 halves(Of16 a, Of16 b)
+{
+    return halves<HALF>(a, b, std::make_index_sequence<sizeof(Of16) / 2>{});
+}
+
 // Whether a format gives two rows' entries four pixels at a time in each
 // 16 bytes, interleaved (pairs()), rather than eight colours of a row in
 // Lanes16 (eight()).
@@ -185,8 +199,16 @@ struct Bgr {
     {
         typedef typename Vectors<N>::Of16 Of16;
         const typename Vectors<N>::Of32 x = lanes<N>(first, k), y = lanes<N>(second, k);
-        const Of16 low = Of16((x & 0xFFFF) | y << 16);
-        const Of16 red = Of16((x >> 16 & 0xF8) | (y & 0xF80000));
+        Of16 low, red;
+        if constexpr (N == UNIT) {
+            low = Of16((x & 0xFFFF) | y << 16);
+            red = Of16((x >> 16 & 0xF8) | (y & 0xF80000));
+        } else {
+            // AVX2 blends 16-bit lanes, SSE2 does not (GCC takes the
+            // shuffle apart lane by lane there).
+            low = halves<0>(Of16(x), Of16(y));
+            red = halves<1>(Of16(x), Of16(y)) & 0xF8;
+        }
         // The entry's first byte: red's five bits over green's top three;
         // its second: green's next three over blue's five.
         return red | low >> 13 | (low << 3 & 0xE000) | (low << 5 & 0x1F00);
