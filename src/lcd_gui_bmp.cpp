@@ -42,22 +42,36 @@ int refuse(const char *line)
 
 // The pixels' buffer and the run-length pass's indices hold their data and
 // this many bytes more, for the largest of the reads and stores past the
-// data that the loader makes.
+// data that the loader makes, and the conversions' reads before it.
 constexpr size_t PIXELS_SLACK = std::max(CONVERSION_SLACK, PLAIN_PASS_SLACK);
 static_assert(CONVERSION_SLACK <= PIXELS_SLACK && PLAIN_PASS_SLACK <= PIXELS_SLACK,
               "every read and store past the data stays inside the slack");
+constexpr size_t PIXELS_HEAD = CONVERSION_HEAD;
 
-// `data` bytes and the slack behind them, zeroed so that nothing unset is
-// ever read; empty when the memory is not there. One block a load: after
-// the first, glibc's raised mmap threshold keeps a block of a picture's
-// size on the heap, so that a load in a loop costs no page faults.
-std::unique_ptr<uint8_t[]> allocate_pixels(size_t data)
-{
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[data + PIXELS_SLACK]);
-    if (bytes)
-        memset(bytes.get() + data, 0, PIXELS_SLACK);
-    return bytes;
-}
+// `data` bytes with the head before them and the slack behind them, both
+// zeroed so that nothing unset is ever read; empty when the memory is not
+// there. One block a load: after the first, glibc's raised mmap threshold
+// keeps a block of a picture's size on the heap, so that a load in a loop
+// costs no page faults.
+class Pixel_block {
+public:
+    explicit Pixel_block(size_t data)
+        : block_(new (std::nothrow) uint8_t[PIXELS_HEAD + data + PIXELS_SLACK]), data_(data)
+    {
+        if (block_) {
+            memset(block_.get(), 0, PIXELS_HEAD);
+            clear_slack();
+        }
+    }
+    explicit operator bool() const { return block_ != nullptr; }
+    uint8_t *get() const { return block_.get() + PIXELS_HEAD; }
+    // Zeroes the slack again, after stores past the data.
+    void clear_slack() const { memset(get() + data_, 0, PIXELS_SLACK); }
+
+private:
+    std::unique_ptr<uint8_t[]> block_;
+    size_t data_;
+};
 
 // The rows as the file holds them, padding between them and all, in one
 // read: the conversions step over the padding.
@@ -75,7 +89,7 @@ void print_palette_line(const Bmp_layout &layout)
 // Rows of packed pixels: read whole, then drawn.
 int show_rows(FILE *file, const Bmp_layout &layout)
 {
-    const auto pixels = allocate_pixels(static_cast<size_t>(rows_bytes(layout)));
+    const Pixel_block pixels(static_cast<size_t>(rows_bytes(layout)));
     if (!pixels)
         return refuse(NO_MEMORY);
 
@@ -104,7 +118,7 @@ int show_rle(FILE *file, const Bmp_layout &layout)
     const size_t stream_bytes = static_cast<size_t>(layout.stream_bytes);
     const size_t pixel_count = size_t(layout.width) * layout.height;
     const auto stream = allocate<uint8_t>(stream_bytes);
-    const auto bytes = allocate_pixels(pixel_count);
+    const Pixel_block bytes(pixel_count);
     const auto indices = allocate<uint16_t>(pixel_count);
     if (!stream || !bytes || !indices)
         return refuse(NO_MEMORY);
@@ -118,7 +132,7 @@ int show_rle(FILE *file, const Bmp_layout &layout)
     // are then drawn as a plain 8-bit picture's rows.
     if (layout.encoding == Encoding::rle8 &&
         decode_rle8_plain(stream.get(), stream_bytes, layout.width, layout.height, bytes.get())) {
-        memset(bytes.get() + pixel_count, 0, PIXELS_SLACK);
+        bytes.clear_slack();
         Bmp_layout rows = layout;
         rows.padding = 0;
         draw_pixels(rows, bytes.get(), colours);

@@ -218,14 +218,15 @@ struct Bgr {
     // come in 16 bytes as two pairs in two 8-byte loads, a pair's second
     // pixel moved up a byte; one shuffle then takes each lane from where
     // its pixel starts, which leaves the second pixel of the first pair
-    // third. In 32 bytes they come as two loads of 16 bytes, the second
-    // from pixel 4's byte less 4 so that nothing past pixel 7 is read, and
-    // one byte shuffle (AVX2's, which keeps to each 16 bytes) takes each
-    // lane from where its pixel starts, in the same order.
+    // third. In 32 bytes they come in one load from LEAD bytes before
+    // pixel k, which puts pixels k to k + 3 in its first 16 bytes and k + 4
+    // to k + 7 in its second, so that one byte shuffle (AVX2's, which
+    // keeps to each 16 bytes) takes each lane from where its pixel starts,
+    // in the same order.
     static constexpr unsigned ORDER[4] = {0, BYTES == 4 ? 1u : 2u, BYTES == 4 ? 2u : 1u, 3};
-    static constexpr unsigned SECOND_LOAD = 8;  // where the second 16 bytes are loaded from
-    static_assert((BYTES == 4 ? 0 : 2 * BYTES + 8 - 4 * BYTES) <= TILE_TAIL &&
-                      (BYTES == 4 ? 0 : SECOND_LOAD + UNIT - 8 * BYTES) <= TILE_TAIL,
+    static constexpr unsigned LEAD = UNIT - 4 * BYTES;  // pixel k + 4 first in the second 16
+    static_assert(BYTES == 4 || (LEAD <= TILE_HEAD && 2 * BYTES + 8 - 4 * BYTES <= TILE_TAIL &&
+                                 2 * UNIT - LEAD - TILE * BYTES <= TILE_TAIL),
                   "a tile's loads stay inside the slack");
     template <unsigned N>
     static typename Vectors<N>::Of32 lanes(const uint8_t *row, uint32_t k)
@@ -239,26 +240,24 @@ struct Bgr {
             lanes = __builtin_shufflevector(Lanes32(pairs), Lanes32(pairs << 8), 0, 2, 5, 7);
         } else {
             static_assert(N == 2 * UNIT, "pixels in 16 or 32 bytes");
-            Lanes8 bytes[2];
-            memcpy(&bytes[0], pixels, UNIT);
-            memcpy(&bytes[1], pixels + SECOND_LOAD, UNIT);
-            lanes = Wide32(gathered(bytes[0], bytes[1], std::make_index_sequence<2 * UNIT>{}));
+            Vectors<2 * UNIT>::Of8 bytes;
+            memcpy(&bytes, pixels - LEAD, sizeof bytes);
+            lanes = Wide32(gathered(bytes, std::make_index_sequence<2 * UNIT>{}));
         }
         return lanes;
     }
-    // Byte i of the 32 gathered from the two loads: its lane's pixel's
-    // byte, the fourth (never used) the third again, so that each 16
-    // bytes are taken from their own load alone.
+    // Byte i of the 32 gathered from the load: its lane's pixel's byte, the
+    // fourth (never used) the third again, so that each 16 bytes are taken
+    // from their own.
     static constexpr int gathered_byte(size_t i)
     {
         const size_t unit = i / UNIT, lane = i % UNIT / 4, byte = std::min<size_t>(i % 4, 2);
-        const size_t start = unit == 0 ? 0 : UNIT + 4 * BYTES - SECOND_LOAD;
-        return int(start + BYTES * ORDER[lane] + byte);
+        return int(LEAD + 4 * BYTES * unit + BYTES * ORDER[lane] + byte);
     }
     template <size_t... I>
-    static Vectors<32>::Of8 gathered(Lanes8 first, Lanes8 second, std::index_sequence<I...>)
+    static Vectors<32>::Of8 gathered(Vectors<32>::Of8 bytes, std::index_sequence<I...>)
     {
-        return __builtin_shufflevector(first, second, gathered_byte(I)...);
+        return __builtin_shufflevector(bytes, bytes, gathered_byte(I)...);
     }
 #endif
 };

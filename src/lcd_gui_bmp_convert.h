@@ -12,11 +12,16 @@ namespace bmp {
 
 // What a conversion may read past the last pixel's bytes: a pair of 3-byte
 // pixels is read as one 8-byte word (2 bytes more), and so are a tile's
-// pairs of 3-byte pixels (the last four pixels' 12 bytes as 14). The pixels' buffer holds
-// that many bytes more, zeroed, so that nothing unset is read.
+// pairs of 3-byte pixels in 16 bytes (the last four pixels' 12 bytes as
+// 14); in 32 bytes (AVX2) a tile row of 3-byte pixels is one load from 4
+// bytes before its first pixel (its 24 bytes as 32, 4 more on each side).
+// The pixels' buffer holds that many bytes more on each side, zeroed, so
+// that nothing unset is read.
 constexpr size_t PAIR_TAIL = 2;
-constexpr size_t TILE_TAIL = 2;
+constexpr size_t TILE_TAIL = 4;
+constexpr size_t TILE_HEAD = 4;
 constexpr size_t CONVERSION_SLACK = PAIR_TAIL > TILE_TAIL ? PAIR_TAIL : TILE_TAIL;
+constexpr size_t CONVERSION_HEAD = TILE_HEAD;
 
 // Whether this build converts 8 x 8 tiles in vector registers: where the
 // target has a vector unit at its baseline (x86-64's SSE2, the NEON of
@@ -45,7 +50,8 @@ constexpr size_t CONVERSION_SLACK = PAIR_TAIL > TILE_TAIL ? PAIR_TAIL : TILE_TAI
 // which path they ran.
 unsigned tile_vector_bytes();
 
-// Each file row of `pixels` (row_stride apart, the file's first row first)
+// Each file row of `pixels` (row_stride apart, the file's first row first;
+// CONVERSION_HEAD bytes before them and CONVERSION_SLACK after readable)
 // onto its canvas row, by the layout's format; `colours` is the palette.
 void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t colours[256]);
 
