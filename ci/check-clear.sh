@@ -4,9 +4,10 @@
 # where the target has one at the build's flags (the Pi's NEON and ASIMD,
 # x86's SSE2): Gui_Clear stores whole vector registers (a fill one entry a
 # store runs at a fraction of memset's speed), and each of the picture
-# loader's tile conversions (draw_tiles, one a pixel format) interleaves
-# vector registers and stores them whole (converted pixel by pixel, a
-# picture costs the loader twice its time and more).
+# loader's tile conversions (draw_tiles, one a pixel format, and on x86-64
+# draw_tiles_avx2 for 24 and 32-bit pixels) interleaves vector registers
+# and stores them whole (converted pixel by pixel, a picture costs the
+# loader twice its time and more).
 #   ci/check-clear.sh BUILD_DIR
 set -euo pipefail
 
@@ -34,7 +35,7 @@ trap 'rm -rf "$work"' EXIT
   /^[0-9a-f]+ <.*>:$/ {
     out = ""
     if ($0 ~ /<Gui_Clear\(unsigned short\)>:$/) out = folder "/clear"
-    else if ($0 ~ /draw_tiles</) out = folder "/tile-" (++tiles)
+    else if ($0 ~ /draw_tiles(_avx2)?</) out = folder "/tile-" (++tiles)
     if (out != "") print > out
     next
   }
