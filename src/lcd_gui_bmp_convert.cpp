@@ -9,8 +9,11 @@
 // eight entries, 16 contiguous bytes, in one store; 24 and 32-bit
 // pixels are converted two rows at a time straight into entries in the
 // frame buffer's byte order, already in the first round's places, a half
-// tile at once so that its vectors stay in registers; a palette of 1, 2 or
-// 4 bits is expanded a byte at a time from a table of each byte's colours.
+// tile at once in 16-byte vectors so that they stay in registers, or on
+// x86-64 where the processor has AVX2 the whole tile at once in 32-byte
+// vectors, chosen at run time, whose shuffles keep to each 16 bytes (the
+// two half tiles side by side); a palette of 1, 2 or 4 bits is expanded a
+// byte at a time from a table of each byte's colours.
 // Other rows go through the row writer's span, in file order, so that the
 // lines of pixels off the panel come as they would pixel by pixel; the
 // direct formats (16, 24 and 32 bits) store two such rows side by side
