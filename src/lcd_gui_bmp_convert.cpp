@@ -114,15 +114,16 @@ Lanes16 load16(const void *bytes)
 }
 
 // Of each 32-bit lane of a and of b the low (HALF 0) or the high 16 bits
-// (HALF 1), a's then b's.
+// (HALF 1), a's then b's (vectors taken by reference: GCC notes a change
+// of ABI for any 32-byte argument).
 template <unsigned HALF, typename Of16, size_t... I>
-inline __attribute__((always_inline)) Of16 halves(Of16 a, Of16 b, std::index_sequence<I...>)
+inline __attribute__((always_inline)) Of16 halves(const Of16 &a, const Of16 &b, std::index_sequence<I...>)
 {
     constexpr size_t LANES = sizeof(Of16) / 2;
     return __builtin_shufflevector(a, b, (I % 2 ? LANES + I - 1 : I) + HALF...);
 }
 template <unsigned HALF, typename Of16>
-inline __attribute__((always_inline)) Of16 halves(Of16 a, Of16 b)
+inline __attribute__((always_inline)) Of16 halves(const Of16 &a, const Of16 &b)
 {
     return halves<HALF>(a, b, std::make_index_sequence<sizeof(Of16) / 2>{});
 }
@@ -258,7 +259,7 @@ struct Bgr {
         return int(LEAD + 4 * BYTES * unit + BYTES * ORDER[lane] + byte);
     }
     template <size_t... I>
-    static Vectors<32>::Of8 gathered(Vectors<32>::Of8 bytes, std::index_sequence<I...>)
+    static Vectors<32>::Of8 gathered(const Vectors<32>::Of8 &bytes, std::index_sequence<I...>)
     {
         return __builtin_shufflevector(bytes, bytes, gathered_byte(I)...);
     }
@@ -446,6 +447,7 @@ Lanes16 high_32(Lanes16 a, Lanes16 b)
 Lanes16 low_64(Lanes16 a, Lanes16 b) { return Lanes16(__builtin_shufflevector(Lanes64(a), Lanes64(b), 0, 2)); }
 Lanes16 high_64(Lanes16 a, Lanes16 b) { return Lanes16(__builtin_shufflevector(Lanes64(a), Lanes64(b), 1, 3)); }
 
+#if LCD_BMP_AVX2_TILES
 // The same in each 16 bytes of 32, as AVX2 interleaves (taken by
 // reference: GCC notes a change of ABI for any 32-byte argument).
 inline __attribute__((always_inline)) Wide16 low_32(const Wide16 &a, const Wide16 &b)
@@ -464,6 +466,7 @@ inline __attribute__((always_inline)) Wide16 high_64(const Wide16 &a, const Wide
 {
     return Wide16(__builtin_shufflevector(Wide64(a), Wide64(b), 1, 5, 3, 7));
 }
+#endif
 
 // Entries high byte first, each lane's bytes swapped.
 inline Lanes16 entries_of(Lanes16 colours) { return colours << 8 | colours >> 8; }
