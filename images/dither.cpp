@@ -122,40 +122,77 @@ void scalar_row(const uint8_t *rgb, ptrdiff_t step, const Row_form &form, size_t
 constexpr ptrdiff_t RGBA = 4;
 static_assert(lanes::COUNT == BAYER_SIZE, "a register holds one Bayer period");
 
+// A row's form in vector lanes, each lane the pixel of that phase.
+struct Lane_form {
+    lanes::U16 scale_five, scale_six, offset_five, offset_six;
+};
+
+// The colours or entries of eight pixels from their channels' sums.
+template <Row_output Output>
+inline lanes::U16 from_sums(lanes::U16 r, lanes::U16 g, lanes::U16 b)
+{
+    if constexpr (Output == Row_output::entries)
+        // The first byte red's five bits over green's top three, the
+        // second green's next three over blue's five.
+        return (r >> 5 & 0xF8) | g >> 11 | (g << 5 & 0xE000) | (b & 0x1F00);
+    else
+        return (r & 0xFF00) << 3 | (g >> 3 & 0x07E0) | b >> 8;
+}
+
+// Truncated, each 32-bit lane's pixel (red in its low byte) into its low
+// 16 bits by masks and shifts alone.
+template <Row_output Output>
+inline lanes::U32 truncated_pixels(lanes::U32 x)
+{
+    if constexpr (Output == Row_output::entries)
+        return (x & 0xF8) | (x >> 13 & 0x07) | (x << 3 & 0xE000) | (x >> 11 & 0x1F00);
+    else
+        return (x << 8 & 0xF800) | (x >> 5 & 0x07E0) | (x >> 19 & 0x1F);
+}
+
 // Eight RGBA pixels side by side, their colours in pixel order. Pixels
 // 0, 2, 4, 6 and 1, 3, 5, 7 are taken apart into 32-bit lanes so that a
-// channel of both comes into one 16-bit lane each, in order.
-template <Row_output Output>
-inline __attribute__((always_inline)) lanes::U16 eight(const uint8_t *rgba, lanes::U16 scale_five,
-                                                       lanes::U16 scale_six, lanes::U16 offset_five,
-                                                       lanes::U16 offset_six)
+// channel of both comes into one 16-bit lane each, in order; each
+// channel's sum holds its level from bit 8 up, and nothing above it.
+// Truncating needs no sums: the odd pixels' colours go straight into
+// the lanes' high halves.
+template <Row_output Output, bool Dithered>
+inline __attribute__((always_inline)) lanes::U16 eight(const uint8_t *rgba, const Lane_form &form)
 {
     using lanes::U16;
     using lanes::U32;
     const U32 low = lanes::load<U32>(rgba), high = lanes::load<U32>(rgba + 4 * RGBA);
     const U32 even = __builtin_shufflevector(low, high, 0, 2, 4, 6);
     const U32 odd = __builtin_shufflevector(low, high, 1, 3, 5, 7);
-    const U16 red = U16((even & 0xFF) | (odd << 16 & 0xFF0000));
-    const U16 green = U16((even >> 8 & 0xFF) | (odd << 8 & 0xFF0000));
-    const U16 blue = U16((even >> 16 & 0xFF) | (odd & 0xFF0000));
-    const U16 colours = ((red * scale_five + offset_five) & 0xFF00) << 3 |
-                        ((green * scale_six + offset_six) >> 3 & 0x07E0) |
-                        (blue * scale_five + offset_five) >> 8;
-    return Output == Row_output::entries ? lanes::swapped_bytes(colours) : colours;
+    if constexpr (!Dithered) {
+        return U16(truncated_pixels<Output>(even) | truncated_pixels<Output>(odd) << 16);
+    } else {
+        const U16 red = U16((even & 0xFF) | (odd << 16 & 0xFF0000));
+        const U16 green = U16((even >> 8 & 0xFF) | (odd << 8 & 0xFF0000));
+        const U16 blue = U16((even >> 16 & 0xFF) | (odd & 0xFF0000));
+        return from_sums<Output>(red * form.scale_five + form.offset_five, green * form.scale_six + form.offset_six,
+                                 blue * form.scale_five + form.offset_five);
+    }
 }
 
 // Whole periods of RGBA pixels side by side; the number done.
+template <Row_output Output, bool Dithered>
+size_t vector_row(const uint8_t *rgba, const Row_form &form, size_t count, uint16_t *out)
+{
+    const Lane_form lane_form{lanes::U16{} + form.scale_five, lanes::U16{} + form.scale_six,
+                              lanes::load<lanes::U16>(form.offset_five.data()),
+                              lanes::load<lanes::U16>(form.offset_six.data())};
+    size_t i = 0;
+    for (; i + BAYER_SIZE <= count; i += BAYER_SIZE)
+        lanes::store(out + i, eight<Output, Dithered>(rgba + ptrdiff_t(i) * RGBA, lane_form));
+    return i;
+}
+
 template <Row_output Output>
 size_t vector_row(const uint8_t *rgba, const Row_form &form, size_t count, uint16_t *out)
 {
-    const lanes::U16 scale_five = lanes::U16{} + form.scale_five, scale_six = lanes::U16{} + form.scale_six;
-    const auto offset_five = lanes::load<lanes::U16>(form.offset_five.data());
-    const auto offset_six = lanes::load<lanes::U16>(form.offset_six.data());
-    size_t i = 0;
-    for (; i + BAYER_SIZE <= count; i += BAYER_SIZE)
-        lanes::store(out + i, eight<Output>(rgba + ptrdiff_t(i) * RGBA, scale_five, scale_six, offset_five,
-                                            offset_six));
-    return i;
+    return form.dithered ? vector_row<Output, true>(rgba, form, count, out)
+                         : vector_row<Output, false>(rgba, form, count, out);
 }
 #endif
 
@@ -179,7 +216,7 @@ Dither_phases row_phases(unsigned x, unsigned y)
 
 Row_form dithered_form(const Dither_phases &phases)
 {
-    Row_form form{DITHER_SCALE_FIVE, DITHER_SCALE_SIX, {}, {}};
+    Row_form form{true, DITHER_SCALE_FIVE, DITHER_SCALE_SIX, {}, {}};
     for (size_t i = 0; i < BAYER_SIZE; ++i) {
         form.offset_five[i] = DITHER_OFFSETS_FIVE[phases[i]];
         form.offset_six[i] = DITHER_OFFSETS_SIX[phases[i]];
@@ -189,7 +226,7 @@ Row_form dithered_form(const Dither_phases &phases)
 
 Row_form truncated_form()
 {
-    return {TRUNCATE_FIVE, TRUNCATE_SIX, {}, {}};
+    return {false, TRUNCATE_FIVE, TRUNCATE_SIX, {}, {}};
 }
 
 // RGBA side by side, the common case, a period at a time in vector

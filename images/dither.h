@@ -69,6 +69,7 @@ Dither_phases row_phases(unsigned x, unsigned y);
 // (value x scale + offset[i % BAYER_SIZE]) >> 8, red and blue by the
 // five-bit pair, green by the six-bit one.
 struct Row_form {
+    bool dithered;  // else scale 32 and 64, no offsets
     uint16_t scale_five;
     uint16_t scale_six;
     std::array<uint16_t, BAYER_SIZE> offset_five;

@@ -53,28 +53,36 @@ inline U16 reversed(U16 v) { return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3,
 // Each lane's two bytes swapped: colours into frame buffer entries and back.
 inline U16 swapped_bytes(U16 v) { return v << 8 | v >> 8; }
 
+// Lanes 0-3 (low) or 4-7 (high) of a and b interleaved, by lanes of 16,
+// 32 or 64 bits.
+inline U16 low_16(U16 a, U16 b) { return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
+inline U16 high_16(U16 a, U16 b) { return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
+inline U16 low_32(U16 a, U16 b) { return U16(__builtin_shufflevector(U32(a), U32(b), 0, 4, 1, 5)); }
+inline U16 high_32(U16 a, U16 b) { return U16(__builtin_shufflevector(U32(a), U32(b), 2, 6, 3, 7)); }
+inline U16 low_64(U16 a, U16 b) { return U16(__builtin_shufflevector(U64(a), U64(b), 0, 2)); }
+inline U16 high_64(U16 a, U16 b) { return U16(__builtin_shufflevector(U64(a), U64(b), 1, 3)); }
+
 // Eight rows of eight lanes turned into eight columns, in three rounds
-// that interleave lanes of 16, then 32, then 64 bits: column j holds lane
-// j of rows 0 to 7.
+// of interleaves, every value in registers: column j holds lane j of
+// rows 0 to 7.
 inline __attribute__((always_inline)) void transpose(const U16 rows[COUNT], U16 columns[COUNT])
 {
-    U16 pairs[COUNT];  // rows 2i and 2i + 1, lanes 0-3 then 4-7, interleaved
-    for (unsigned i = 0; i < COUNT; i += 2) {
-        pairs[i] = __builtin_shufflevector(rows[i], rows[i + 1], 0, 8, 1, 9, 2, 10, 3, 11);
-        pairs[i + 1] = __builtin_shufflevector(rows[i], rows[i + 1], 4, 12, 5, 13, 6, 14, 7, 15);
-    }
-    U32 quads[COUNT];  // rows 4h to 4h + 3, two lanes each
-    for (unsigned h = 0; h < 2; ++h)
-        for (unsigned i = 0; i < 2; ++i) {
-            const U32 a = U32(pairs[4 * h + i]), b = U32(pairs[4 * h + i + 2]);
-            quads[4 * h + 2 * i] = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-            quads[4 * h + 2 * i + 1] = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-        }
-    for (unsigned q = 0; q < COUNT / 2; ++q) {
-        const U64 top = U64(quads[q]), bottom = U64(quads[q + COUNT / 2]);
-        columns[2 * q] = U16(__builtin_shufflevector(top, bottom, 0, 2));
-        columns[2 * q + 1] = U16(__builtin_shufflevector(top, bottom, 1, 3));
-    }
+    // Rows 2i and 2i + 1 side by side, lanes 0-3 then lanes 4-7.
+    const U16 p0 = low_16(rows[0], rows[1]), p1 = high_16(rows[0], rows[1]);
+    const U16 p2 = low_16(rows[2], rows[3]), p3 = high_16(rows[2], rows[3]);
+    const U16 p4 = low_16(rows[4], rows[5]), p5 = high_16(rows[4], rows[5]);
+    const U16 p6 = low_16(rows[6], rows[7]), p7 = high_16(rows[6], rows[7]);
+    // Rows 0-3 and rows 4-7, two lanes each: lanes 0-1, 2-3, 4-5, 6-7.
+    const U16 q0 = low_32(p0, p2), q1 = high_32(p0, p2), q2 = low_32(p1, p3), q3 = high_32(p1, p3);
+    const U16 q4 = low_32(p4, p6), q5 = high_32(p4, p6), q6 = low_32(p5, p7), q7 = high_32(p5, p7);
+    columns[0] = low_64(q0, q4);
+    columns[1] = high_64(q0, q4);
+    columns[2] = low_64(q1, q5);
+    columns[3] = high_64(q1, q5);
+    columns[4] = low_64(q2, q6);
+    columns[5] = high_64(q2, q6);
+    columns[6] = low_64(q3, q7);
+    columns[7] = high_64(q3, q7);
 }
 
 }  // namespace lanes

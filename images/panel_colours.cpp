@@ -34,7 +34,8 @@ Panel_colours::Panel_colours(const Layout &layout, Orientation orientation, Size
       crop_x_(crop_x),
       crop_y_(crop_y),
       dither_(dither),
-      entries_(size_t(size.width) * size_t(size.height))
+      entries_(new uint16_t[size_t(size.width) * size_t(size.height)]),
+      entry_count_(size_t(size.width) * size_t(size.height))
 {
 }
 
@@ -49,7 +50,7 @@ void Panel_colours::push_row(int y, const uint8_t *rgba)
         return;
     const int row = y - crop_y_;
     const uint8_t *first = rgba + size_t(crop_x_) * CHANNELS;
-    uint16_t *out = entries_.data() + size_t(row) * size_t(size_.width);
+    uint16_t *out = entries_.get() + size_t(row) * size_t(size_.width);
     if (!dither_) {
         convert_row(first, CHANNELS, truncated_form(), size_t(size_.width), out, Row_output::entries);
         return;
@@ -92,10 +93,12 @@ inline __attribute__((always_inline)) void move_tile(const uint16_t *const rows[
                                                      int32_t step)
 {
     lanes::U16 runs[TILE], columns[TILE];
+#pragma GCC unroll 8
     for (int m = 0; m < TILE; ++m)
         runs[m] = Backwards ? lanes::reversed(lanes::load<lanes::U16>(rows[m] - k - (TILE - 1)))
                             : lanes::load<lanes::U16>(rows[m] + k);
     lanes::transpose(runs, columns);
+#pragma GCC unroll 8
     for (int j = 0; j < TILE; ++j) {
         uint16_t *out = first + ptrdiff_t(k + j) * step;
         if (Leftwards)
@@ -164,7 +167,7 @@ void Panel_colours::draw() const
 #if LCD_IMAGES_VECTOR
         r = move_tile_rows(firsts, rows, step, width, block);
 #endif
-        for (int k = 0; k < width; ++k) {
+        for (int k = 0; k < width && r < rows; ++k) {
             uint16_t *out = block.first + ptrdiff_t(k) * block.step + ptrdiff_t(r) * block.across;
             const ptrdiff_t from = ptrdiff_t(k) * step;
             for (int m = r; m < rows; ++m, out += block.across)
@@ -181,7 +184,7 @@ const uint16_t *Panel_colours::row_start(int v, ptrdiff_t &step) const
     stored_point(orientation_, size_, 0, v, x0, y0);
     stored_point(orientation_, size_, 1, v, x1, y1);
     step = ptrdiff_t(y1 - y0) * size_.width + (x1 - x0);
-    return entries_.data() + size_t(y0) * size_t(size_.width) + size_t(x0);
+    return entries_.get() + size_t(y0) * size_t(size_.width) + size_t(x0);
 }
 
 }  // namespace lcd2inch::images

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "images/geometry.h"
 #include "images/resample.h"
@@ -24,7 +24,7 @@ public:
 
     bool wants_row(int y) const override;
     void push_row(int y, const uint8_t *rgba) override;
-    uint64_t kept_bytes() const override { return entries_.size() * sizeof entries_[0]; }
+    uint64_t kept_bytes() const override { return entry_count_ * sizeof entries_[0]; }
 
     // Onto the canvas, through its rotation.
     void draw() const;
@@ -40,7 +40,10 @@ private:
     int crop_x_;
     int crop_y_;
     bool dither_;
-    std::vector<uint16_t> entries_;  // as the frame buffer holds them, stored order
+    // As the frame buffer holds them, in stored order; every one is
+    // written by a row before it is drawn.
+    std::unique_ptr<uint16_t[]> entries_;
+    size_t entry_count_;
 };
 
 }  // namespace lcd2inch::images
