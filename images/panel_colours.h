@@ -1,8 +1,9 @@
-// A picture shown one to one and opaque (a JPEG at 1:1): each row turned
-// into the panel's colours as it arrives, while the decoder's row is still
-// in the cache, dithered by the canvas positions it will be drawn at, and
-// kept until the whole picture is decoded, already in the frame buffer's
-// byte order; drawing then only moves entries.
+// A picture shown one to one and opaque (a JPEG, or a PNG with neither
+// alpha nor transparency): each row turned into the panel's colours as it
+// arrives, while the decoder's row is still in the cache, dithered by the
+// canvas positions it will be drawn at, and kept until the whole picture
+// is decoded, already in the frame buffer's byte order; drawing then only
+// moves entries.
 #ifndef LCD2INCH_IMAGES_PANEL_COLOURS_H
 #define LCD2INCH_IMAGES_PANEL_COLOURS_H
 
