@@ -1,6 +1,5 @@
 #include "images/dither.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "images/lanes.h"
@@ -63,39 +62,43 @@ constexpr Dither_levels levels()
     return chosen;
 }
 
-// The offset that makes (value x Scale + offset) >> 8 each level of
-// threshold t: the least that lifts every value to its level.
+// The offsets that make (value x Scale + offset) >> 8 each level of
+// threshold t (the least that lifts every value to its level), and
+// whether they give every level, for every value and threshold, with each
+// sum inside 16 bits (a vector lane). Worked out from the steps, as
+// levels() chooses, in few enough steps for clang's constant evaluation.
+struct Form_offsets {
+    Dither_offsets offsets;
+    bool exact;
+};
+
 template <int Bits, unsigned Scale>
-constexpr Dither_offsets offsets()
+constexpr Form_offsets form_offsets()
 {
-    constexpr Dither_levels chosen = levels<Bits>();
-    Dither_offsets table{};
-    for (size_t t = 0; t < DITHER_THRESHOLD_COUNT; ++t) {
-        int least = 0;
-        for (int value = 0; value < 256; ++value)
-            least = std::max(least, int(chosen[t][size_t(value)]) * 256 - value * int(Scale));
-        table[t] = static_cast<uint16_t>(least);
+    constexpr Dither_steps table = steps<Bits>();
+    Form_offsets form{{}, true};
+    for (unsigned t = 0; t < DITHER_THRESHOLD_COUNT; ++t) {
+        unsigned chosen[256] = {};
+        unsigned least = 0;
+        for (unsigned value = 0; value < 256; ++value) {
+            const Dither_step &s = table[value];
+            chosen[value] = s.level + (s.share > t ? 1u : 0u);
+            if (chosen[value] * 256 > value * Scale + least)
+                least = chosen[value] * 256 - value * Scale;
+        }
+        for (unsigned value = 0; value < 256; ++value) {
+            const unsigned sum = value * Scale + least;
+            form.exact = form.exact && sum <= UINT16_MAX && sum >> 8 == chosen[value];
+        }
+        form.offsets[t] = static_cast<uint16_t>(least);
     }
-    return table;
+    return form;
 }
 
-// Whether the form gives every level of the table, for every value and
-// threshold, with each sum inside 16 bits (a vector lane).
-template <int Bits, unsigned Scale>
-constexpr bool form_is_exact()
-{
-    constexpr Dither_levels chosen = levels<Bits>();
-    constexpr Dither_offsets offset = offsets<Bits, Scale>();
-    for (size_t t = 0; t < DITHER_THRESHOLD_COUNT; ++t)
-        for (unsigned value = 0; value < 256; ++value) {
-            const unsigned sum = value * Scale + offset[t];
-            if (sum > UINT16_MAX || sum >> 8 != chosen[t][value])
-                return false;
-        }
-    return true;
-}
-static_assert(form_is_exact<5, DITHER_SCALE_FIVE>(), "red and blue levels as one linear form");
-static_assert(form_is_exact<6, DITHER_SCALE_SIX>(), "green levels as one linear form");
+constexpr Form_offsets FORM_FIVE = form_offsets<5, DITHER_SCALE_FIVE>();
+constexpr Form_offsets FORM_SIX = form_offsets<6, DITHER_SCALE_SIX>();
+static_assert(FORM_FIVE.exact, "red and blue levels as one linear form");
+static_assert(FORM_SIX.exact, "green levels as one linear form");
 
 // Truncation in the same form: value >> 3 and value >> 2.
 constexpr uint16_t TRUNCATE_FIVE = 1 << 5, TRUNCATE_SIX = 1 << 6;
@@ -203,8 +206,8 @@ const Dither_steps DITHER_FIVE = steps<5>();
 const Dither_steps DITHER_SIX = steps<6>();
 const Dither_levels DITHER_LEVELS_FIVE = levels<5>();
 const Dither_levels DITHER_LEVELS_SIX = levels<6>();
-const Dither_offsets DITHER_OFFSETS_FIVE = offsets<5, DITHER_SCALE_FIVE>();
-const Dither_offsets DITHER_OFFSETS_SIX = offsets<6, DITHER_SCALE_SIX>();
+const Dither_offsets DITHER_OFFSETS_FIVE = FORM_FIVE.offsets;
+const Dither_offsets DITHER_OFFSETS_SIX = FORM_SIX.offsets;
 
 Dither_phases row_phases(unsigned x, unsigned y)
 {

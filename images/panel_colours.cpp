@@ -176,7 +176,7 @@ void Panel_colours::draw() const
     }
 }
 
-// The colour drawn at upright (0, v), and the step to the next along the
+// The entry drawn at upright (0, v), and the step to the next along the
 // canvas row.
 const uint16_t *Panel_colours::row_start(int v, ptrdiff_t &step) const
 {
