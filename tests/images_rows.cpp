@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "images/dither.h"
+#include "images/geometry.h"
+#include "images/panel_colours.h"
 #include "images_canvas.h"
 #include "images_libjpeg.h"
 
@@ -160,6 +162,53 @@ TEST(ImagesRows, OneToOneJpegsOfAwkwardSizesLandPixelForPixel)
             for (int orientation : {1, 2, 3, 4})
                 for (Dither dither : {Dither::off, Dither::on})
                     expect_drawn(picture, orientation, c.at_x, c.at_y, rotation, dither);
+    }
+}
+
+// The stored colours drawn straight, without a decoder: noise, so that
+// a pixel taken from a neighbour shows, in every EXIF orientation
+// (5 to 8 turn stored columns into canvas rows) under every rotation,
+// each canvas pixel the stored pixel that the geometry puts there.
+TEST(ImagesRows, EveryOrientationDrawsEachStoredPixelWhereItLands)
+{
+    using namespace lcd2inch::images;
+    struct Case {
+        int width, height, at_x, at_y;
+    };
+    const Case cases[] = {{1, 1, 3, 2}, {7, 9, 0, 0}, {9, 17, 1, 3}, {33, 40, 17, 9}, {64, 35, 290, 5}, {330, 250, -4, -6}};
+    uint32_t seed = 99;
+    for (const Case &c : cases) {
+        std::vector<uint8_t> rgba(size_t(c.width) * size_t(c.height) * 4);
+        for (uint8_t &b : rgba)
+            b = uint8_t((seed = seed * 1103515245u + 12345u) >> 23);
+        const Size stored{c.width, c.height};
+        for (uint16_t rotation = 0; rotation < 4; ++rotation)
+            for (int exif = 1; exif <= 8; ++exif)
+                for (bool dither : {false, true}) {
+                    const Orientation orientation = orientation_of(exif);
+                    Images_canvas expected(rotation, 0x1234);
+                    const Placement at{Placement_kind::at, c.at_x, c.at_y};
+                    const Layout layout = layout_of(at, {expected.width(), expected.height()}, upright_size(orientation, stored));
+                    for (int v = 0; v < layout.size.height; ++v)
+                        for (int u = 0; u < layout.size.width; ++u) {
+                            int x, y;
+                            stored_point(orientation, stored, int(layout.crop.x) + u, int(layout.crop.y) + v, x, y);
+                            const uint8_t *p = &rgba[(size_t(y) * size_t(c.width) + size_t(x)) * 4];
+                            const unsigned cx = unsigned(layout.x + u), cy = unsigned(layout.y + v);
+                            Gui_set_pix(uint16_t(cx), uint16_t(cy),
+                                        dither ? dithered_rgb565(p[0], p[1], p[2], cx, cy) : Colour_rgb565(p[0], p[1], p[2]));
+                        }
+                    Images_canvas shown(rotation, 0x1234);
+                    const Area crop = stored_area(orientation, stored, layout.crop);
+                    Panel_colours colours(layout, orientation, upright_size(orientation, layout.size), int(crop.x),
+                                          int(crop.y), dither);
+                    for (int y = 0; y < c.height; ++y)
+                        colours.push_row(y, &rgba[size_t(y) * size_t(c.width) * 4]);
+                    colours.draw();
+                    EXPECT_EQ(shown.frame, expected.frame) << c.width << " x " << c.height << " at " << c.at_x << ","
+                                                           << c.at_y << ", orientation " << exif << ", rotation "
+                                                           << rotation << (dither ? ", dithered" : "");
+                }
     }
 }
 
