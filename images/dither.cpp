@@ -202,8 +202,6 @@ size_t vector_row(const uint8_t *rgba, const Row_form &form, size_t count, uint1
 }  // namespace
 
 const Dither_matrix DITHER_THRESHOLDS = bayer_matrix();
-const Dither_steps DITHER_FIVE = steps<5>();
-const Dither_steps DITHER_SIX = steps<6>();
 const Dither_levels DITHER_LEVELS_FIVE = levels<5>();
 const Dither_levels DITHER_LEVELS_SIX = levels<6>();
 const Dither_offsets DITHER_OFFSETS_FIVE = FORM_FIVE.offsets;

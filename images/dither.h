@@ -25,12 +25,10 @@ using Dither_matrix = std::array<std::array<uint8_t, BAYER_SIZE>, BAYER_SIZE>;
 using Dither_steps = std::array<Dither_step, 256>;
 
 extern const Dither_matrix DITHER_THRESHOLDS;  // 0 to 63, each once
-extern const Dither_steps DITHER_FIVE;         // red and blue
-extern const Dither_steps DITHER_SIX;          // green
 
-// The same steps with each threshold's choice made: [t][value] is the
-// level that a value gets at threshold t, so that a row is one look-up a
-// channel.
+// Each threshold's choice made from the steps: [t][value] is the level
+// that a value gets at threshold t (the level above where its share
+// exceeds t), the definition the row form below is held to.
 constexpr size_t DITHER_THRESHOLD_COUNT = BAYER_SIZE * BAYER_SIZE;
 using Dither_levels = std::array<std::array<uint8_t, 256>, DITHER_THRESHOLD_COUNT>;
 extern const Dither_levels DITHER_LEVELS_FIVE;
