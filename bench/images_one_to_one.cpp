@@ -3,10 +3,14 @@
 // beside libpng's and libjpeg-turbo's own decode of the same bytes in
 // memory to RGB, which is the least any showing costs. Prints each
 // format's ratio (the goal: at most 1.3); a JPEG is dithered by default,
-// and shown without as well.
+// and shown without as well. Each ratio is printed twice: from the runs'
+// medians, and as the median of ratios of one show and one decode timed
+// back to back, which a shared machine's changing load skews far less.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -38,21 +42,33 @@ const fixtures::Bytes &jpeg()
 
 std::vector<uint16_t> frame(FRAME_ENTRIES);
 
-void show(benchmark::State &state, const fixtures::Bytes &bytes,
-          lcd2inch::images::Dither dither = lcd2inch::images::Dither::automatic)
+void prepare_canvas()
 {
     Lcd_Set_Quiet(true);
     Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);
+}
+
+// "" when shown, else the refusal's line.
+std::string show_once(const fixtures::Bytes &bytes, lcd2inch::images::Dither dither)
+{
     lcd2inch::images::Options options;
     options.placement.kind = lcd2inch::images::Placement_kind::at;
     options.dither = dither;
+    const auto result = lcd2inch::images::show_memory(bytes.data(), bytes.size(), options);
+    benchmark::DoNotOptimize(frame.data());
+    return result ? "" : result.line;
+}
+
+void show(benchmark::State &state, const fixtures::Bytes &bytes,
+          lcd2inch::images::Dither dither = lcd2inch::images::Dither::automatic)
+{
+    prepare_canvas();
     for (auto _ : state) {
-        const auto result = lcd2inch::images::show_memory(bytes.data(), bytes.size(), options);
-        if (!result) {
-            state.SkipWithError(result.line.c_str());
+        const std::string refused = show_once(bytes, dither);
+        if (!refused.empty()) {
+            state.SkipWithError(refused.c_str());
             return;
         }
-        benchmark::DoNotOptimize(frame.data());
     }
 }
 
@@ -72,42 +88,73 @@ void read_bytes(png_structp p, png_bytep out, size_t length)
     r->offset += length;
 }
 
+std::vector<uint8_t> rgb(320 * 240 * 3);
+
+void libpng_once()
+{
+    Reading reading{&png(), 0};
+    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    png_set_read_fn(p, &reading, read_bytes);
+    png_read_info(p, info);
+    for (int y = 0; y < 240; ++y)
+        png_read_row(p, rgb.data() + y * 320 * 3, nullptr);
+    png_read_end(p, nullptr);
+    png_destroy_read_struct(&p, &info, nullptr);
+    benchmark::DoNotOptimize(rgb.data());
+}
+
+void libjpeg_once()
+{
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg().data(), jpeg().size());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rgb.data() + cinfo.output_scanline * 320 * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(rgb.data());
+}
+
 void libpng_decode(benchmark::State &state)
 {
-    std::vector<uint8_t> rgb(320 * 240 * 3);
-    for (auto _ : state) {
-        Reading reading{&png(), 0};
-        png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(p);
-        png_set_read_fn(p, &reading, read_bytes);
-        png_read_info(p, info);
-        for (int y = 0; y < 240; ++y)
-            png_read_row(p, rgb.data() + y * 320 * 3, nullptr);
-        png_read_end(p, nullptr);
-        png_destroy_read_struct(&p, &info, nullptr);
-        benchmark::DoNotOptimize(rgb.data());
-    }
+    for (auto _ : state)
+        libpng_once();
 }
 
 void libjpeg_decode(benchmark::State &state)
 {
-    std::vector<uint8_t> rgb(320 * 240 * 3);
-    for (auto _ : state) {
-        jpeg_decompress_struct cinfo{};
-        jpeg_error_mgr errors{};
-        cinfo.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, jpeg().data(), jpeg().size());
-        jpeg_read_header(&cinfo, TRUE);
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = rgb.data() + cinfo.output_scanline * 320 * 3;
-            jpeg_read_scanlines(&cinfo, &row, 1);
+    for (auto _ : state)
+        libjpeg_once();
+}
+
+// The median over `rounds` of one show's time over one decode's, the two
+// back to back, in turns first.
+template <typename Show, typename Alone>
+double paired_ratio(Show show_it, Alone alone, int rounds)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    for (int i = 0; i < rounds; ++i) {
+        Clock::duration shown{}, decoded{};
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = Clock::now();
+            if ((turn + i) % 2 == 0)
+                show_it();
+            else
+                alone();
+            ((turn + i) % 2 == 0 ? shown : decoded) = Clock::now() - start;
         }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(rgb.data());
+        ratios.push_back(double(shown.count()) / double(decoded.count()));
     }
+    std::nth_element(ratios.begin(), ratios.begin() + rounds / 2, ratios.end());
+    return ratios[size_t(rounds / 2)];
 }
 
 BENCHMARK(show_png)->Unit(benchmark::kMicrosecond);
@@ -132,5 +179,14 @@ int main(int argc, char **argv)
     printf("  PNG  %.2f\n  JPEG %.2f (dithered, the default), %.2f (--no-dither)\n",
            ratio("show_png", "libpng_decode"), ratio("show_jpeg", "libjpeg_decode"),
            ratio("show_jpeg_undithered", "libjpeg_decode"));
+    // Shows that are refused are reported by the runs above.
+    prepare_canvas();
+    using lcd2inch::images::Dither;
+    constexpr int PNG_ROUNDS = 200, JPEG_ROUNDS = 1000;
+    printf("the same as medians of back-to-back pairs\n");
+    printf("  PNG  %.2f\n", paired_ratio([] { show_once(png(), Dither::automatic); }, libpng_once, PNG_ROUNDS));
+    printf("  JPEG %.2f (dithered, the default), ",
+           paired_ratio([] { show_once(jpeg(), Dither::automatic); }, libjpeg_once, JPEG_ROUNDS));
+    printf("%.2f (--no-dither)\n", paired_ratio([] { show_once(jpeg(), Dither::off); }, libjpeg_once, JPEG_ROUNDS));
     return 0;
 }

@@ -26,6 +26,7 @@ struct Input {
 struct Header {
     Size size{0, 0};    // as stored
     int orientation = 1;  // EXIF's value, 1 when there is none
+    bool opaque = false;  // no pixel can be translucent
 };
 
 class Decoder {

@@ -25,24 +25,35 @@ using Dither_matrix = std::array<std::array<uint8_t, BAYER_SIZE>, BAYER_SIZE>;
 using Dither_steps = std::array<Dither_step, 256>;
 
 extern const Dither_matrix DITHER_THRESHOLDS;  // 0 to 63, each once
-extern const Dither_steps DITHER_FIVE;         // red and blue
-extern const Dither_steps DITHER_SIX;          // green
 
-// The same steps with each threshold's choice made: [t][value] is the
-// level that a value gets at threshold t, so that a row is one look-up a
-// channel.
+// Each threshold's choice made from the steps: [t][value] is the level
+// that a value gets at threshold t (the level above where its share
+// exceeds t), the definition the row form below is held to.
 constexpr size_t DITHER_THRESHOLD_COUNT = BAYER_SIZE * BAYER_SIZE;
 using Dither_levels = std::array<std::array<uint8_t, 256>, DITHER_THRESHOLD_COUNT>;
 extern const Dither_levels DITHER_LEVELS_FIVE;
 extern const Dither_levels DITHER_LEVELS_SIX;
 
+// Every level of both tables is one linear form of the value: at
+// threshold t, (value x 31 + DITHER_OFFSETS_FIVE[t]) >> 8, and for green
+// (value x 63 + DITHER_OFFSETS_SIX[t]) >> 8, exactly (dither.cpp checks
+// it over every value and threshold as it builds the offsets). Truncation
+// is the same form, 32 (64) with no offset. A row is then a multiply, an
+// add and a shift a channel, which vector registers do eight at a time.
+using Dither_offsets = std::array<uint16_t, DITHER_THRESHOLD_COUNT>;
+extern const Dither_offsets DITHER_OFFSETS_FIVE;
+extern const Dither_offsets DITHER_OFFSETS_SIX;
+constexpr unsigned DITHER_SCALE_FIVE = 31;
+constexpr unsigned DITHER_SCALE_SIX = 63;
+
 // (x, y) is the canvas position, which picks the pixel's threshold.
 inline uint16_t dithered_rgb565(uint8_t r, uint8_t g, uint8_t b, unsigned x, unsigned y)
 {
     const unsigned t = DITHER_THRESHOLDS[y & (BAYER_SIZE - 1)][x & (BAYER_SIZE - 1)];
-    auto level = [t](const Dither_step &s) { return unsigned(s.level) + (s.share > t ? 1u : 0u); };
-    return static_cast<uint16_t>(level(DITHER_FIVE[r]) << 11 | level(DITHER_SIX[g]) << 5 |
-                                 level(DITHER_FIVE[b]));
+    auto level = [](unsigned value, unsigned scale, unsigned offset) { return (value * scale + offset) >> 8; };
+    return static_cast<uint16_t>(level(r, DITHER_SCALE_FIVE, DITHER_OFFSETS_FIVE[t]) << 11 |
+                                 level(g, DITHER_SCALE_SIX, DITHER_OFFSETS_SIX[t]) << 5 |
+                                 level(b, DITHER_SCALE_FIVE, DITHER_OFFSETS_FIVE[t]));
 }
 
 // The thresholds along a run of pixels that moves one canvas pixel at a
@@ -52,8 +63,31 @@ using Dither_phases = std::array<uint8_t, BAYER_SIZE>;
 // Those of canvas row y from column x on.
 Dither_phases row_phases(unsigned x, unsigned y);
 
-// dithered_rgb565 for `count` pixels, their RGB (alpha or padding
-// ignored) `step` bytes apart from `rgb`, into colours[0 .. count - 1].
+// How a row's pixels become levels: pixel i's channel at
+// (value x scale + offset[i % BAYER_SIZE]) >> 8, red and blue by the
+// five-bit pair, green by the six-bit one.
+struct Row_form {
+    bool dithered;  // else scale 32 and 64, no offsets
+    uint16_t scale_five;
+    uint16_t scale_six;
+    std::array<uint16_t, BAYER_SIZE> offset_five;
+    std::array<uint16_t, BAYER_SIZE> offset_six;
+};
+
+// Dithered along a run of these phases, or truncated (Colour_rgb565).
+Row_form dithered_form(const Dither_phases &phases);
+Row_form truncated_form();
+
+// What a row is written as: RGB565 colours, or frame buffer entries
+// (Gui_buffer_entry of each), which a block then only has to move.
+enum class Row_output { colours, entries };
+
+// `count` pixels, their RGB (alpha or padding ignored) `step` bytes apart
+// from `rgb`, into out[0 .. count - 1] by `form`.
+void convert_row(const uint8_t *rgb, ptrdiff_t step, const Row_form &form, size_t count, uint16_t *out,
+                 Row_output output);
+
+// dithered_rgb565 for each pixel of such a run, into colours[].
 void dithered_row(const uint8_t *rgb, ptrdiff_t step, const Dither_phases &phases, size_t count,
                   uint16_t *colours);
 

@@ -178,11 +178,12 @@ Result show(const Input &input, Format format, const char *name, const Options &
     const double ky = double(decoded.height) / header.size.height;
     const Area scaled_crop{crop.x * kx, crop.y * ky, crop.width * kx, crop.height * ky};
     const bool copy = visible && copies_pixels(scaled_crop, target);
-    if (format == Format::jpeg && copy) {
+    if (header.opaque && copy) {
         // Opaque and one to one: no light is worked out, the colours are
-        // made as the rows come.
-        Panel_colours colours(layout, orientation, target, int(scaled_crop.x), int(scaled_crop.y),
-                              options.dither != Dither::off);
+        // made as the rows come; dithered as a copy is below.
+        const bool dither = options.dither == Dither::on ||
+                            (options.dither == Dither::automatic && format == Format::jpeg);
+        Panel_colours colours(layout, orientation, target, int(scaled_crop.x), int(scaled_crop.y), dither);
         reason = decoder->read_rows(colours);
         if (!reason.empty())
             return refused(name, reason);

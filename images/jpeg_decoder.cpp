@@ -87,6 +87,7 @@ public:
             return "no picture in the JPEG data";
         header.size = {int(cinfo_.image_width), int(cinfo_.image_height)};
         header.orientation = 1;
+        header.opaque = true;
         for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next)
             if (m->marker == EXIF_MARKER) {
                 header.orientation = exif_orientation(m->data, m->data_length);

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "images/dither.h"
+#include "images/lanes.h"
 #include "lcd_gui.h"
 
 namespace lcd2inch::images {
@@ -33,7 +34,8 @@ Panel_colours::Panel_colours(const Layout &layout, Orientation orientation, Size
       crop_x_(crop_x),
       crop_y_(crop_y),
       dither_(dither),
-      colours_(size_t(size.width) * size_t(size.height))
+      entries_(new uint16_t[size_t(size.width) * size_t(size.height)]),
+      entry_count_(size_t(size.width) * size_t(size.height))
 {
 }
 
@@ -48,9 +50,9 @@ void Panel_colours::push_row(int y, const uint8_t *rgba)
         return;
     const int row = y - crop_y_;
     const uint8_t *first = rgba + size_t(crop_x_) * CHANNELS;
-    uint16_t *out = colours_.data() + size_t(row) * size_t(size_.width);
+    uint16_t *out = entries_.get() + size_t(row) * size_t(size_.width);
     if (!dither_) {
-        truncated_row(first, CHANNELS, size_t(size_.width), out);
+        convert_row(first, CHANNELS, truncated_form(), size_t(size_.width), out, Row_output::entries);
         return;
     }
     // Along a stored row the canvas position moves by one pixel, across or
@@ -61,13 +63,90 @@ void Panel_colours::push_row(int y, const uint8_t *rgba)
         canvas_point(layout_, orientation_, size_, int(i), row, cx, cy);
         phases[i] = DITHER_THRESHOLDS[cy & (BAYER_SIZE - 1)][cx & (BAYER_SIZE - 1)];
     }
-    dithered_row(first, CHANNELS, phases, size_t(size_.width), out);
+    convert_row(first, CHANNELS, dithered_form(phases), size_t(size_.width), out, Row_output::entries);
 }
+
+namespace {
+
+// A canvas row's entries, `step` apart in the store, moved to canvas
+// (x, y) as the row writer would store their colours: those that map off
+// the panel through Gui_set_pix, which reports them.
+void write_entries(uint16_t x, uint16_t y, uint32_t count, const uint16_t *first, ptrdiff_t step)
+{
+    const Gui_Row_Span span = Gui_row_span(x, y, count);
+    uint16_t *out = span.first;
+    for (uint32_t i = 0; i < span.direct; ++i, out += span.step)
+        *out = first[ptrdiff_t(i) * step];
+    for (uint32_t i = span.direct; i < span.in_canvas; ++i)
+        Gui_set_pix(static_cast<uint16_t>(x + i), y, colour_of_entry(first[ptrdiff_t(i) * step]));
+}
+
+#if LCD_IMAGES_VECTOR
+constexpr int TILE = int(lanes::COUNT);
+
+// Pixels k to k + 7 of eight canvas rows, each row's run side by side in
+// the store (backwards where Backwards), into native rows k to k + 7,
+// each taking the eight rows' entries side by side in one store (right
+// to left where Leftwards).
+template <bool Backwards, bool Leftwards>
+inline __attribute__((always_inline)) void move_tile(const uint16_t *const rows[TILE], int k, uint16_t *first,
+                                                     int32_t step)
+{
+    lanes::U16 runs[TILE], columns[TILE];
+#pragma GCC unroll 8
+    for (int m = 0; m < TILE; ++m)
+        runs[m] = Backwards ? lanes::reversed(lanes::load<lanes::U16>(rows[m] - k - (TILE - 1)))
+                            : lanes::load<lanes::U16>(rows[m] + k);
+    lanes::transpose(runs, columns);
+#pragma GCC unroll 8
+    for (int j = 0; j < TILE; ++j) {
+        uint16_t *out = first + ptrdiff_t(k + j) * step;
+        if (Leftwards)
+            lanes::store(out - (TILE - 1), lanes::reversed(columns[j]));
+        else
+            lanes::store(out, columns[j]);
+    }
+}
+
+// Eight canvas rows of `width` pixels as tiles, the last from width - 8
+// (what it shares with the one before is stored again, the same entries).
+template <bool Backwards, bool Leftwards>
+void move_tiles(const uint16_t *const rows_given[TILE], int width, uint16_t *first, int32_t step)
+{
+    // Copied where no store of entries can reach them, so that they stay
+    // in registers.
+    const uint16_t *rows[TILE];
+    std::copy(rows_given, rows_given + TILE, rows);
+    int k = 0;
+    for (; k + TILE <= width; k += TILE)
+        move_tile<Backwards, Leftwards>(rows, k, first, step);
+    if (k < width)
+        move_tile<Backwards, Leftwards>(rows, width - TILE, first, step);
+}
+
+// Where a block's canvas rows run along the stored rows (store step +-1),
+// its whole tiles of eight rows; the rows done.
+int move_tile_rows(const uint16_t *const rows[], int count, ptrdiff_t step, int width,
+                   const Gui_Native_Block &block)
+{
+    if ((step != 1 && step != -1) || width < TILE)
+        return 0;
+    auto move = step == 1 ? (block.across == 1 ? move_tiles<false, false> : move_tiles<false, true>)
+                          : (block.across == 1 ? move_tiles<true, false> : move_tiles<true, true>);
+    int r = 0;
+    for (; r + TILE <= count; r += TILE)
+        move(rows + r, width, block.first + ptrdiff_t(r) * block.across, block.step);
+    return r;
+}
+#endif
+
+}  // namespace
 
 // Under a quarter turn a canvas row runs down a native column: a block of
 // canvas rows is written a native row at a time, each the block's pixels
 // of one canvas column side by side, so that every store lands next to
-// the last.
+// the last; eight rows by eight columns at a time turned in vector
+// registers where there are any.
 void Panel_colours::draw() const
 {
     const int width = layout_.size.width;
@@ -80,23 +159,24 @@ void Panel_colours::draw() const
         const uint16_t x = static_cast<uint16_t>(layout_.x), y = static_cast<uint16_t>(layout_.y + v0);
         const Gui_Native_Block block = Gui_native_block(x, y, uint32_t(width), uint32_t(rows));
         if (block.first == nullptr) {
-            for (int r = 0; r < rows; ++r) {
-                const uint16_t *first = firsts[r];
-                Gui_write_run(x, static_cast<uint16_t>(y + r), uint32_t(width),
-                              [first, step](uint32_t i) { return first[ptrdiff_t(i) * step]; });
-            }
+            for (int r = 0; r < rows; ++r)
+                write_entries(x, static_cast<uint16_t>(y + r), uint32_t(width), firsts[r], step);
             continue;
         }
-        for (int k = 0; k < width; ++k) {
-            uint16_t *out = block.first + ptrdiff_t(k) * block.step;
+        int r = 0;
+#if LCD_IMAGES_VECTOR
+        r = move_tile_rows(firsts, rows, step, width, block);
+#endif
+        for (int k = 0; k < width && r < rows; ++k) {
+            uint16_t *out = block.first + ptrdiff_t(k) * block.step + ptrdiff_t(r) * block.across;
             const ptrdiff_t from = ptrdiff_t(k) * step;
-            for (int r = 0; r < rows; ++r, out += block.across)
-                *out = Gui_buffer_entry(firsts[r][from]);
+            for (int m = r; m < rows; ++m, out += block.across)
+                *out = firsts[m][from];
         }
     }
 }
 
-// The colour drawn at upright (0, v), and the step to the next along the
+// The entry drawn at upright (0, v), and the step to the next along the
 // canvas row.
 const uint16_t *Panel_colours::row_start(int v, ptrdiff_t &step) const
 {
@@ -104,7 +184,7 @@ const uint16_t *Panel_colours::row_start(int v, ptrdiff_t &step) const
     stored_point(orientation_, size_, 0, v, x0, y0);
     stored_point(orientation_, size_, 1, v, x1, y1);
     step = ptrdiff_t(y1 - y0) * size_.width + (x1 - x0);
-    return colours_.data() + size_t(y0) * size_t(size_.width) + size_t(x0);
+    return entries_.get() + size_t(y0) * size_t(size_.width) + size_t(x0);
 }
 
 }  // namespace lcd2inch::images

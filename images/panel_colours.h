@@ -1,14 +1,15 @@
-// A picture shown one to one and opaque (a JPEG at 1:1): each row turned
-// into the panel's colours as it arrives, while the decoder's row is still
-// in the cache, dithered by the canvas positions it will be drawn at, and
-// kept until the whole picture is decoded; drawing is then one store a
-// pixel.
+// A picture shown one to one and opaque (a JPEG, or a PNG with neither
+// alpha nor transparency): each row turned into the panel's colours as it
+// arrives, while the decoder's row is still in the cache, dithered by the
+// canvas positions it will be drawn at, and kept until the whole picture
+// is decoded, already in the frame buffer's byte order; drawing then only
+// moves entries.
 #ifndef LCD2INCH_IMAGES_PANEL_COLOURS_H
 #define LCD2INCH_IMAGES_PANEL_COLOURS_H
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "images/geometry.h"
 #include "images/resample.h"
@@ -24,7 +25,7 @@ public:
 
     bool wants_row(int y) const override;
     void push_row(int y, const uint8_t *rgba) override;
-    uint64_t kept_bytes() const override { return colours_.size() * sizeof colours_[0]; }
+    uint64_t kept_bytes() const override { return entry_count_ * sizeof entries_[0]; }
 
     // Onto the canvas, through its rotation.
     void draw() const;
@@ -40,7 +41,10 @@ private:
     int crop_x_;
     int crop_y_;
     bool dither_;
-    std::vector<uint16_t> colours_;  // RGB565, stored order
+    // As the frame buffer holds them, in stored order; every one is
+    // written by a row before it is drawn.
+    std::unique_ptr<uint16_t[]> entries_;
+    size_t entry_count_;
 };
 
 }  // namespace lcd2inch::images

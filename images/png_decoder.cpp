@@ -38,6 +38,8 @@ public:
         png_read_info(png_, info_);
         header.size = {int(png_get_image_width(png_, info_)), int(png_get_image_height(png_, info_))};
         header.orientation = 1;
+        header.opaque = !(png_get_color_type(png_, info_) & PNG_COLOR_MASK_ALPHA) &&
+                        !png_get_valid(png_, info_, PNG_INFO_tRNS);
         return "";
     }
 
