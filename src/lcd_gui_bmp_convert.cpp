@@ -30,6 +30,7 @@
 
 #include "lcd_gui.h"
 #include "lcd_gui_bmp_rle.h"
+#include "lcd_lanes.h"
 
 namespace bmp {
 
@@ -73,6 +74,7 @@ typedef Vectors<16>::Of8 Lanes8;
 typedef Vectors<16>::Of16 Lanes16;
 typedef Vectors<16>::Of32 Lanes32;
 typedef Vectors<16>::Of64 Lanes64;
+static_assert(std::is_same_v<Lanes16, lanes::U16>, "the shared interleaves take the tiles' vectors");
 typedef Vectors<32>::Of16 Wide16;
 typedef Vectors<32>::Of32 Wide32;
 typedef Vectors<32>::Of64 Wide64;
@@ -106,12 +108,7 @@ uint64_t load64(const void *bytes)
     return word;
 }
 
-Lanes16 load16(const void *bytes)
-{
-    Lanes16 lanes;
-    memcpy(&lanes, bytes, sizeof lanes);
-    return lanes;
-}
+Lanes16 load16(const void *bytes) { return lanes::load<Lanes16>(bytes); }
 
 // Of each 32-bit lane of a and of b the low (HALF 0) or the high 16 bits
 // (HALF 1), a's then b's (vectors taken by reference: GCC notes a change
@@ -434,18 +431,12 @@ struct Masks {
 #if LCD_BMP_VECTOR_TILES
 // Interleaves of two vectors' low or high halves, by lanes of 16, 32 and
 // 64 bits.
-Lanes16 low_16(Lanes16 a, Lanes16 b) { return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
-Lanes16 high_16(Lanes16 a, Lanes16 b) { return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
-Lanes16 low_32(Lanes16 a, Lanes16 b)
-{
-    return Lanes16(__builtin_shufflevector(Lanes32(a), Lanes32(b), 0, 4, 1, 5));
-}
-Lanes16 high_32(Lanes16 a, Lanes16 b)
-{
-    return Lanes16(__builtin_shufflevector(Lanes32(a), Lanes32(b), 2, 6, 3, 7));
-}
-Lanes16 low_64(Lanes16 a, Lanes16 b) { return Lanes16(__builtin_shufflevector(Lanes64(a), Lanes64(b), 0, 2)); }
-Lanes16 high_64(Lanes16 a, Lanes16 b) { return Lanes16(__builtin_shufflevector(Lanes64(a), Lanes64(b), 1, 3)); }
+using lanes::high_16;
+using lanes::high_32;
+using lanes::high_64;
+using lanes::low_16;
+using lanes::low_32;
+using lanes::low_64;
 
 #if LCD_BMP_AVX2_TILES
 // The same in each 16 bytes of 32, as AVX2 interleaves (taken by
@@ -468,39 +459,18 @@ inline __attribute__((always_inline)) Wide16 high_64(const Wide16 &a, const Wide
 }
 #endif
 
-// Entries high byte first, each lane's bytes swapped.
-inline Lanes16 entries_of(Lanes16 colours) { return colours << 8 | colours >> 8; }
-
-// The first round of a tile's transpose: rows 2i and 2i + 1 interleaved
-// by 16-bit lanes, their first four pixels into a[2i], the last four into
-// a[2i + 1].
-inline __attribute__((always_inline)) void interleave_rows(const Lanes16 rows[TILE], Lanes16 a[TILE])
-{
-    for (unsigned i = 0; i < TILE; i += 2) {
-        a[i] = low_16(rows[i], rows[i + 1]);
-        a[i + 1] = high_16(rows[i], rows[i + 1]);
-    }
-}
-
 // A tile's eight rows of eight colours, row m in rows[m], transposed in
 // three rounds of interleaves: native row k (from `first` + k x step)
 // takes pixel k of rows 0 to 7 side by side, each entry high byte first.
 inline __attribute__((always_inline)) void store_tile(const Lanes16 rows[TILE], uint16_t *first,
                                                       int32_t step)
 {
-    Lanes16 a[TILE];
-    interleave_rows(rows, a);
-    const Lanes16 b[TILE] = {low_32(a[0], a[2]), high_32(a[0], a[2]), low_32(a[1], a[3]),
-                             high_32(a[1], a[3]), low_32(a[4], a[6]), high_32(a[4], a[6]),
-                             low_32(a[5], a[7]), high_32(a[5], a[7])};
-    const Lanes16 columns[TILE] = {low_64(b[0], b[4]), high_64(b[0], b[4]), low_64(b[1], b[5]),
-                                   high_64(b[1], b[5]), low_64(b[2], b[6]), high_64(b[2], b[6]),
-                                   low_64(b[3], b[7]), high_64(b[3], b[7])};
+    static_assert(TILE == lanes::COUNT, "a tile row in one vector");
+    Lanes16 columns[TILE];
+    lanes::transpose(rows, columns);
 #pragma GCC unroll 8
-    for (unsigned k = 0; k < TILE; ++k) {
-        const Lanes16 entries = entries_of(columns[k]);
-        memcpy(first + int32_t(k) * step, &entries, sizeof entries);
-    }
+    for (unsigned k = 0; k < TILE; ++k)
+        lanes::store(first + int32_t(k) * step, lanes::swapped_bytes(columns[k]));
 }
 
 // A tile's pixels k on, N / 4 of each row, rows 2i and 2i + 1 converted
