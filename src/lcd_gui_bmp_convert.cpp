@@ -199,7 +199,7 @@ struct Bgr {
     static typename Vectors<N>::Of16 pairs(const uint8_t *first, const uint8_t *second, uint32_t k)
     {
         typedef typename Vectors<N>::Of16 Of16;
-        const typename Vectors<N>::Of32 x = lanes<N>(first, k), y = lanes<N>(second, k);
+        const typename Vectors<N>::Of32 x = pixel_lanes<N>(first, k), y = pixel_lanes<N>(second, k);
         Of16 low, red;
         if constexpr (N == UNIT) {
             low = Of16((x & 0xFFFF) | y << 16);
@@ -230,22 +230,22 @@ struct Bgr {
                                  2 * UNIT - LEAD - TILE * BYTES <= TILE_TAIL),
                   "a tile's loads stay inside the slack");
     template <unsigned N>
-    static typename Vectors<N>::Of32 lanes(const uint8_t *row, uint32_t k)
+    static typename Vectors<N>::Of32 pixel_lanes(const uint8_t *row, uint32_t k)
     {
         const uint8_t *pixels = row + BYTES * k;
-        typename Vectors<N>::Of32 lanes;
+        typename Vectors<N>::Of32 each;
         if constexpr (BYTES == 4) {
-            memcpy(&lanes, pixels, sizeof lanes);
+            memcpy(&each, pixels, sizeof each);
         } else if constexpr (N == UNIT) {
             const Lanes64 pairs = {load64(pixels), load64(pixels + 2 * BYTES)};
-            lanes = __builtin_shufflevector(Lanes32(pairs), Lanes32(pairs << 8), 0, 2, 5, 7);
+            each = __builtin_shufflevector(Lanes32(pairs), Lanes32(pairs << 8), 0, 2, 5, 7);
         } else {
             static_assert(N == 2 * UNIT, "pixels in 16 or 32 bytes");
             Vectors<2 * UNIT>::Of8 bytes;
             memcpy(&bytes, pixels - LEAD, sizeof bytes);
-            lanes = Wide32(gathered(bytes, std::make_index_sequence<2 * UNIT>{}));
+            each = Wide32(gathered(bytes, std::make_index_sequence<2 * UNIT>{}));
         }
-        return lanes;
+        return each;
     }
     // Byte i of the 32 gathered from the load: its lane's pixel's byte, the
     // fourth (never used) the third again, so that each 16 bytes are taken
