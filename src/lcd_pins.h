@@ -8,4 +8,13 @@ constexpr int LCD_RST = 3;   // reset, low holds the panel in reset
 constexpr int LCD_DC = 6;    // data/command, low: command byte
 constexpr int LCD_BL = 5;    // backlight, software PWM
 
+// A second module on the same clock and data lines, selected by CE1. Its
+// data/command, reset and backlight lines are its own, on header pins that
+// nothing of the first module or of SPI0 uses: BCM 27 (header pin 13),
+// BCM 17 (pin 11) and BCM 23 (pin 16).
+constexpr int LCD_CE1_CS = 11;   // BCM 7, CE1, header pin 26
+constexpr int LCD_CE1_RST = 0;   // BCM 17
+constexpr int LCD_CE1_DC = 2;    // BCM 27
+constexpr int LCD_CE1_BL = 4;    // BCM 23
+
 #endif
