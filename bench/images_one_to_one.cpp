@@ -54,7 +54,7 @@ std::string show_once(const fixtures::Bytes &bytes, lcd2inch::images::Dither dit
     lcd2inch::images::Options options;
     options.placement.kind = lcd2inch::images::Placement_kind::at;
     options.dither = dither;
-    const auto result = lcd2inch::images::show_memory(bytes.data(), bytes.size(), options);
+    const auto result = lcd2inch::images::show_memory(Image_surface(), bytes.data(), bytes.size(), options);
     benchmark::DoNotOptimize(frame.data());
     return result ? "" : result.line;
 }

@@ -103,11 +103,11 @@ void draw_line(benchmark::State &state, bool cold)
         state.SkipWithError("DejaVu Sans is missing (Debian package fonts-dejavu-core)");
         return;
     }
-    lcd_text::draw(c.faces, LINE, 0, 100, c.style);
+    lcd_text::draw(Image_surface(), c.faces, LINE, 0, 100, c.style);
     for (auto _ : state) {
         if (cold)
             lcd_text::clear_cache();
-        benchmark::DoNotOptimize(lcd_text::draw(c.faces, LINE, 0, 100, c.style).ok);
+        benchmark::DoNotOptimize(lcd_text::draw(Image_surface(), c.faces, LINE, 0, 100, c.style).ok);
     }
 }
 #else

@@ -34,21 +34,21 @@ trap 'rm -rf "$work"' EXIT
 "$objdump" -d -C --no-show-raw-insn "$archive" | awk -v folder="$work" '
   /^[0-9a-f]+ <.*>:$/ {
     out = ""
-    if ($0 ~ /<Gui_Clear\(unsigned short\)>:$/) out = folder "/clear"
+    if ($0 ~ /<lcd2inch::clear\(lcd2inch::Surface const&, unsigned short\)>:$/ || $0 ~ /fill_entries/) out = folder "/clear"
     else if ($0 ~ /draw_tiles(_avx2)?</) out = folder "/tile-" (++tiles)
-    if (out != "") print > out
+    if (out != "") print >> out
     next
   }
   /^$/ { if (out != "") close(out); out = ""; next }
   out != "" { print >> out }'
 
-[ -s "$work/clear" ] || { echo "check-clear: no Gui_Clear in $archive" >&2; exit 1; }
+[ -s "$work/clear" ] || { echo "check-clear: no clear in $archive" >&2; exit 1; }
 if ! grep -E "$vector_store" "$work/clear" >/dev/null; then
-  echo "check-clear: Gui_Clear stores no vector register:" >&2
+  echo "check-clear: the clear stores no vector register:" >&2
   cat "$work/clear" >&2
   exit 1
 fi
-echo "check-clear: Gui_Clear stores whole vector registers"
+echo "check-clear: the clear (Gui_Clear) stores whole vector registers"
 
 tiles=("$work"/tile-*)
 [ -e "${tiles[0]}" ] || { echo "check-clear: no tile conversion (draw_tiles) in $archive" >&2; exit 1; }

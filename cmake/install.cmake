@@ -47,11 +47,16 @@ lcd_path_to_prefix(${LCD_INSTALL_PKGCONFIGDIR} LCD_PC_TO_PREFIX)
 # The library. Users include its headers by their own names
 # (#include "lcd_gui.h"), as the program does.
 set_target_properties(lcd_core PROPERTIES OUTPUT_NAME ${LCD_PACKAGE} EXPORT_NAME ${LCD_PACKAGE})
-target_include_directories(lcd_core INTERFACE $<INSTALL_INTERFACE:${LCD_INSTALL_INCLUDEDIR}>)
+target_include_directories(lcd_core INTERFACE $<INSTALL_INTERFACE:${LCD_INSTALL_INCLUDEDIR}>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS lcd_core EXPORT lcd2inch-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES src/lcd_gui.h src/lcd_2inch.h src/font24.h src/font24x24_cn.h src/board_io.h
               src/lcd_colour.h src/lcd_lines.h src/lcd_pins.h src/st7789_commands.h
         DESTINATION ${LCD_INSTALL_INCLUDEDIR})
+# The objects' public headers, <lcd2inch/...> (the C++ face's umbrella
+# lcd2inch.hpp among them), which the library's own headers include too.
+install(DIRECTORY include/lcd2inch DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        FILES_MATCHING PATTERN "*.hpp")
 set(LCD_PC_NAME ${LCD_PACKAGE})
 set(LCD_PC_DESCRIPTION "Graphics library and panel driver for a 240 x 320 ST7789 panel")
 set(LCD_PC_LIB ${LCD_PACKAGE})
@@ -203,7 +208,6 @@ lcd_install_library(COMPONENTS lcd_face face
   "The C++ face: lcd2inch::Panel and lcd2inch::Canvas, no global name (#include <lcd2inch/lcd2inch.hpp>)")
 if(TARGET lcd_face)
   target_include_directories(lcd_face INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  install(FILES face/lcd2inch/lcd2inch.hpp DESTINATION ${LCD_INSTALL_INCLUDEDIR})
 endif()
 
 # The package config and its targets.

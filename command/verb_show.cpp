@@ -169,7 +169,7 @@ Status verb_show(const Arguments &arguments)
         return refuse(path, reason);
     is_bmp = format == images::Format::bmp;
     if (!is_bmp) {
-        const images::Result result = images::show_file(path.c_str(), images_options(request));
+        const images::Result result = images::show_file(Image_surface(), path.c_str(), images_options(request));
         if (!result)
             return refuse(path, result.reason);
     }

@@ -145,7 +145,7 @@ Status verb_text(const Arguments &arguments)
         request.x = (Image.width - box.width) / 2;
         request.y = (Image.height - box.height) / 2;
     }
-    if (const lcd_text::Result drawn = lcd_text::draw(faces, text, request.x, request.y, request.style); !drawn) {
+    if (const lcd_text::Result drawn = lcd_text::draw(Image_surface(), faces, text, request.x, request.y, request.style); !drawn) {
         say(drawn.reason);
         return REFUSED;
     }

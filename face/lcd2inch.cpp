@@ -1,6 +1,5 @@
 // The C++ face over the graphics library and the driver: every member
-// calls the library's own functions, with the one canvas record pointed at
-// the member's canvas for the call.
+// hands the canvas's own surface to the library's drawing operations.
 #include "lcd2inch/lcd2inch.hpp"
 
 #include <cstdio>
@@ -76,27 +75,6 @@ Result<const lcd_text::Faces *> faces_of(const std::string &font)
 
 }  // namespace
 
-// The library's canvas record pointed at one canvas, as Image_Init would
-// point it but without its line, for as long as this lives; then the
-// record as it was, so that a program's own Image_Init still holds.
-class Drawing {
-public:
-    explicit Drawing(const Canvas &canvas) : saved_(Image)
-    {
-        Image.buffer = const_cast<uint16_t *>(canvas.buffer_.get());
-        Image.width = static_cast<uint16_t>(canvas.width_);
-        Image.height = static_cast<uint16_t>(canvas.height_);
-        Image.rotate = static_cast<uint16_t>(canvas.rotation_);
-        Image.aux = 0;
-    }
-    ~Drawing() { Image = saved_; }
-    Drawing(const Drawing &) = delete;
-    Drawing &operator=(const Drawing &) = delete;
-
-private:
-    Image_Info saved_;
-};
-
 void abort_result(const char *asked)
 {
     fprintf(stderr, "lcd2inch: %s was asked for\n", asked);
@@ -137,57 +115,66 @@ Result<Canvas> Canvas::make(Rotation rotation, Colour background)
     return canvas;
 }
 
+Surface Canvas::surface() const
+{
+    Surface s;
+    s.buffer = const_cast<uint16_t *>(buffer_.get());
+    s.stride = native_width;
+    s.native_width = native_width;
+    s.native_height = native_height;
+    s.width = static_cast<uint16_t>(width_);
+    s.height = static_cast<uint16_t>(height_);
+    s.rotate = static_cast<uint16_t>(rotation_);
+    s.format = Pixel_format::rgb565_wire;
+    // The library's lines, as the demo prints them (Options::quiet).
+    s.lines = Lcd_lines();
+    return s;
+}
+
 Layout Canvas::layout() const
 {
-    const Drawing drawing(*this);
-    const auto entry = [](Gui_Native point) {
-        return int32_t(point.y) * NATIVE_WIDTH + int32_t(point.x);
+    const Surface s = surface();
+    const auto entry = [&s](Native_point point) {
+        return int32_t(point.y) * int32_t(s.stride) + int32_t(point.x);
     };
-    const int32_t origin = entry(Gui_native_point(0, 0));
-    return {origin, entry(Gui_native_point(1, 0)) - origin, entry(Gui_native_point(0, 1)) - origin};
+    const int32_t origin = entry(native_point(s, 0, 0));
+    return {origin, entry(native_point(s, 1, 0)) - origin, entry(native_point(s, 0, 1)) - origin};
 }
 
 void Canvas::clear(Colour colour)
 {
     if (!buffer_)
         return;
-    const Drawing drawing(*this);
-    Gui_Clear(colour.rgb565());
+    lcd2inch::clear(surface(), colour.rgb565());
 }
 
 void Canvas::set_pixel(int x, int y, Colour colour)
 {
     if (!buffer_)
         return;
-    const Drawing drawing(*this);
     if (x >= 0 && y >= 0)
-        Gui_set_pix(coordinate(x), coordinate(y), colour.rgb565());
+        lcd2inch::set_pixel(surface(), coordinate(x), coordinate(y), colour.rgb565());
 }
 
 Colour Canvas::pixel(int x, int y) const
 {
     if (!buffer_ || x < 0 || y < 0 || x >= width_ || y >= height_)
         return Colour::black;
-    const Layout at = layout();
-    const uint16_t entry = buffer_[at.origin + x * at.x_step + y * at.y_step];
-    const auto *bytes = reinterpret_cast<const unsigned char *>(&entry);
-    return Colour(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
+    return Colour(lcd2inch::pixel(surface(), coordinate(x), coordinate(y)));
 }
 
 void Canvas::point(int x, int y, Colour colour, int size)
 {
     if (!buffer_)
         return;
-    const Drawing drawing(*this);
-    Gui_draw_point(coordinate(x), coordinate(y), colour.rgb565(), extent(size));
+    draw_point(surface(), coordinate(x), coordinate(y), colour.rgb565(), extent(size));
 }
 
 void Canvas::line(int x0, int y0, int x1, int y1, Colour colour, int width, Line style)
 {
     if (!buffer_)
         return;
-    const Drawing drawing(*this);
-    Gui_draw_line(coordinate(x0), coordinate(y0), coordinate(x1), coordinate(y1), colour.rgb565(),
+    draw_line(surface(), coordinate(x0), coordinate(y0), coordinate(x1), coordinate(y1), colour.rgb565(),
                   extent(width), style == Line::dotted ? 1 : 0);
 }
 
@@ -195,8 +182,7 @@ void Canvas::rectangle(int x0, int y0, int x1, int y1, Colour colour, int width,
 {
     if (!buffer_)
         return;
-    const Drawing drawing(*this);
-    Gui_draw_rectangle(coordinate(x0), coordinate(y0), coordinate(x1), coordinate(y1),
+    draw_rectangle(surface(), coordinate(x0), coordinate(y0), coordinate(x1), coordinate(y1),
                        colour.rgb565(), extent(width), fill == Fill::solid ? 1 : 0);
 }
 
@@ -204,8 +190,7 @@ void Canvas::circle(int x, int y, int radius, Colour colour, int width, Fill fil
 {
     if (!buffer_)
         return;
-    const Drawing drawing(*this);
-    Gui_draw_circle(coordinate(x), coordinate(y), extent(radius), colour.rgb565(), extent(width),
+    draw_circle(surface(), coordinate(x), coordinate(y), extent(radius), colour.rgb565(), extent(width),
                     fill == Fill::solid ? 1 : 0);
 }
 
@@ -214,22 +199,20 @@ void Canvas::text(int x, int y, const std::string &text, Colour foreground, Colo
 {
     if (!buffer_)
         return;
-    const Drawing drawing(*this);
     if (font == Font::gb2312_24)
-        Gui_draw_str_cn(coordinate(x), coordinate(y), text.c_str(), &font_info(font),
-                        foreground.rgb565(), background.rgb565());
+        draw_gb2312(surface(), coordinate(x), coordinate(y), text.c_str(), font_info(font),
+                    foreground.rgb565(), background.rgb565());
     else
-        Gui_draw_str(coordinate(x), coordinate(y), text.c_str(), &font_info(font),
-                     foreground.rgb565(), background.rgb565());
+        draw_string(surface(), coordinate(x), coordinate(y), text.c_str(), font_info(font),
+                    foreground.rgb565(), background.rgb565());
 }
 
 Result<void> Canvas::bmp(const std::string &path)
 {
     if (!buffer_)
         return Error{Fault::argument, "the canvas was moved away"};
-    const Drawing drawing(*this);
-    if (Gui_show_bmp(path.c_str()) != 0)
-        return Error{Fault::file, Gui_bmp_refusal()};
+    if (const char *refusal = draw_bmp(surface(), path.c_str()))
+        return Error{Fault::file, refusal};
     return {};
 }
 
@@ -252,8 +235,7 @@ Result<void> Canvas::font_text(int x, int y, const std::string &utf8, const Font
     if (style.background)
         text_style.background = style.background->rgb565();
     text_style.width = style.width;
-    const Drawing drawing(*this);
-    const lcd_text::Result drawn = lcd_text::draw(**faces, utf8, x, y, text_style);
+    const lcd_text::Result drawn = lcd_text::draw(surface(), **faces, utf8, x, y, text_style);
     if (!drawn)
         return Error{Fault::argument, drawn.reason};
     return {};
@@ -290,8 +272,7 @@ Result<void> Canvas::picture(const std::string &path, const Picture &options)
     if (options.background)
         shown.background = options.background->rgb565();
     shown.dither = static_cast<images::Dither>(options.dither);
-    const Drawing drawing(*this);
-    const images::Result result = images::show_file(path.c_str(), shown);
+    const images::Result result = images::show_file(surface(), path.c_str(), shown);
     if (!result)
         return Error{Fault::file, result.reason};
     return {};
@@ -315,10 +296,10 @@ Result<void> Canvas::rgb(const uint8_t *pixels, int width, int height, int chann
                                           std::to_string(height_) + ")"};
     if (row_bytes < std::size_t(width) * std::size_t(channels))
         return Error{Fault::argument, "a row is shorter than its pixels"};
-    const Drawing drawing(*this);
+    const Surface s = surface();
     for (int y = 0; y < height; ++y) {
         const uint8_t *row = pixels + std::size_t(y) * row_bytes;
-        Gui_write_run(0, coordinate(y), uint32_t(width), [row, channels](uint32_t i) {
+        write_run(s, 0, coordinate(y), uint32_t(width), [row, channels](uint32_t i) {
             const uint8_t *p = row + std::size_t(i) * channels;
             return Colour_rgb565(p[0], p[1], p[2]);
         });

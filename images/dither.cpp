@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "images/lanes.h"
-#include "lcd_gui.h"
+#include "lcd2inch/surface.hpp"
 
 namespace lcd2inch::images {
 namespace {
@@ -117,7 +117,7 @@ void scalar_row(const uint8_t *rgb, ptrdiff_t step, const Row_form &form, size_t
     rgb += ptrdiff_t(from) * step;
     for (size_t i = from; i < count; ++i, rgb += step) {
         const uint16_t colour = formed(rgb, form, i & (BAYER_SIZE - 1));
-        out[i] = output == Row_output::entries ? Gui_buffer_entry(colour) : colour;
+        out[i] = output == Row_output::entries ? wire_entry(colour) : colour;
     }
 }
 

@@ -79,7 +79,7 @@ Row_form dithered_form(const Dither_phases &phases);
 Row_form truncated_form();
 
 // What a row is written as: RGB565 colours, or frame buffer entries
-// (Gui_buffer_entry of each), which a block then only has to move.
+// (wire_entry of each), which a block then only has to move.
 enum class Row_output { colours, entries };
 
 // `count` pixels, their RGB (alpha or padding ignored) `step` bytes apart

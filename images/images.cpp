@@ -21,7 +21,6 @@
 #include "images/panel_colours.h"
 #include "images/resample.h"
 #include "lcd_colour.h"
-#include "lcd_gui.h"
 
 namespace lcd2inch::images {
 namespace {
@@ -65,14 +64,9 @@ File open_regular(const char *path, std::string &reason)
 }
 
 // The canvas's colour at (x, y), read back through its own mapping.
-Colour_Rgb canvas_colour(uint16_t x, uint16_t y)
+Colour_Rgb canvas_colour(const Surface &s, uint16_t x, uint16_t y)
 {
-    const Gui_Native native = Gui_native_point(x, y);
-    if (native.x >= NATIVE_WIDTH || native.y >= NATIVE_HEIGHT)
-        return {0, 0, 0};
-    unsigned char bytes[2];
-    memcpy(bytes, &Image.buffer[uint32_t(native.y) * NATIVE_WIDTH + native.x], sizeof bytes);
-    return Colour_rgb888(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
+    return Colour_rgb888(pixel(s, x, y));
 }
 
 // A translucent channel over an opaque one, in linear light.
@@ -93,7 +87,7 @@ struct Drawing {
 // Row by row; along a row the stored pixel moves by one fixed step, which
 // the orientation gives. The row is converted as if opaque, then the
 // pixels that are not are composited and converted again.
-void draw(const Drawing &d)
+void draw(const Surface &s, const Drawing &d)
 {
     const Size stored = d.picture.size();
     const uint8_t *pixels = d.picture.pixels().data();
@@ -115,36 +109,36 @@ void draw(const Drawing &d)
             if (p[3] == 255)
                 continue;
             const uint16_t x = static_cast<uint16_t>(d.layout.x + int(u));
-            const Colour_Rgb under = canvas_colour(x, y);
+            const Colour_Rgb under = canvas_colour(s, x, y);
             const uint8_t r = over(p[0], p[3], under.r), g = over(p[1], p[3], under.g),
                           b = over(p[2], p[3], under.b);
             colours[u] = d.dither ? dithered_rgb565(r, g, b, x, y) : Colour_rgb565(r, g, b);
         }
-        Gui_write_row(static_cast<uint16_t>(d.layout.x), y, colours.data(), uint32_t(width));
+        write_row(s, static_cast<uint16_t>(d.layout.x), y, colours.data(), uint32_t(width));
     }
 }
 
 // The canvas outside the layout's rectangle, in `colour`.
-void fill_around(const Layout &layout, uint16_t colour)
+void fill_around(const Surface &s, const Layout &layout, uint16_t colour)
 {
-    for (int y = 0; y < Image.height; ++y) {
+    for (int y = 0; y < s.height; ++y) {
         const bool beside = y >= layout.y && y < layout.y + layout.size.height;
-        for (int x = 0; x < Image.width; ++x)
+        for (int x = 0; x < s.width; ++x)
             if (!beside || x < layout.x || x >= layout.x + layout.size.width)
-                Gui_set_pix(static_cast<uint16_t>(x), static_cast<uint16_t>(y), colour);
+                set_pixel(s, static_cast<uint16_t>(x), static_cast<uint16_t>(y), colour);
     }
 }
 
 // What the picture is drawn over: the background, or black around a fit.
-void prepare_canvas(const Options &options, const Layout &layout)
+void prepare_canvas(const Surface &s, const Options &options, const Layout &layout)
 {
     if (options.background)
-        Gui_Clear(*options.background);
+        clear(s, *options.background);
     else if (options.placement.kind == Placement_kind::fit)
-        fill_around(layout, BLACK);
+        fill_around(s, layout, 0x0000);
 }
 
-Result show(const Input &input, Format format, const char *name, const Options &options)
+Result show(const Surface &s, const Input &input, Format format, const char *name, const Options &options)
 {
     std::unique_ptr<Decoder> decoder = format == Format::png    ? png_decoder(input)
                                        : format == Format::jpeg ? jpeg_decoder(input)
@@ -163,7 +157,7 @@ Result show(const Input &input, Format format, const char *name, const Options &
                                  " x " + std::to_string(header.size.height) + ")");
 
     const Orientation orientation = orientation_of(header.orientation);
-    const Layout layout = layout_of(options.placement, {Image.width, Image.height},
+    const Layout layout = layout_of(options.placement, {s.width, s.height},
                                     upright_size(orientation, header.size));
     const Size target = upright_size(orientation, layout.size);  // stored orientation
     const Area crop = stored_area(orientation, header.size, layout.crop);
@@ -183,11 +177,11 @@ Result show(const Input &input, Format format, const char *name, const Options &
         // made as the rows come; dithered as a copy is below.
         const bool dither = options.dither == Dither::on ||
                             (options.dither == Dither::automatic && format == Format::jpeg);
-        Panel_colours colours(layout, orientation, target, int(scaled_crop.x), int(scaled_crop.y), dither);
+        Panel_colours colours(s, layout, orientation, target, int(scaled_crop.x), int(scaled_crop.y), dither);
         reason = decoder->read_rows(colours);
         if (!reason.empty())
             return refused(name, reason);
-        prepare_canvas(options, layout);
+        prepare_canvas(s, options, layout);
         colours.draw();
         return {true, "", ""};
     }
@@ -201,16 +195,16 @@ Result show(const Input &input, Format format, const char *name, const Options &
 
     const bool dither = options.dither == Dither::on ||
                         (options.dither == Dither::automatic && (format == Format::jpeg || !picture.copies()));
-    prepare_canvas(options, layout);
+    prepare_canvas(s, options, layout);
     if (visible)
-        draw({layout, orientation, picture, dither});
+        draw(s, {layout, orientation, picture, dither});
     return {true, "", ""};
 }
 
-Result guarded(const Input &input, Format format, const char *name, const Options &options)
+Result guarded(const Surface &s, const Input &input, Format format, const char *name, const Options &options)
 {
     try {
-        return show(input, format, name, options);
+        return show(s, input, format, name, options);
     } catch (const std::bad_alloc &) {
         return refused(name, "out of memory");
     }
@@ -239,7 +233,7 @@ Format format_of_file(const char *path, std::string &reason)
     return format_of(head, got);
 }
 
-Result show_file(const char *path, const Options &options)
+Result show_file(const Surface &s, const char *path, const Options &options)
 {
     std::string reason;
     File file = open_regular(path, reason);
@@ -252,15 +246,15 @@ Result show_file(const char *path, const Options &options)
     rewind(file.get());
     Input input;
     input.file = file.get();
-    return guarded(input, format_of(head, got), path, options);
+    return guarded(s, input, format_of(head, got), path, options);
 }
 
-Result show_memory(const uint8_t *data, size_t size, const Options &options, const char *name)
+Result show_memory(const Surface &s, const uint8_t *data, size_t size, const Options &options, const char *name)
 {
     Input input;
     input.data = data;
     input.size = size;
-    return guarded(input, format_of(data, size), name, options);
+    return guarded(s, input, format_of(data, size), name, options);
 }
 
 }  // namespace lcd2inch::images

@@ -3,11 +3,12 @@
 //
 // A picture is decoded and scaled into a buffer of the component's own
 // first and drawn only once the whole of it was read, so that a refusal
-// leaves the canvas as it was. The pixels go through Gui_write_row, so the
-// canvas's rotation applies as for every drawing call.
+// leaves the canvas as it was. The pixels go through the row writer
+// (lcd2inch/surface.hpp), so the canvas's rotation applies as for every
+// drawing call.
 //
-// Not thread-safe: the canvas is the one global Image, and one picture is
-// shown at a time.
+// Threads: each call works on its own decoders and buffers; two threads
+// may show pictures at once on canvases whose memory does not overlap.
 #ifndef LCD2INCH_IMAGES_H
 #define LCD2INCH_IMAGES_H
 
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "lcd2inch/surface.hpp"
 
 namespace lcd2inch::images {
 
@@ -67,11 +70,11 @@ struct Result {
 // be read, anything else than PNG or JPEG, a picture above MAX_PIXELS or
 // needing more than MAX_DECODE_BYTES, and every error or warning of the
 // decoder (truncated data, a bad checksum, a corrupt Huffman table).
-Result show_file(const char *path, const Options &options = {});
+Result show_file(const Surface &canvas, const char *path, const Options &options = {});
 
 // The same for a picture in memory; `name` starts its line.
-Result show_memory(const uint8_t *data, size_t size, const Options &options = {},
-                   const char *name = "picture");
+Result show_memory(const Surface &canvas, const uint8_t *data, size_t size,
+                   const Options &options = {}, const char *name = "picture");
 
 // What the first bytes of a picture say it is (8 bytes are enough).
 Format format_of(const uint8_t *head, size_t size);

@@ -22,7 +22,7 @@
 namespace lcd2inch::images {
 
 // The RGB565 colour a frame buffer entry holds: its first byte is the
-// colour's high byte (Gui_buffer_entry's order), whatever the host's.
+// colour's high byte (wire_entry's order), whatever the host's.
 inline uint16_t colour_of_entry(uint16_t entry)
 {
     unsigned char bytes[2];

@@ -5,7 +5,6 @@
 
 #include "images/dither.h"
 #include "images/lanes.h"
-#include "lcd_gui.h"
 
 namespace lcd2inch::images {
 namespace {
@@ -24,11 +23,19 @@ void canvas_point(const Layout &layout, Orientation orientation, Size stored, in
     cy = unsigned(layout.y + (orientation.transposed ? x : y));
 }
 
+// The canvas's own entries: high byte first, or the machine's order, where
+// an entry is the colour itself.
+Row_output output_for(const Surface &canvas)
+{
+    return canvas.format == Pixel_format::rgb565_wire ? Row_output::entries : Row_output::colours;
+}
+
 }  // namespace
 
-Panel_colours::Panel_colours(const Layout &layout, Orientation orientation, Size size, int crop_x,
-                             int crop_y, bool dither)
-    : layout_(layout),
+Panel_colours::Panel_colours(const Surface &canvas, const Layout &layout, Orientation orientation,
+                             Size size, int crop_x, int crop_y, bool dither)
+    : canvas_(canvas),
+      layout_(layout),
       orientation_(orientation),
       size_(size),
       crop_x_(crop_x),
@@ -52,7 +59,7 @@ void Panel_colours::push_row(int y, const uint8_t *rgba)
     const uint8_t *first = rgba + size_t(crop_x_) * CHANNELS;
     uint16_t *out = entries_.get() + size_t(row) * size_t(size_.width);
     if (!dither_) {
-        convert_row(first, CHANNELS, truncated_form(), size_t(size_.width), out, Row_output::entries);
+        convert_row(first, CHANNELS, truncated_form(), size_t(size_.width), out, output_for(canvas_));
         return;
     }
     // Along a stored row the canvas position moves by one pixel, across or
@@ -63,22 +70,22 @@ void Panel_colours::push_row(int y, const uint8_t *rgba)
         canvas_point(layout_, orientation_, size_, int(i), row, cx, cy);
         phases[i] = DITHER_THRESHOLDS[cy & (BAYER_SIZE - 1)][cx & (BAYER_SIZE - 1)];
     }
-    convert_row(first, CHANNELS, dithered_form(phases), size_t(size_.width), out, Row_output::entries);
+    convert_row(first, CHANNELS, dithered_form(phases), size_t(size_.width), out, output_for(canvas_));
 }
 
 namespace {
 
 // A canvas row's entries, `step` apart in the store, moved to canvas
 // (x, y) as the row writer would store their colours: those that map off
-// the panel through Gui_set_pix, which reports them.
-void write_entries(uint16_t x, uint16_t y, uint32_t count, const uint16_t *first, ptrdiff_t step)
+// the layout through set_pixel, which reports them.
+void write_entries(const Surface &s, uint16_t x, uint16_t y, uint32_t count, const uint16_t *first, ptrdiff_t step)
 {
-    const Gui_Row_Span span = Gui_row_span(x, y, count);
+    const Row_span span = row_span(s, x, y, count);
     uint16_t *out = span.first;
     for (uint32_t i = 0; i < span.direct; ++i, out += span.step)
         *out = first[ptrdiff_t(i) * step];
     for (uint32_t i = span.direct; i < span.in_canvas; ++i)
-        Gui_set_pix(static_cast<uint16_t>(x + i), y, colour_of_entry(first[ptrdiff_t(i) * step]));
+        set_pixel(s, static_cast<uint16_t>(x + i), y, colour_of(s.format, first[ptrdiff_t(i) * step]));
 }
 
 #if LCD_IMAGES_VECTOR
@@ -127,7 +134,7 @@ void move_tiles(const uint16_t *const rows_given[TILE], int width, uint16_t *fir
 // Where a block's canvas rows run along the stored rows (store step +-1),
 // its whole tiles of eight rows; the rows done.
 int move_tile_rows(const uint16_t *const rows[], int count, ptrdiff_t step, int width,
-                   const Gui_Native_Block &block)
+                   const Native_block &block)
 {
     if ((step != 1 && step != -1) || width < TILE)
         return 0;
@@ -157,10 +164,10 @@ void Panel_colours::draw() const
         for (int r = 0; r < rows; ++r)
             firsts[r] = row_start(v0 + r, step);
         const uint16_t x = static_cast<uint16_t>(layout_.x), y = static_cast<uint16_t>(layout_.y + v0);
-        const Gui_Native_Block block = Gui_native_block(x, y, uint32_t(width), uint32_t(rows));
+        const Native_block block = native_block(canvas_, x, y, uint32_t(width), uint32_t(rows));
         if (block.first == nullptr) {
             for (int r = 0; r < rows; ++r)
-                write_entries(x, static_cast<uint16_t>(y + r), uint32_t(width), firsts[r], step);
+                write_entries(canvas_, x, static_cast<uint16_t>(y + r), uint32_t(width), firsts[r], step);
             continue;
         }
         int r = 0;

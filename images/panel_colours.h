@@ -2,8 +2,8 @@
 // alpha nor transparency): each row turned into the panel's colours as it
 // arrives, while the decoder's row is still in the cache, dithered by the
 // canvas positions it will be drawn at, and kept until the whole picture
-// is decoded, already in the frame buffer's byte order; drawing then only
-// moves entries.
+// is decoded, already as the canvas's entries; drawing then only moves
+// them.
 #ifndef LCD2INCH_IMAGES_PANEL_COLOURS_H
 #define LCD2INCH_IMAGES_PANEL_COLOURS_H
 
@@ -13,14 +13,16 @@
 
 #include "images/geometry.h"
 #include "images/resample.h"
+#include "lcd2inch/surface.hpp"
 
 namespace lcd2inch::images {
 
 class Panel_colours : public Row_sink {
 public:
     // The stored rectangle of `size` pixels from (crop_x, crop_y) of the
-    // decoded picture, shown as `layout` says under `orientation`.
-    Panel_colours(const Layout &layout, Orientation orientation, Size size, int crop_x, int crop_y,
+    // decoded picture, shown on `canvas` as `layout` says under
+    // `orientation`; the entries are kept in the canvas's own format.
+    Panel_colours(const Surface &canvas, const Layout &layout, Orientation orientation, Size size, int crop_x, int crop_y,
                   bool dither);
 
     bool wants_row(int y) const override;
@@ -35,13 +37,14 @@ private:
     static constexpr int BLOCK_ROWS = 32;
     const uint16_t *row_start(int v, ptrdiff_t &step) const;
 
+    const Surface &canvas_;
     const Layout &layout_;
     Orientation orientation_;
     Size size_;  // stored orientation
     int crop_x_;
     int crop_y_;
     bool dither_;
-    // As the frame buffer holds them, in stored order; every one is
+    // As the canvas holds them, in stored order; every one is
     // written by a row before it is drawn.
     std::unique_ptr<uint16_t[]> entries_;
     size_t entry_count_;

@@ -2,11 +2,11 @@
 // lines, rectangles, circles, text and BMP pictures.
 //
 // Every drawing operation writes the frame buffer only, each pixel where
-// Gui_set_pix puts it: shapes and text through Gui_set_pix itself, runs of
-// pixels through the row writer and blocks of rows through their native
-// layout (Gui_native_block), both worked out from the same rotation rule.
-// Nothing reaches the panel until the application pushes the buffer with
-// Display (lcd_2inch.h). Coordinates are canvas coordinates:
+// Gui_set_pix puts it. The calls here are the demo's own, over one canvas
+// record; each hands the record to the library's drawing operation of the
+// same rule (lcd2inch/drawing.hpp), which draws on any surface. Nothing
+// reaches the panel until the application pushes the buffer with Display
+// (lcd_2inch.h). Coordinates are canvas coordinates:
 // x to the right, y down, (0, 0) at the top left, unsigned 16-bit, and a
 // coordinate worked out by adding or subtracting keeps its low 16 bits, so
 // a step left of column 0 is 65535, off the canvas.
@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "lcd2inch/drawing.hpp"
+#include "lcd2inch/surface.hpp"
 
 // RGB565 colours as callers pass them: red in bits 15-11, green 10-5,
 // blue 4-0.
@@ -65,22 +68,36 @@ struct Font_Info {
 void Image_Init(uint16_t *buffer, uint16_t width, uint16_t height, uint16_t rotate,
                 uint16_t aux);
 
+// The demo's canvas as a surface: the registered buffer in the panel's
+// native 240 x 320 layout, high byte first, the record's size and
+// rotation, and the lines on standard output (lcd_lines.h). Every Gui_
+// call draws on it, so that they keep their rules while the drawing
+// itself is the library's, on any surface.
+lcd2inch::Lines Lcd_lines(void);
+inline lcd2inch::Surface Image_surface(void)
+{
+    lcd2inch::Surface s;
+    s.buffer = Image.buffer;
+    s.stride = NATIVE_WIDTH;
+    s.native_width = NATIVE_WIDTH;
+    s.native_height = NATIVE_HEIGHT;
+    s.width = Image.width;
+    s.height = Image.height;
+    s.rotate = Image.rotate;
+    s.format = lcd2inch::Pixel_format::rgb565_wire;
+    s.lines = Lcd_lines();
+    return s;
+}
+
 // The entry that holds `colour` high byte first in memory, the order the
 // panel takes, on a host of either byte order.
 inline uint16_t Gui_buffer_entry(uint16_t colour)
 {
-    const unsigned char bytes[2] = {static_cast<unsigned char>(colour >> 8),
-                                    static_cast<unsigned char>(colour & 0xFF)};
-    uint16_t entry;
-    memcpy(&entry, bytes, sizeof entry);
-    return entry;
+    return lcd2inch::wire_entry(colour);
 }
 
 // A canvas point in the panel's native coordinates.
-struct Gui_Native {
-    uint16_t x;
-    uint16_t y;
-};
+using Gui_Native = lcd2inch::Native_point;
 
 // Where canvas (x, y) lies on the panel under Image.rotate, in unsigned
 // 16-bit arithmetic: the one rule of the rotation, which Gui_set_pix and
@@ -88,85 +105,48 @@ struct Gui_Native {
 // canvas's; a negative difference wraps, off the panel.
 inline Gui_Native Gui_native_point(uint16_t x, uint16_t y)
 {
-    switch (Image.rotate) {
-    case 1:
-        return {static_cast<uint16_t>(NATIVE_WIDTH - 1 - y), x};
-    case 2:
-        return {static_cast<uint16_t>(NATIVE_WIDTH - 1 - x),
-                static_cast<uint16_t>(NATIVE_HEIGHT - 1 - y)};
-    case 3:
-        return {y, static_cast<uint16_t>(NATIVE_HEIGHT - 1 - x)};
-    default:
-        return {x, y};
-    }
+    return lcd2inch::native_point(Image_surface(), x, y);
 }
 
 // Stores one canvas pixel. Off the canvas: dropped silently. Mapped outside
 // the 240 x 320 native area (only with an oversized registration): prints
 // "exceed screen area x:%d y:%d\r\n" with the native coordinates.
-// Defined here, inline, since shapes and text go through it pixel by
-// pixel.
+// Defined here, inline, since programs go through it pixel by pixel.
 inline void Gui_set_pix(uint16_t x, uint16_t y, uint16_t colour)
 {
-    if (x >= Image.width || y >= Image.height)
-        return;
-    const Gui_Native native = Gui_native_point(x, y);
-    if (native.x >= NATIVE_WIDTH || native.y >= NATIVE_HEIGHT) {
-        printf("exceed screen area x:%d y:%d\r\n", native.x, native.y);
-        return;
-    }
-    Image.buffer[uint32_t(native.y) * NATIVE_WIDTH + native.x] = Gui_buffer_entry(colour);
+    lcd2inch::set_pixel(Image_surface(), x, y, colour);
 }
 
-// Pixels x, x + 1, ... of canvas row y as the frame buffer holds them, by
-// the mapping of Gui_set_pix: the first `direct` of them are the entries
-// first, first + step, first + 2 step, ...; the rest up to `in_canvas`
-// map off the panel (an oversized registration) and go through
-// Gui_set_pix one by one, which reports them; pixels past the canvas's
-// right edge are dropped. A row off the canvas has in_canvas 0.
-struct Gui_Row_Span {
-    uint16_t *first;
-    int32_t step;
-    uint32_t direct;
-    uint32_t in_canvas;
-};
-Gui_Row_Span Gui_row_span(uint16_t x, uint16_t y, uint32_t count);
+// Pixels x, x + 1, ... of canvas row y as the frame buffer holds them
+// (lcd2inch::row_span on the demo's canvas).
+using Gui_Row_Span = lcd2inch::Row_span;
+inline Gui_Row_Span Gui_row_span(uint16_t x, uint16_t y, uint32_t count)
+{
+    return lcd2inch::row_span(Image_surface(), x, y, count);
+}
 
-// A block of canvas pixels as the panel lays it out: pixel (x + k, y + r),
-// for k below `count` and r below `rows`, is the entry
-// first + k * step + r * across. Only a block that lies across the native
-// rows has one: under a quarter turn (a canvas row runs along a native
-// column, step +-NATIVE_WIDTH) neighbouring canvas rows are neighbouring
-// entries (across +-1), so a native row holds one pixel of each canvas
-// row side by side. first is nullptr for any other block: on a canvas
-// that is not turned a quarter, or with a pixel off the canvas or off the
-// panel.
-struct Gui_Native_Block {
-    uint16_t *first;
-    int32_t step;
-    int32_t across;
-};
-Gui_Native_Block Gui_native_block(uint16_t x, uint16_t y, uint32_t count, uint32_t rows);
+// A block of canvas pixels as the panel lays it out
+// (lcd2inch::native_block on the demo's canvas).
+using Gui_Native_Block = lcd2inch::Native_block;
+inline Gui_Native_Block Gui_native_block(uint16_t x, uint16_t y, uint32_t count, uint32_t rows)
+{
+    return lcd2inch::native_block(Image_surface(), x, y, count, rows);
+}
 
-// The row writer: `count` pixels at canvas (x, y), (x + 1, y), ..., pixel
-// i of colour colour_at(i) (RGB565), with exactly the stores and lines that
-// Gui_set_pix would make for each of them in turn, the rotation and the
-// bounds worked out once for the run.
+// The row writer on the demo's canvas: `count` pixels at canvas (x, y),
+// (x + 1, y), ..., pixel i of colour colour_at(i) (RGB565), with exactly
+// the stores and lines that Gui_set_pix would make for each of them in
+// turn.
 template <typename Colour_at>
 inline void Gui_write_run(uint16_t x, uint16_t y, uint32_t count, Colour_at colour_at)
 {
-    const Gui_Row_Span span = Gui_row_span(x, y, count);
-    uint16_t *entry = span.first;
-    for (uint32_t i = 0; i < span.direct; ++i, entry += span.step)
-        *entry = Gui_buffer_entry(colour_at(i));
-    for (uint32_t i = span.direct; i < span.in_canvas; ++i)
-        Gui_set_pix(static_cast<uint16_t>(x + i), y, colour_at(i));
+    lcd2inch::write_run(Image_surface(), x, y, count, colour_at);
 }
 
 // The same for colours[0 .. count - 1].
 inline void Gui_write_row(uint16_t x, uint16_t y, const uint16_t *colours, uint32_t count)
 {
-    Gui_write_run(x, y, count, [colours](uint32_t i) { return colours[i]; });
+    lcd2inch::write_row(Image_surface(), x, y, colours, count);
 }
 
 // Fills width x height entries from the start of the buffer with `colour`.

@@ -11,11 +11,10 @@
 // or a run-length stream decoded into palette indices (lcd_gui_bmp_rle.cpp);
 // then the rows are converted and stored where Gui_set_pix would put each
 // pixel (lcd_gui_bmp_convert.cpp).
-#include "lcd_gui.h"
+#include "lcd2inch/drawing.hpp"
 #include "lcd_gui_bmp_convert.h"
 #include "lcd_gui_bmp_layout.h"
 #include "lcd_gui_bmp_rle.h"
-#include "lcd_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,13 +30,14 @@ namespace {
 
 using namespace bmp;
 
-const char *last_refusal = "";
+// A load's outcome: nullptr drawn, else the line of refusal.
+using Outcome = const char *;
+constexpr Outcome DRAWN = nullptr;
 
-int refuse(const char *line)
+Outcome refuse(const lcd2inch::Surface &s, const char *line)
 {
-    last_refusal = line;
-    Lcd_linef("%s\r\n", line);
-    return -1;
+    s.lines.format("%s\r\n", line);
+    return line;
 }
 
 // The pixels' buffer and the run-length pass's indices hold their data and
@@ -80,29 +80,29 @@ bool read_pixels(FILE *file, const Bmp_layout &layout, uint8_t *pixels)
     return read_at(file, layout.data_offset, pixels, static_cast<size_t>(rows_bytes(layout)));
 }
 
-void print_palette_line(const Bmp_layout &layout)
+void print_palette_line(const lcd2inch::Surface &s, const Bmp_layout &layout)
 {
-    Lcd_linef("palette:%d buf_size:%d \r\n", 4 << layout.bits,
+    s.lines.format("palette:%d buf_size:%d \r\n", 4 << layout.bits,
               (layout.width * layout.height) / (8 / layout.bits));
 }
 
 // Rows of packed pixels: read whole, then drawn.
-int show_rows(FILE *file, const Bmp_layout &layout)
+Outcome show_rows(const lcd2inch::Surface &s, FILE *file, const Bmp_layout &layout)
 {
     const Pixel_block pixels(static_cast<size_t>(rows_bytes(layout)));
     if (!pixels)
-        return refuse(NO_MEMORY);
+        return refuse(s, NO_MEMORY);
 
     uint16_t colours[256] = {};
     if (layout.bits <= 8) {
-        print_palette_line(layout);
+        print_palette_line(s, layout);
         if (!read_palette(file, layout, colours))
-            return refuse(TRUNCATED);
+            return refuse(s, TRUNCATED);
     }
     if (!read_pixels(file, layout, pixels.get()))
-        return refuse(TRUNCATED);
-    draw_pixels(layout, pixels.get(), colours);
-    return 0;
+        return refuse(s, TRUNCATED);
+    draw_pixels(s, layout, pixels.get(), colours);
+    return DRAWN;
 }
 
 template <typename T>
@@ -113,7 +113,7 @@ std::unique_ptr<T[]> allocate(size_t count)
 
 // A run-length stream: read whole and decoded before the first pixel is
 // drawn, so that a cut stream draws nothing.
-int show_rle(FILE *file, const Bmp_layout &layout)
+Outcome show_rle(const lcd2inch::Surface &s, FILE *file, const Bmp_layout &layout)
 {
     const size_t stream_bytes = static_cast<size_t>(layout.stream_bytes);
     const size_t pixel_count = size_t(layout.width) * layout.height;
@@ -121,13 +121,13 @@ int show_rle(FILE *file, const Bmp_layout &layout)
     const Pixel_block bytes(pixel_count);
     const auto indices = allocate<uint16_t>(pixel_count);
     if (!stream || !bytes || !indices)
-        return refuse(NO_MEMORY);
+        return refuse(s, NO_MEMORY);
 
-    print_palette_line(layout);
+    print_palette_line(s, layout);
     uint16_t colours[256] = {};
     if (!read_palette(file, layout, colours) ||
         !read_at(file, layout.data_offset, stream.get(), stream_bytes))
-        return refuse(TRUNCATED);
+        return refuse(s, TRUNCATED);
     // Most RLE8 streams fill the picture row by row: their 8-bit indices
     // are then drawn as a plain 8-bit picture's rows.
     if (layout.encoding == Encoding::rle8 &&
@@ -135,42 +135,42 @@ int show_rle(FILE *file, const Bmp_layout &layout)
         bytes.clear_slack();
         Bmp_layout rows = layout;
         rows.padding = 0;
-        draw_pixels(rows, bytes.get(), colours);
-        return 0;
+        draw_pixels(s, rows, bytes.get(), colours);
+        return DRAWN;
     }
     bool whole = false;
     if (!decode_rle(stream.get(), stream_bytes, layout.encoding == Encoding::rle4, layout.width,
                     layout.height, indices.get(), &whole))
-        return refuse(TRUNCATED);
-    draw_decoded(layout, indices.get(), colours, whole);
-    return 0;
+        return refuse(s, TRUNCATED);
+    draw_decoded(s, layout, indices.get(), colours, whole);
+    return DRAWN;
 }
 
 // Sizes are compared whole: a width of 65,856 is not 320, and a negative
 // width is never drawn. A negative height is a top-down picture of that
 // many rows.
-bool fits_canvas(const Bmp_header &header)
+bool fits_canvas(const lcd2inch::Surface &s, const Bmp_header &header)
 {
     const long long height = header.height < 0 ? -(long long)header.height : header.height;
-    return header.width >= 0 && header.width <= Image.width && height <= Image.height;
+    return header.width >= 0 && header.width <= s.width && height <= s.height;
 }
 
-int show_file(FILE *file, long file_size, const uint8_t *header_bytes)
+Outcome show_file(const lcd2inch::Surface &s, FILE *file, long file_size, const uint8_t *header_bytes)
 {
     const Bmp_header header = decode_header(header_bytes);
-    Lcd_linef("bmp w*h: %d x %d bit_coun:%d\r\n", int(header.width), int(header.height),
-              int(header.bits));
-    if (!fits_canvas(header))
-        return refuse(TOO_LARGE);
+    s.lines.format("bmp w*h: %d x %d bit_coun:%d\r\n", int(header.width), int(header.height),
+                   int(header.bits));
+    if (!fits_canvas(s, header))
+        return refuse(s, TOO_LARGE);
 
     Bmp_layout layout;
     if (const char *refusal = choose_format(file, file_size, header, &layout))
-        return refuse(refusal);
+        return refuse(s, refusal);
     if (!lay_out(header, file_size, &layout))
-        return refuse(TRUNCATED);
+        return refuse(s, TRUNCATED);
     if (layout.encoding != Encoding::rows)
-        return show_rle(file, layout);
-    return show_rows(file, layout);
+        return show_rle(s, file, layout);
+    return show_rows(s, file, layout);
 }
 
 // The picture's file and its stream buffer in one object, so that the
@@ -218,34 +218,35 @@ private:
 
 }  // namespace
 
-const char *Gui_bmp_refusal(void) { return last_refusal; }
+namespace lcd2inch {
 
-int Gui_show_bmp(const char *path)
+const char *draw_bmp(const Surface &s, const char *path)
 {
-    last_refusal = "";
     const Picture_file picture(path);
     FILE *file = picture.get();
     if (!file)
-        return refuse(OPEN_FAILED);
+        return refuse(s, OPEN_FAILED);
 
     uint8_t header[HEADERS_BYTES] = {};
     const size_t got = fread(header, 1, FILE_HEADER_BYTES, file) +
                        fread(header + FILE_HEADER_BYTES, 1, INFO_HEADER_BYTES, file);
     if (ferror(file))
-        return refuse(OPEN_FAILED);
-    Lcd_linef("open file %s sucess\r\n", path);
+        return refuse(s, OPEN_FAILED);
+    s.lines.format("open file %s sucess\r\n", path);
 
     if (got < FILE_HEADER_BYTES + 4)
-        return refuse(TRUNCATED);
+        return refuse(s, TRUNCATED);
     const uint32_t info_size = le32(header + FILE_HEADER_BYTES);
     if (info_size == CORE_HEADER) {
         if (got < size_t(CORE_HEADERS_BYTES))
-            return refuse(TRUNCATED);
-        return show_file(file, picture.size(), header);
+            return refuse(s, TRUNCATED);
+        return show_file(s, file, picture.size(), header);
     }
     if (info_size < INFO_HEADER_BYTES)
-        return refuse(BAD_HEADER);
+        return refuse(s, BAD_HEADER);
     if (got < size_t(HEADERS_BYTES) || picture.size() < HEADERS_BYTES)
-        return refuse(TRUNCATED);
-    return show_file(file, picture.size(), header);
+        return refuse(s, TRUNCATED);
+    return show_file(s, file, picture.size(), header);
 }
+
+}  // namespace lcd2inch

@@ -1,9 +1,9 @@
 // BMP pictures: each format's conversion to RGB565, and the stores that
-// put every pixel where Gui_set_pix would.
+// put every pixel where lcd2inch::set_pixel would.
 //
 // What takes the time is the stores: on the demo's quarter-turned canvas
 // a file row runs down a native column, one entry every 480 bytes. So
-// where eight file rows lie across the native rows (Gui_native_block)
+// where eight file rows lie across the native rows (lcd2inch::native_block)
 // they are converted as 8 x 8 tiles in vector registers and transposed
 // there in three rounds of interleaves, so that each native row takes its
 // eight entries, 16 contiguous bytes, in one store; 24 and 32-bit
@@ -315,16 +315,20 @@ struct High_first {
 // stores a file row on canvas row y as the row writer does.
 
 template <typename Format>
-void write_by_one(const Format &format, const uint8_t *row, uint16_t y, uint32_t w)
+void write_by_one(const lcd2inch::Surface &s, const Format &format, const uint8_t *row, uint16_t y,
+                  uint32_t w)
 {
-    Gui_write_run(0, y, w, [&](uint32_t k) { return format.one(row, k); });
+    lcd2inch::write_run(s, 0, y, w, [&](uint32_t k) { return format.one(row, k); });
 }
 
 // 8-bit indices.
 struct Palette8 {
     const uint16_t *colours;
     uint16_t one(const uint8_t *row, uint32_t k) const { return colours[row[k]]; }
-    void write_row(const uint8_t *row, uint16_t y, uint32_t w) const { write_by_one(*this, row, y, w); }
+    void write_row(const lcd2inch::Surface &s, const uint8_t *row, uint16_t y, uint32_t w) const
+    {
+        write_by_one(s, *this, row, y, w);
+    }
 #if LCD_BMP_VECTOR_TILES
     // The eight indices in one load, taken apart in registers.
     Lanes16 eight(const uint8_t *row, uint32_t k) const
@@ -357,7 +361,7 @@ struct Packed_palette {
         return expanded[row[k / PER_BYTE] * PER_BYTE + k % PER_BYTE];
     }
     // In pieces of whole bytes, each expanded by one copy.
-    void write_row(const uint8_t *row, uint16_t y, uint32_t w) const
+    void write_row(const lcd2inch::Surface &s, const uint8_t *row, uint16_t y, uint32_t w) const
     {
         constexpr uint32_t PIECE = 64;
         uint16_t colours[PIECE];
@@ -365,7 +369,7 @@ struct Packed_palette {
             const uint32_t count = std::min(PIECE, w - x);
             for (uint32_t k = 0; k < count; k += PER_BYTE)
                 memcpy(colours + k, expanded + row[(x + k) / PER_BYTE] * PER_BYTE, sizeof expanded[0] * PER_BYTE);
-            Gui_write_row(static_cast<uint16_t>(x), y, colours, count);
+            lcd2inch::write_row(s, static_cast<uint16_t>(x), y, colours, count);
         }
     }
 #if LCD_BMP_VECTOR_TILES
@@ -391,7 +395,10 @@ struct Packed_palette {
 struct Palette_first {
     uint16_t colour;
     uint16_t one(const uint8_t *, uint32_t) const { return colour; }
-    void write_row(const uint8_t *row, uint16_t y, uint32_t w) const { write_by_one(*this, row, y, w); }
+    void write_row(const lcd2inch::Surface &s, const uint8_t *row, uint16_t y, uint32_t w) const
+    {
+        write_by_one(s, *this, row, y, w);
+    }
 #if LCD_BMP_VECTOR_TILES
     Lanes16 eight(const uint8_t *, uint32_t) const { return Lanes16{} + colour; }
 #endif
@@ -422,7 +429,10 @@ struct Masks {
         return rgb565(channel_8(pixel, channels[0]), channel_8(pixel, channels[1]),
                       channel_8(pixel, channels[2]));
     }
-    void write_row(const uint8_t *row, uint16_t y, uint32_t w) const { write_by_one(*this, row, y, w); }
+    void write_row(const lcd2inch::Surface &s, const uint8_t *row, uint16_t y, uint32_t w) const
+    {
+        write_by_one(s, *this, row, y, w);
+    }
 #if LCD_BMP_VECTOR_TILES
     Lanes16 eight(const uint8_t *row, uint32_t k) const { return eight_by_one(*this, row, k); }
 #endif
@@ -541,7 +551,7 @@ inline __attribute__((always_inline)) void draw_tile_row(const Format &format,
     }
     for (; k < w; ++k)
         for (unsigned m = 0; m < TILE; ++m)
-            first[int32_t(k) * step + int32_t(m)] = Gui_buffer_entry(format.one(rows[m], k));
+            first[int32_t(k) * step + int32_t(m)] = lcd2inch::wire_entry(format.one(rows[m], k));
 }
 
 // The same, with the rows' pointers copied where no store of entries can
@@ -609,13 +619,13 @@ void draw_tiles_widest(const Format &format, const uint8_t *const rows[TILE], ui
 // File rows j to j + 7 as tiles, where their canvas rows lie across the
 // native rows; false where they do not, or where this build has no tiles.
 template <typename Format>
-bool draw_strip(const Bmp_layout &layout, const uint8_t *pixels, uint32_t j, const Format &format)
+bool draw_strip(const lcd2inch::Surface &s, const Bmp_layout &layout, const uint8_t *pixels, uint32_t j, const Format &format)
 {
 #if LCD_BMP_VECTOR_TILES
     if (j + TILE > layout.height)
         return false;
     const uint16_t top = std::min(canvas_row(layout, j), canvas_row(layout, j + TILE - 1));
-    const Gui_Native_Block block = Gui_native_block(0, top, layout.width, TILE);
+    const lcd2inch::Native_block block = lcd2inch::native_block(s, 0, top, layout.width, TILE);
     if (!block.first)
         return false;
     const uint8_t *rows[TILE];
@@ -625,7 +635,7 @@ bool draw_strip(const Bmp_layout &layout, const uint8_t *pixels, uint32_t j, con
     draw_tiles_widest(format, rows, layout.width, lowest, block.step);
     return true;
 #else
-    (void)layout, (void)pixels, (void)j, (void)format;
+    (void)s, (void)layout, (void)pixels, (void)j, (void)format;
     return false;
 #endif
 }
@@ -655,22 +665,22 @@ inline void store_entry_pair(uint16_t *entries, uint32_t pair)
 }
 
 // Canvas row y through its span from the row writer, stored as
-// Gui_write_run would store it, two pixels converted at a time.
+// lcd2inch::write_run would store it, two pixels converted at a time.
 template <typename Pairs>
-void write_row_in_pairs(const Gui_Row_Span &span, uint16_t y, const uint8_t *row)
+void write_row_in_pairs(const lcd2inch::Surface &s, const lcd2inch::Row_span &span, uint16_t y, const uint8_t *row)
 {
     const int32_t step = span.step;
     uint16_t *entry = span.first;
     uint32_t i = 0;
     for (; i + 2 <= span.direct; i += 2, entry += 2 * step) {
         const uint64_t pair = Pairs::at(row, i);
-        entry[0] = Gui_buffer_entry(first_of(pair));
-        entry[step] = Gui_buffer_entry(second_of<Pairs>(pair));
+        entry[0] = lcd2inch::wire_entry(first_of(pair));
+        entry[step] = lcd2inch::wire_entry(second_of<Pairs>(pair));
     }
     if (i < span.direct)
-        *entry = Gui_buffer_entry(Pairs::one(row, i));
+        *entry = lcd2inch::wire_entry(Pairs::one(row, i));
     for (i = span.direct; i < span.in_canvas; ++i)
-        Gui_set_pix(static_cast<uint16_t>(i), y, Pairs::one(row, i));
+        lcd2inch::set_pixel(s, static_cast<uint16_t>(i), y, Pairs::one(row, i));
 }
 
 // Two file rows stored side by side, each pair of entries in one store:
@@ -703,12 +713,12 @@ void write_columns(uint16_t *first, int32_t step, const uint8_t *left, const uin
 // neighbours across the native rows and the lower entry of each pair
 // starts a 4-byte word, so that no pair straddles one; false elsewhere.
 template <typename Pairs>
-bool draw_two_rows(const Bmp_layout &layout, const uint8_t *pixels, uint32_t j)
+bool draw_two_rows(const lcd2inch::Surface &s, const Bmp_layout &layout, const uint8_t *pixels, uint32_t j)
 {
     if (j + 2 > layout.height)
         return false;
     const uint16_t top = std::min(canvas_row(layout, j), canvas_row(layout, j + 1));
-    const Gui_Native_Block block = Gui_native_block(0, top, layout.width, 2);
+    const lcd2inch::Native_block block = lcd2inch::native_block(s, 0, top, layout.width, 2);
     if (!block.first)
         return false;
     uint16_t *lowest = block.across > 0 ? block.first : block.first - 1;
@@ -729,28 +739,47 @@ bool draw_two_rows(const Bmp_layout &layout, const uint8_t *pixels, uint32_t j)
 // where the strip lies wholly on the panel, so no line is said twice).
 // The row after the strip, or j where there is none.
 template <typename Format>
-uint32_t draw_strip_from(const Bmp_layout &layout, const uint8_t *pixels, uint32_t j,
+uint32_t draw_strip_from(const lcd2inch::Surface &s, const Bmp_layout &layout, const uint8_t *pixels, uint32_t j,
                          const Format &format)
 {
     if (layout.height < TILE)
         return j;
     const uint32_t first = std::min(j, uint32_t(layout.height) - TILE);
-    return draw_strip(layout, pixels, first, format) ? first + TILE : j;
+    return draw_strip(s, layout, pixels, first, format) ? first + TILE : j;
+}
+
+// The tiles and the pairs store entries high byte first, the demo's
+// frame buffer's order; a surface of the machine's own order takes every
+// row through the row writer instead.
+bool wire_ordered(const lcd2inch::Surface &s)
+{
+    return s.format == lcd2inch::Pixel_format::rgb565_wire;
+}
+
+template <typename Format>
+void draw_each_row(const lcd2inch::Surface &s, const Bmp_layout &layout, const uint8_t *pixels,
+                   const Format &format)
+{
+    for (uint32_t j = 0; j < layout.height; ++j)
+        write_by_one(s, format, row_of(layout, pixels, j), canvas_row(layout, j), layout.width);
 }
 
 // A direct format: tiles, else two rows side by side, else a row on its
 // own.
 template <typename Pairs>
-void draw_direct(const Bmp_layout &layout, const uint8_t *pixels)
+void draw_direct(const lcd2inch::Surface &s, const Bmp_layout &layout, const uint8_t *pixels)
 {
+    if (!wire_ordered(s))
+        return draw_each_row(s, layout, pixels, Pairs{});
     for (uint32_t j = 0; j < layout.height;) {
-        if (const uint32_t next = draw_strip_from(layout, pixels, j, Pairs{}); next != j) {
+        if (const uint32_t next = draw_strip_from(s, layout, pixels, j, Pairs{}); next != j) {
             j = next;
-        } else if (draw_two_rows<Pairs>(layout, pixels, j)) {
+        } else if (draw_two_rows<Pairs>(s, layout, pixels, j)) {
             j += 2;
         } else {
             const uint16_t y = canvas_row(layout, j);
-            write_row_in_pairs<Pairs>(Gui_row_span(0, y, layout.width), y, row_of(layout, pixels, j));
+            write_row_in_pairs<Pairs>(s, lcd2inch::row_span(s, 0, y, layout.width), y,
+                                      row_of(layout, pixels, j));
             j += 1;
         }
     }
@@ -758,13 +787,15 @@ void draw_direct(const Bmp_layout &layout, const uint8_t *pixels)
 
 // A palette or mask format: tiles, else a row on its own.
 template <typename Format>
-void draw_by_rows(const Bmp_layout &layout, const uint8_t *pixels, const Format &format)
+void draw_by_rows(const lcd2inch::Surface &s, const Bmp_layout &layout, const uint8_t *pixels, const Format &format)
 {
+    if (!wire_ordered(s))
+        return draw_each_row(s, layout, pixels, format);
     for (uint32_t j = 0; j < layout.height;) {
-        if (const uint32_t next = draw_strip_from(layout, pixels, j, format); next != j) {
+        if (const uint32_t next = draw_strip_from(s, layout, pixels, j, format); next != j) {
             j = next;
         } else {
-            format.write_row(row_of(layout, pixels, j), canvas_row(layout, j), layout.width);
+            format.write_row(s, row_of(layout, pixels, j), canvas_row(layout, j), layout.width);
             j += 1;
         }
     }
@@ -781,33 +812,33 @@ unsigned tile_vector_bytes()
     return LCD_BMP_VECTOR_TILES ? 16 : 0;
 }
 
-void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t colours[256])
+void draw_pixels(const lcd2inch::Surface &s, const Bmp_layout &layout, const uint8_t *pixels, const uint16_t colours[256])
 {
     switch (layout.format) {
     case Pixel_format::palette1:
-        return draw_by_rows(layout, pixels, Packed_palette<1>(colours));
+        return draw_by_rows(s, layout, pixels, Packed_palette<1>(colours));
     case Pixel_format::palette2:
-        return draw_by_rows(layout, pixels, Packed_palette<2>(colours));
+        return draw_by_rows(s, layout, pixels, Packed_palette<2>(colours));
     case Pixel_format::palette4:
-        return draw_by_rows(layout, pixels, Packed_palette<4>(colours));
+        return draw_by_rows(s, layout, pixels, Packed_palette<4>(colours));
     case Pixel_format::palette8:
-        return draw_by_rows(layout, pixels, Palette8{colours});
+        return draw_by_rows(s, layout, pixels, Palette8{colours});
     case Pixel_format::palette_first:
-        return draw_by_rows(layout, pixels, Palette_first{colours[0]});
+        return draw_by_rows(s, layout, pixels, Palette_first{colours[0]});
     case Pixel_format::rgb555:
-        return draw_direct<Rgb555>(layout, pixels);
+        return draw_direct<Rgb555>(s, layout, pixels);
     case Pixel_format::rgb565:
-        return draw_direct<Rgb565>(layout, pixels);
+        return draw_direct<Rgb565>(s, layout, pixels);
     case Pixel_format::high_first:
-        return draw_direct<High_first>(layout, pixels);
+        return draw_direct<High_first>(s, layout, pixels);
     case Pixel_format::masks16:
-        return draw_by_rows(layout, pixels, Masks<2>{layout.channels});
+        return draw_by_rows(s, layout, pixels, Masks<2>{layout.channels});
     case Pixel_format::masks32:
-        return draw_by_rows(layout, pixels, Masks<4>{layout.channels});
+        return draw_by_rows(s, layout, pixels, Masks<4>{layout.channels});
     case Pixel_format::bgr24:
-        return draw_direct<Bgr<3>>(layout, pixels);
+        return draw_direct<Bgr<3>>(s, layout, pixels);
     case Pixel_format::bgr32:
-        return draw_direct<Bgr<4>>(layout, pixels);
+        return draw_direct<Bgr<4>>(s, layout, pixels);
     case Pixel_format::none:
         return;
     }
@@ -815,7 +846,7 @@ void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t
 
 // Each stretch of drawn pixels is one run of the row writer; with none
 // skipped (`whole`), each row is one.
-void draw_decoded(const Bmp_layout &layout, const uint16_t *indices, const uint16_t colours[256],
+void draw_decoded(const lcd2inch::Surface &s, const Bmp_layout &layout, const uint16_t *indices, const uint16_t colours[256],
                   bool whole)
 {
     for (uint16_t j = 0; j < layout.height; ++j) {
@@ -830,7 +861,7 @@ void draw_decoded(const Bmp_layout &layout, const uint16_t *indices, const uint1
             while (end < layout.width && row[end] != SKIPPED)
                 ++end;
             const uint16_t *run = row + k;
-            Gui_write_run(static_cast<uint16_t>(k), y, end - k, [&](uint32_t i) { return colours[run[i]]; });
+            lcd2inch::write_run(s, static_cast<uint16_t>(k), y, end - k, [&](uint32_t i) { return colours[run[i]]; });
             k = end;
         }
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lcd2inch/surface.hpp"
 #include "lcd_gui_bmp_layout.h"
 
 namespace bmp {
@@ -52,13 +53,13 @@ unsigned tile_vector_bytes();
 
 // Each file row of `pixels` (row_stride apart, the file's first row first;
 // CONVERSION_HEAD bytes before them and CONVERSION_SLACK after readable)
-// onto its canvas row, by the layout's format; `colours` is the palette.
-void draw_pixels(const Bmp_layout &layout, const uint8_t *pixels, const uint16_t colours[256]);
+// onto its canvas row of `s`, by the layout's format; `colours` is the palette.
+void draw_pixels(const lcd2inch::Surface &s, const Bmp_layout &layout, const uint8_t *pixels, const uint16_t colours[256]);
 
 // The indices of a decoded run-length picture; skipped pixels keep what
 // the canvas holds.
-void draw_decoded(const Bmp_layout &layout, const uint16_t *indices, const uint16_t colours[256],
-                  bool whole);
+void draw_decoded(const lcd2inch::Surface &s, const Bmp_layout &layout, const uint16_t *indices,
+                  const uint16_t colours[256], bool whole);
 
 }  // namespace bmp
 

@@ -1,8 +1,10 @@
 // Text in the ASCII and GB2312 fonts.
 #include <cstdio>
 
+#include "lcd2inch/drawing.hpp"
 #include "lcd_gui.h"
-#include "lcd_lines.h"
+
+namespace lcd2inch {
 
 namespace {
 
@@ -21,7 +23,7 @@ unsigned row_bytes(uint16_t width) { return width / 8u + (width % 8u != 0 ? 1u :
 
 // Paints a glyph row by row from its first byte; each row starts on a
 // fresh byte, so the unused low bits of a row's last byte are skipped.
-void paint_glyph(const uint8_t *glyph, uint16_t x, uint16_t y, uint16_t width, uint16_t height,
+void paint_glyph(const Surface &s, const uint8_t *glyph, uint16_t x, uint16_t y, uint16_t width, uint16_t height,
                  uint16_t fg, uint16_t bg)
 {
     const bool opaque = bg != TRANSPARENT;
@@ -32,9 +34,9 @@ void paint_glyph(const uint8_t *glyph, uint16_t x, uint16_t y, uint16_t width, u
             const uint16_t px = uint16_t(x + k);
             const uint16_t py = uint16_t(y + r);
             if (ink)
-                Gui_set_pix(px, py, fg);
+                set_pixel(s, px, py, fg);
             else if (opaque)
-                Gui_set_pix(px, py, bg);
+                set_pixel(s, px, py, bg);
         }
     }
 }
@@ -42,23 +44,24 @@ void paint_glyph(const uint8_t *glyph, uint16_t x, uint16_t y, uint16_t width, u
 // The line wrap, then the bottom wrap, seeing the pen as the first left it:
 // when a full line is also the last, the pen goes one cell right of the
 // start. The sums are compared in full, without 16-bit truncation.
-void wrap_pen(uint16_t &px, uint16_t &py, uint16_t x, uint16_t y, const Font_Info *font)
+void wrap_pen(const Surface &s, uint16_t &px, uint16_t &py, uint16_t x, uint16_t y,
+              const Font_Info &font)
 {
-    if (unsigned(px) + font->width > Image.width) {
+    if (unsigned(px) + font.width > s.width) {
         px = x;
-        py = uint16_t(py + font->height);
+        py = uint16_t(py + font.height);
     }
-    if (unsigned(py) + font->height > Image.height) {
+    if (unsigned(py) + font.height > s.height) {
         py = y;
-        px = uint16_t(px + font->width);
+        px = uint16_t(px + font.width);
     }
 }
 
 // The bitmap of the first entry whose code is (first, second), or nullptr.
-const uint8_t *find_cn_glyph(const Font_Info *font, uint8_t first, uint8_t second)
+const uint8_t *find_cn_glyph(const Font_Info &font, uint8_t first, uint8_t second)
 {
-    for (unsigned i = 0; i < font->count; ++i) {
-        const uint8_t *entry = font->table + size_t(i) * CN_ENTRY_BYTES;
+    for (unsigned i = 0; i < font.count; ++i) {
+        const uint8_t *entry = font.table + size_t(i) * CN_ENTRY_BYTES;
         if (entry[0] == first && entry[1] == second)
             return entry + CN_CODE_BYTES;
     }
@@ -67,38 +70,39 @@ const uint8_t *find_cn_glyph(const Font_Info *font, uint8_t first, uint8_t secon
 
 }  // namespace
 
-void Gui_draw_char(uint16_t x, uint16_t y, uint8_t c, const Font_Info *font, uint16_t fg, uint16_t bg)
+void draw_char(const Surface &s, uint16_t x, uint16_t y, uint8_t c, const Font_Info &font,
+               uint16_t fg, uint16_t bg)
 {
-    if (x > Image.width || y > Image.height) {
-        Lcd_line("ERR:draw char point out of screen area!\r");
+    if (x > s.width || y > s.height) {
+        s.lines("ERR:draw char point out of screen area!\r\n");
         return;
     }
     // The table holds only the printable codes; any other has no glyph. A
     // GB2312 font (the only kind with a count) is no table indexed by code:
     // read as one, it would be read far past its end.
-    if (c < FIRST_CODE || c > LAST_CODE || font->count != 0)
+    if (c < FIRST_CODE || c > LAST_CODE || font.count != 0)
         return;
-    const uint16_t glyph_bytes = uint16_t(font->height * row_bytes(font->width));
-    const uint8_t *glyph = font->table + size_t(c - FIRST_CODE) * glyph_bytes;
-    paint_glyph(glyph, x, y, font->width, font->height, fg, bg);
+    const uint16_t glyph_bytes = uint16_t(font.height * row_bytes(font.width));
+    const uint8_t *glyph = font.table + size_t(c - FIRST_CODE) * glyph_bytes;
+    paint_glyph(s, glyph, x, y, font.width, font.height, fg, bg);
 }
 
-void Gui_draw_str(uint16_t x, uint16_t y, const char *text, const Font_Info *font, uint16_t fg,
-                  uint16_t bg)
+void draw_string(const Surface &s, uint16_t x, uint16_t y, const char *text,
+                 const Font_Info &font, uint16_t fg, uint16_t bg)
 {
     uint16_t px = x;
     uint16_t py = y;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p) {
-        wrap_pen(px, py, x, y, font);
-        Gui_draw_char(px, py, *p, font, fg, bg);
-        px = uint16_t(px + font->width);
+        wrap_pen(s, px, py, x, y, font);
+        draw_char(s, px, py, *p, font, fg, bg);
+        px = uint16_t(px + font.width);
     }
 }
 
-void Gui_draw_str_cn(uint16_t x, uint16_t y, const char *text, const Font_Info *font, uint16_t fg,
-                     uint16_t bg)
+void draw_gb2312(const Surface &s, uint16_t x, uint16_t y, const char *text,
+                 const Font_Info &font, uint16_t fg, uint16_t bg)
 {
-    Lcd_linef("draw chinese:%s\r\n", text);
+    s.lines.format("draw chinese:%s\r\n", text);
     uint16_t px = x;
     uint16_t py = y;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); p[0] != 0; p += 2) {
@@ -106,9 +110,11 @@ void Gui_draw_str_cn(uint16_t x, uint16_t y, const char *text, const Font_Info *
         if (p[1] == 0)
             break;
         if (const uint8_t *bitmap = find_cn_glyph(font, p[0], p[1])) {
-            wrap_pen(px, py, x, y, font);
-            paint_glyph(bitmap, px, py, font->width, font->height, fg, bg);
+            wrap_pen(s, px, py, x, y, font);
+            paint_glyph(s, bitmap, px, py, font.width, font.height, fg, bg);
         }
-        px = uint16_t(px + font->width);
+        px = uint16_t(px + font.width);
     }
 }
+
+}  // namespace lcd2inch

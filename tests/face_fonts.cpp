@@ -39,7 +39,7 @@ TEST(FaceFonts, DrawWhatTheTextComponentDraws)
         style.colour = BLUE;
         style.background = YELLOW;
         style.width = 150;
-        ASSERT_TRUE(lcd_text::draw(faces, text, 12, 34, style));
+        ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, text, 12, 34, style));
         ASSERT_NE(std::count(frame.begin(), frame.end(), Gui_buffer_entry(YELLOW)), 0);
 
         auto canvas = Canvas::make(rotation);

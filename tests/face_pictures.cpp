@@ -68,7 +68,7 @@ TEST(FacePictures, ShowWhatTheImagesComponentShows)
             std::vector<uint16_t> frame(FRAME_ENTRIES);
             Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, static_cast<uint16_t>(rotation), 0);
             Gui_Clear(WHITE);
-            ASSERT_TRUE(lcd2inch::images::show_file(path.c_str(), c.component));
+            ASSERT_TRUE(lcd2inch::images::show_file(Image_surface(), path.c_str(), c.component));
             auto canvas = Canvas::make(rotation);
             ASSERT_TRUE(canvas.ok());
             ASSERT_TRUE(canvas->picture(path, c.face).ok());
@@ -82,7 +82,7 @@ TEST(FacePictures, RefusalsCarryTheImagesComponentsReasons)
     auto canvas = Canvas::make();
     ASSERT_TRUE(canvas.ok());
     const std::string missing = scratch_folder() + "/missing.png";
-    const lcd2inch::images::Result expected = lcd2inch::images::show_file(missing.c_str());
+    const lcd2inch::images::Result expected = lcd2inch::images::show_file(Image_surface(), missing.c_str());
     ASSERT_FALSE(expected);
     const lcd2inch::Result<void> refused = canvas->picture(missing);
     ASSERT_FALSE(refused.ok());

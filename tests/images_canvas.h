@@ -61,7 +61,7 @@ inline lcd2inch::images::Options at_options(int x, int y, lcd2inch::images::Dith
 inline lcd2inch::images::Result show_bytes(const fixtures::Bytes &bytes,
                                            const lcd2inch::images::Options &options)
 {
-    return lcd2inch::images::show_memory(bytes.data(), bytes.size(), options, "test");
+    return lcd2inch::images::show_memory(Image_surface(), bytes.data(), bytes.size(), options, "test");
 }
 
 // A picture refused with `reason`, the canvas left as it was.

@@ -16,7 +16,7 @@ TEST(ImagesRefusals, EachWithItsReasonAndAnUntouchedCanvas)
             lcd2inch::images::Options options;
             options.placement.kind = kind;
             options.background = WHITE;
-            const lcd2inch::images::Result result = lcd2inch::images::show_file(refusal.path.c_str(), options);
+            const lcd2inch::images::Result result = lcd2inch::images::show_file(Image_surface(), refusal.path.c_str(), options);
             EXPECT_FALSE(result.shown) << refusal.label;
             EXPECT_EQ(result.reason, refusal.reason) << refusal.label;
             EXPECT_EQ(result.line, refusal.path + ": " + refusal.reason) << refusal.label;

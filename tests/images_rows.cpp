@@ -200,8 +200,9 @@ TEST(ImagesRows, EveryOrientationDrawsEachStoredPixelWhereItLands)
                         }
                     Images_canvas shown(rotation, 0x1234);
                     const Area crop = stored_area(orientation, stored, layout.crop);
-                    Panel_colours colours(layout, orientation, upright_size(orientation, layout.size), int(crop.x),
-                                          int(crop.y), dither);
+                    const lcd2inch::Surface canvas = Image_surface();
+                    Panel_colours colours(canvas, layout, orientation, upright_size(orientation, layout.size),
+                                          int(crop.x), int(crop.y), dither);
                     for (int y = 0; y < c.height; ++y)
                         colours.push_row(y, &rgba[size_t(y) * size_t(c.width) * 4]);
                     colours.draw();

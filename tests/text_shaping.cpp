@@ -28,7 +28,7 @@ protected:
                  int y = 20)
     {
         Gui_Clear(WHITE);
-        const lcd_text::Result drawn = lcd_text::draw(faces, text, x, y, style);
+        const lcd_text::Result drawn = lcd_text::draw(Image_surface(), faces, text, x, y, style);
         EXPECT_TRUE(drawn.ok) << drawn.reason;
         Pixels pixels;
         for (int py = 0; py < NATIVE_HEIGHT; ++py)
@@ -169,16 +169,16 @@ TEST_F(TextCanvas, RefusalsNameWhatWasRefusedAndDrawNothing)
     Gui_Clear(WHITE);
     const std::vector<uint16_t> before = frame;
     for (const int size : {5, 201, 0, -3}) {
-        const lcd_text::Result drawn = lcd_text::draw(faces, "x", 10, 10, sized(size));
+        const lcd_text::Result drawn = lcd_text::draw(Image_surface(), faces, "x", 10, 10, sized(size));
         EXPECT_FALSE(drawn.ok);
         EXPECT_EQ(drawn.reason, "text size " + std::to_string(size) + " px is out of range (6 to 200)");
     }
-    EXPECT_EQ(lcd_text::draw(lcd_text::Faces(), "x", 10, 10, sized(20)).reason, "no font to draw the text with");
-    EXPECT_EQ(lcd_text::draw(faces, std::string(lcd_text::MAX_TEXT_BYTES + 1, 'x'), 10, 10, sized(20)).reason,
+    EXPECT_EQ(lcd_text::draw(Image_surface(), lcd_text::Faces(), "x", 10, 10, sized(20)).reason, "no font to draw the text with");
+    EXPECT_EQ(lcd_text::draw(Image_surface(), faces, std::string(lcd_text::MAX_TEXT_BYTES + 1, 'x'), 10, 10, sized(20)).reason,
               "text of 1048577 bytes is longer than 1048576");
     EXPECT_EQ(frame, before);
-    EXPECT_TRUE(lcd_text::draw(faces, "x", 10, 10, sized(6)).ok);
-    EXPECT_TRUE(lcd_text::draw(faces, "x", 10, 10, sized(200)).ok);
+    EXPECT_TRUE(lcd_text::draw(Image_surface(), faces, "x", 10, 10, sized(6)).ok);
+    EXPECT_TRUE(lcd_text::draw(Image_surface(), faces, "x", 10, 10, sized(200)).ok);
 }
 
 TEST_F(TextCanvas, BoxesFarOffTheCanvasDrawNothing)

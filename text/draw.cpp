@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lcd2inch/surface.hpp"
 #include "lcd_colour.h"
-#include "lcd_gui.h"
 #include "text_internal.h"
 
 namespace lcd_text {
@@ -41,14 +41,6 @@ uint16_t blend_linear(uint16_t canvas, uint16_t colour, const Linear_Colour &tex
                          mix(under.b, text.b, coverage));
 }
 
-// The colour an entry of the frame buffer holds: high byte first.
-uint16_t entry_colour(const uint16_t *entry)
-{
-    unsigned char bytes[2];
-    memcpy(bytes, entry, sizeof bytes);
-    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-}
-
 // Canvas columns [first, last) of row y that lie on the canvas.
 struct Clip {
     int first;
@@ -57,43 +49,46 @@ struct Clip {
 
 // Positions are taken in 64 bits: a box placed near the ends of int's
 // range, or a long line, must not overflow on the way to the canvas.
-Clip clip_row(long x, long width)
+Clip clip_row(const lcd2inch::Surface &s, long x, long width)
 {
-    const long canvas = Image.width;
+    const long canvas = s.width;
     return {static_cast<int>(std::clamp(x, 0L, canvas)), static_cast<int>(std::clamp(x + width, 0L, canvas))};
 }
 
-bool row_on_canvas(long y) { return y >= 0 && y < long(Image.height); }
+bool row_on_canvas(const lcd2inch::Surface &s, long y) { return y >= 0 && y < long(s.height); }
 
-void fill_box(long x, long y, long width, long height, uint16_t colour)
+void fill_box(const lcd2inch::Surface &s, long x, long y, long width, long height, uint16_t colour)
 {
-    const Clip clip = clip_row(x, width);
+    const Clip clip = clip_row(s, x, width);
     if (clip.first >= clip.last)
         return;
-    for (long row = std::max(y, 0L); row < std::min(y + height, long(Image.height)); ++row)
-        Gui_write_run(static_cast<uint16_t>(clip.first), static_cast<uint16_t>(row),
-                      static_cast<uint32_t>(clip.last - clip.first), [colour](uint32_t) { return colour; });
+    for (long row = std::max(y, 0L); row < std::min(y + height, long(s.height)); ++row)
+        lcd2inch::write_run(s, static_cast<uint16_t>(clip.first), static_cast<uint16_t>(row),
+                            static_cast<uint32_t>(clip.last - clip.first),
+                            [colour](uint32_t) { return colour; });
 }
 
 // The glyph's rows through the canvas's mapping: each pixel read back
 // where it lies in the frame buffer, whatever the rotation. Pixels that
 // map off the panel (an oversized registration) are left out.
-void blend_glyph(const Coverage &glyph, long x, long y, uint16_t colour, const Linear_Colour &text)
+void blend_glyph(const lcd2inch::Surface &s, const Coverage &glyph, long x, long y, uint16_t colour, const Linear_Colour &text)
 {
-    const Clip clip = clip_row(x, glyph.width);
-    if (clip.first >= clip.last || y >= long(Image.height) || y + glyph.rows <= 0)
+    const Clip clip = clip_row(s, x, glyph.width);
+    if (clip.first >= clip.last || y >= long(s.height) || y + glyph.rows <= 0)
         return;
     for (int row = 0; row < glyph.rows; ++row) {
-        if (!row_on_canvas(y + row))
+        if (!row_on_canvas(s, y + row))
             continue;
-        const Gui_Row_Span span = Gui_row_span(static_cast<uint16_t>(clip.first), static_cast<uint16_t>(y + row),
-                                               static_cast<uint32_t>(clip.last - clip.first));
+        const lcd2inch::Row_span span =
+            lcd2inch::row_span(s, static_cast<uint16_t>(clip.first), static_cast<uint16_t>(y + row),
+                               static_cast<uint32_t>(clip.last - clip.first));
         const uint8_t *coverage = glyph.pixels.data() + size_t(row) * glyph.width + (clip.first - x);
         uint16_t *entry = span.first;
         for (uint32_t i = 0; i < span.direct; ++i, entry += span.step) {
             if (coverage[i] == 0)
                 continue;
-            *entry = Gui_buffer_entry(blend_linear(entry_colour(entry), colour, text, coverage[i]));
+            *entry = lcd2inch::entry_of(
+                s.format, blend_linear(lcd2inch::colour_of(s.format, *entry), colour, text, coverage[i]));
         }
     }
 }
@@ -105,20 +100,20 @@ uint16_t blend(uint16_t canvas, uint16_t colour, uint8_t coverage)
     return blend_linear(canvas, colour, linear(colour), coverage);
 }
 
-Result draw(const Faces &faces, std::string_view text, int x, int y, const Style &style)
+Result draw(const lcd2inch::Surface &canvas, const Faces &faces, std::string_view text, int x, int y, const Style &style)
 {
     const Arrangement arrangement = arrange(faces, text, style);
     const Layout &layout = arrangement.layout;
     if (!layout.result)
         return layout.result;
     if (style.background)
-        fill_box(x, y, layout.width, layout.height, *style.background);
+        fill_box(canvas, x, y, layout.width, layout.height, *style.background);
     const Linear_Colour linear_text = linear(style.colour);
     for (const Shaped_Line &line : arrangement.lines) {
         const long left = long(x) + line.line.x, baseline = long(y) + line.line.baseline;
         for (const Placed &placed : line.glyphs) {
             const Coverage &glyph = rendered_glyph(*placed.face, style.size, placed.glyph);
-            blend_glyph(glyph, left + round_26_6(placed.x) + glyph.left,
+            blend_glyph(canvas, glyph, left + round_26_6(placed.x) + glyph.left,
                         baseline - round_26_6(placed.y) - glyph.top, style.colour, linear_text);
         }
     }

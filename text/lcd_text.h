@@ -1,5 +1,5 @@
 // Text in any installed font: UTF-8 strings shaped with HarfBuzz, drawn
-// from FreeType's anti-aliased outlines onto the canvas (lcd_gui.h), at any
+// from FreeType's anti-aliased outlines onto a canvas (lcd2inch/surface.hpp), at any
 // pixel size from 6 to 200.
 //
 //   #include "text/lcd_text.h"
@@ -9,7 +9,7 @@
 //   lcd_text::Style style;
 //   style.size = 24;
 //   style.colour = BLUE;
-//   lcd_text::Result drawn = lcd_text::draw(faces, "Grüße, 你好", 10, 10, style);
+//   lcd_text::Result drawn = lcd_text::draw(canvas, faces, "Grüße, 你好", 10, 10, style);
 //   if (!drawn) fprintf(stderr, "%s\n", drawn.reason.c_str());
 //
 // A list of faces is a fallback chain: each grapheme cluster (a base and
@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "lcd2inch/surface.hpp"
 
 namespace lcd_text {
 
@@ -141,7 +143,8 @@ Metrics measure(const Faces &faces, std::string_view text, const Style &style);
 // Draws `text` with its box's top-left corner at canvas (x, y), in the
 // canvas's rotation; pixels off the canvas are left out. Each glyph's
 // coverage blends the colour over what the canvas holds, in linear light.
-Result draw(const Faces &faces, std::string_view text, int x, int y, const Style &style);
+Result draw(const lcd2inch::Surface &canvas, const Faces &faces, std::string_view text, int x,
+            int y, const Style &style);
 
 // `colour` over `canvas` (both RGB565) at coverage 0 to 255, mixed in
 // linear light with the library's colour conversion (lcd_colour.h).

@@ -98,7 +98,7 @@ void check_layout(const uint8_t *data, size_t size)
     }
     Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, static_cast<uint16_t>(data[2] >> 2 & 3), 0);
     const int x = static_cast<int8_t>(data[0]), y = static_cast<int8_t>(data[1]);
-    check(lcd_text::draw(faces(), text, x, y, style).ok);
+    check(lcd_text::draw(Image_surface(), faces(), text, x, y, style).ok);
 }
 #endif
 

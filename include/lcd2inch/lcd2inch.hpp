@@ -35,6 +35,8 @@
 #include <string>
 #include <utility>
 
+#include "lcd2inch/surface.hpp"
+
 namespace lcd2inch {
 
 // What kind of refusal an Error is: a value out of its range, a file that
@@ -269,9 +271,13 @@ public:
     Result<void> rgb(const uint8_t *pixels, int width, int height, int channels,
                      std::size_t row_bytes);
 
+    // The memory as the library's drawing operations take it
+    // (lcd2inch/surface.hpp); its lines go to standard output unless
+    // Options::quiet.
+    Surface surface() const;
+
 private:
     Canvas(std::unique_ptr<uint16_t[]> buffer, Rotation rotation);
-    friend class Drawing;
 
     std::unique_ptr<uint16_t[]> buffer_;
     Rotation rotation_ = Rotation::none;
