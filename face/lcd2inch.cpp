@@ -75,19 +75,6 @@ Result<const lcd_text::Faces *> faces_of(const std::string &font)
 
 }  // namespace
 
-void abort_result(const char *asked)
-{
-    fprintf(stderr, "lcd2inch: %s was asked for\n", asked);
-    std::abort();
-}
-
-const Error &Result<void>::error() const
-{
-    if (!failed_)
-        abort_result("the error of a successful Result");
-    return error_;
-}
-
 Colour Colour::from_rgb(uint8_t r, uint8_t g, uint8_t b)
 {
     return Colour(Colour_rgb565(r, g, b));

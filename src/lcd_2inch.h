@@ -1,7 +1,9 @@
 // The panel driver: a 240 x 320 ST7789 panel on SPI channel 0.
 //
-// The driver works in the panel's native coordinates (240 columns, 320
-// rows). Besides the levels of the chip-select and data/command lines and
+// These calls are the demo's own, a layer over one panel object
+// (lcd2inch/panel_driver.hpp) on the bus of wiringPi's eight calls
+// (lcd2inch/wiring_bus.hpp), with the demo's lines and levels. The driver
+// works in the panel's native coordinates (240 columns, 320 rows). Besides the levels of the chip-select and data/command lines and
 // the panel's own command state it keeps two things: the SPI clock that
 // the next Lcd_Init asks of the board (Lcd_Set_Speed), and, once a program
 // has called Display_changes, a copy of what it last sent to the panel's
@@ -13,6 +15,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "lcd2inch/model.hpp"
+#include "lcd2inch/panel_driver.hpp"
 #include "lcd_pins.h"
 #include "st7789_commands.h"
 
@@ -39,10 +43,7 @@ static_assert(LCD_TRANSFER_ROWS >= 1 && LCD_TRANSFER_ROWS * 480 <= LCD_MAX_TRANS
 
 // One command of the power-up and its parameters; the count is the list's
 // own.
-struct Lcd_Command {
-    uint8_t command;
-    std::initializer_list<uint8_t> parameters;
-};
+using Lcd_Command = lcd2inch::Command_step;
 
 // The power-up sequence that Lcd_Init sends after the reset, in this order
 // and with no waits between its commands. It is here rather than in the
@@ -155,9 +156,7 @@ void Lcd_Sleep(void);
 // What Display_changes does before it sends, for tests and benchmarks: a
 // window is columns x_start to x_end - 1, rows y_start to y_end - 1, as
 // Set_Window takes them.
-struct Lcd_Window {
-    uint16_t x_start, y_start, x_end, y_end;
-};
+using Lcd_Window = lcd2inch::Window;
 // Runs of changed rows are separated by unchanged ones, and each gives at
 // most two windows.
 constexpr int LCD_MAX_WINDOWS = 320;

@@ -35,84 +35,12 @@
 #include <string>
 #include <utility>
 
+#include "lcd2inch/bus.hpp"
+#include "lcd2inch/error.hpp"
+#include "lcd2inch/model.hpp"
 #include "lcd2inch/surface.hpp"
 
 namespace lcd2inch {
-
-// What kind of refusal an Error is: a value out of its range, a file that
-// cannot be used, or the board (its set-up, a second panel).
-enum class Fault { argument, file, board };
-
-struct Error {
-    Fault fault;
-    std::string reason;
-};
-
-// A value or the Error that stood in its way. value() and error() are for
-// the side the result holds; the other side ends the program (std::abort),
-// as there is no exception to throw.
-template <typename T>
-class [[nodiscard]] Result {
-public:
-    Result(T value) : value_(std::move(value)) {}
-    Result(Error error) : error_(std::move(error)) {}
-
-    bool ok() const noexcept { return value_.has_value(); }
-    explicit operator bool() const noexcept { return ok(); }
-
-    T &value() & { return checked(*this); }
-    const T &value() const & { return checked(*this); }
-    T &&value() && { return std::move(checked(*this)); }
-    T *operator->() { return &value(); }
-    const T *operator->() const { return &value(); }
-    T &operator*() & { return value(); }
-    const T &operator*() const & { return value(); }
-
-    const Error &error() const
-    {
-        if (ok())
-            abort_wrong_side();
-        return error_;
-    }
-
-private:
-    template <typename Self>
-    static auto &checked(Self &self)
-    {
-        if (!self.ok())
-            abort_wrong_side();
-        return *self.value_;
-    }
-    [[noreturn]] static void abort_wrong_side();
-
-    std::optional<T> value_;
-    Error error_{Fault::argument, ""};
-};
-
-template <>
-class [[nodiscard]] Result<void> {
-public:
-    Result() = default;
-    Result(Error error) : failed_(true), error_(std::move(error)) {}
-
-    bool ok() const noexcept { return !failed_; }
-    explicit operator bool() const noexcept { return ok(); }
-    const Error &error() const;
-
-private:
-    bool failed_ = false;
-    Error error_{Fault::argument, ""};
-};
-
-// Ends the program for a value() or error() of the side a result does not
-// hold.
-[[noreturn]] void abort_result(const char *asked);
-
-template <typename T>
-void Result<T>::abort_wrong_side()
-{
-    abort_result("the other side of a Result");
-}
 
 // An RGB565 colour: red in bits 15-11, green 10-5, blue 4-0.
 class Colour {

@@ -1,0 +1,390 @@
+// A panel: power-up, address windows and frame transfer over its bus, and
+// the windows of what changed.
+#include "lcd2inch/panel_driver.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "st7789_commands.h"
+
+namespace lcd2inch {
+
+namespace {
+
+// Transfers of a window of `rows` rows.
+uint32_t transfers_of(uint32_t rows, uint32_t rows_per_transfer)
+{
+    return (rows + rows_per_transfer - 1) / rows_per_transfer;
+}
+
+// The cost rule of the windows, in bytes' worth of wire time. A window
+// costs its 11 command and parameter bytes and 2 bytes a pixel, and each of
+// its transfers TRANSFER_COST more: the 11 go out one transfer each on the
+// demo's wire, its rows some rows a transfer. On the Linux board a
+// transfer is a system call and the spidev driver's set-up of a message,
+// and each command or parameter byte two or three writes of the control
+// lines besides: some microseconds on a Pi, that is 2 to 4 bytes at 4 MHz
+// and 16 to 32 at 32 MHz. K = 16 sits in that range: too small a K costs a
+// few more windows, too large a few unchanged pixels sent again, and
+// either error is small beside the pixels a good split saves. Finding,
+// merging and splitting the windows all weigh them by this function alone.
+constexpr uint32_t TRANSFER_COST = 16;
+
+class Costs {
+public:
+    explicit Costs(uint32_t rows_per_transfer) : rows_per_transfer_(rows_per_transfer) {}
+    uint32_t window(uint32_t columns, uint32_t rows) const
+    {
+        return WINDOW_BYTES + 2 * columns * rows +
+               TRANSFER_COST * (WINDOW_BYTES + transfers_of(rows, rows_per_transfer_));
+    }
+
+private:
+    uint32_t rows_per_transfer_;
+};
+
+// Inclusive bounds, as the finding works with them.
+struct Box {
+    int x0, x1, y0, y1;
+};
+
+uint32_t box_cost(const Costs &costs, const Box &box)
+{
+    return costs.window(uint32_t(box.x1 - box.x0 + 1), uint32_t(box.y1 - box.y0 + 1));
+}
+
+Box bounding(const Box &a, const Box &b)
+{
+    return {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
+}
+
+// A row's first and last changed columns; first > last when it is the same.
+struct Row_change {
+    int first, last;
+};
+
+// memcmp finds the unchanged rows, most of them in a program's frame, at
+// memory speed; a changed row is searched from both ends, which for a row
+// that changed all over stops at once.
+Row_change row_change(const uint16_t *now, const uint16_t *was, int width)
+{
+    if (memcmp(now, was, size_t(width) * 2) == 0)
+        return {1, 0};
+    int first = 0;
+    while (now[first] == was[first])
+        ++first;
+    int last = width - 1;
+    while (now[last] == was[last])
+        --last;
+    return {first, last};
+}
+
+class Change_finder {
+public:
+    Change_finder(const uint16_t *frame, std::size_t stride, const uint16_t *copy, int width,
+                  const Costs &costs)
+        : frame_(frame), stride_(stride), copy_(copy), width_(width), costs_(costs)
+    {
+    }
+
+    bool column_same(int x, int y0, int y1) const
+    {
+        for (int y = y0; y <= y1; ++y)
+            if (frame_[size_t(y) * stride_ + size_t(x)] != copy_[size_t(y) * size_t(width_) + size_t(x)])
+                return false;
+        return true;
+    }
+
+    // The run split in two at its widest unchanged gap of columns, when
+    // two windows cost less than one; else the run whole. Splitting saves
+    // the gap's pixels and pays one window's fixed cost, so only a gap
+    // wider than `least` pays; every such gap holds a column at a multiple
+    // of `least` from the run's first, and only those columns are probed.
+    int split(const Box &run, Box pieces[2]) const
+    {
+        const uint32_t rows = uint32_t(run.y1 - run.y0 + 1);
+        const uint32_t fixed = costs_.window(0, rows);
+        const int least = int(fixed / (costs_.window(1, rows) - fixed)) + 1;
+        int gap_first = 0, gap_last = -1;
+        for (int x = run.x0 + least; x < run.x1; x += least) {
+            if (!column_same(x, run.y0, run.y1))
+                continue;
+            int first = x, last = x;
+            while (first - 1 > run.x0 && column_same(first - 1, run.y0, run.y1))
+                --first;
+            while (last + 1 < run.x1 && column_same(last + 1, run.y0, run.y1))
+                ++last;
+            if (last - first > gap_last - gap_first) {
+                gap_first = first;
+                gap_last = last;
+            }
+            x = last;
+        }
+        const Box left{run.x0, gap_first - 1, run.y0, run.y1};
+        const Box right{gap_last + 1, run.x1, run.y0, run.y1};
+        if (gap_last >= gap_first &&
+            box_cost(costs_, left) + box_cost(costs_, right) < box_cost(costs_, run)) {
+            pieces[0] = left;
+            pieces[1] = right;
+            return 2;
+        }
+        pieces[0] = run;
+        return 1;
+    }
+
+private:
+    const uint16_t *frame_;
+    std::size_t stride_;
+    const uint16_t *copy_;
+    int width_;
+    const Costs &costs_;
+};
+
+// A window joins the one before it when one window over both costs no
+// more than the two.
+void add_window(const Costs &costs, Box box, std::vector<Box> &boxes)
+{
+    if (!boxes.empty()) {
+        const Box merged = bounding(boxes.back(), box);
+        if (box_cost(costs, merged) <= box_cost(costs, boxes.back()) + box_cost(costs, box)) {
+            boxes.back() = merged;
+            return;
+        }
+    }
+    boxes.push_back(box);
+}
+
+void send_range(Bus &bus, uint8_t command, uint16_t first, uint16_t last)
+{
+    const uint8_t parameters[4] = {static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first & 0xFF),
+                                   static_cast<uint8_t>(last >> 8), static_cast<uint8_t>(last & 0xFF)};
+    bus.command(command, parameters, sizeof parameters);
+}
+
+// Each entry into the wire's order, high byte first, as it is copied.
+void copy_as_wire(uint8_t *out, const uint16_t *entries, int count, Pixel_format format)
+{
+    if (format == Pixel_format::rgb565_wire) {
+        memcpy(out, entries, size_t(count) * 2);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        out[2 * i] = static_cast<uint8_t>(entries[i] >> 8);
+        out[2 * i + 1] = static_cast<uint8_t>(entries[i] & 0xFF);
+    }
+}
+
+}  // namespace
+
+std::vector<Window> find_changes(const uint16_t *frame, std::size_t stride, uint16_t *copy,
+                                 int width, int height, int rows_per_transfer)
+{
+    const Costs costs(uint32_t(std::max(rows_per_transfer, 1)));
+    std::vector<Row_change> rows(size_t(std::max(height, 0)));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = row_change(frame + size_t(y) * stride, copy + size_t(y) * size_t(width), width);
+
+    const Change_finder finder(frame, stride, copy, width, costs);
+    std::vector<Box> boxes;
+    for (int y = 0; y < height;) {
+        if (rows[size_t(y)].first > rows[size_t(y)].last) {
+            ++y;
+            continue;
+        }
+        Box run{rows[size_t(y)].first, rows[size_t(y)].last, y, y};
+        for (++y; y < height && rows[size_t(y)].first <= rows[size_t(y)].last; ++y) {
+            run.x0 = std::min(rows[size_t(y)].first, run.x0);
+            run.x1 = std::max(rows[size_t(y)].last, run.x1);
+            run.y1 = y;
+        }
+        Box pieces[2];
+        const int made = finder.split(run, pieces);
+        for (int i = 0; i < made; ++i)
+            add_window(costs, pieces[i], boxes);
+    }
+
+    for (int y = 0; y < height; ++y) {
+        const Row_change &row = rows[size_t(y)];
+        if (row.first <= row.last)
+            memcpy(copy + size_t(y) * size_t(width) + size_t(row.first),
+                   frame + size_t(y) * stride + size_t(row.first), size_t(row.last - row.first + 1) * 2);
+    }
+    std::vector<Window> windows;
+    windows.reserve(boxes.size());
+    for (const Box &box : boxes)
+        windows.push_back({uint16_t(box.x0), uint16_t(box.y0), uint16_t(box.x1 + 1), uint16_t(box.y1 + 1)});
+    return windows;
+}
+
+uint32_t window_bytes(const Window *windows, std::size_t count)
+{
+    uint32_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += WINDOW_BYTES + 2u * uint32_t(windows[i].x_end - windows[i].x_start) *
+                                    uint32_t(windows[i].y_end - windows[i].y_start);
+    return bytes;
+}
+
+void Panel_driver::Free::operator()(void *block) const
+{
+    std::free(block);
+}
+
+Panel_driver::Panel_driver(Bus &bus, const Model &model, uint32_t clock_hz, int rows_per_transfer)
+    : bus_(bus), model_(model), clock_hz_(clock_hz), allocate_(std::malloc)
+{
+    const int row_bytes = 2 * model.width;
+    const int fit = std::max(1, int(MAX_TRANSFER_BYTES) / std::max(row_bytes, 1));
+    rows_per_transfer_ = std::clamp(rows_per_transfer, 1, fit);
+    scratch_.resize(size_t(rows_per_transfer_) * size_t(row_bytes));
+}
+
+Result<void> Panel_driver::power_up(int backlight_percent)
+{
+    forget();
+    if (Result<void> started = bus_.start(clock_hz_); !started)
+        return started;
+    bus_.set_backlight(backlight_percent);
+    reset_and_power_up();
+    return {};
+}
+
+// The reset line is not raised before the pulse: the board holds every
+// output low from set-up on, which already keeps the panel in reset.
+void Panel_driver::reset_and_power_up()
+{
+    forget();
+    bus_.deselect();
+    bus_.wait(model_.reset_wait_ms);
+    bus_.set_reset(false);
+    bus_.wait(model_.reset_wait_ms);
+    bus_.set_reset(true);
+    bus_.wait(model_.reset_wait_ms);
+    for (std::size_t i = 0; i < model_.power_up_steps; ++i) {
+        const Command_step &step = model_.power_up[i];
+        bus_.command(step.command, step.parameters.begin(), step.parameters.size());
+    }
+}
+
+void Panel_driver::open_window(uint16_t x_start, uint16_t y_start, uint16_t x_end, uint16_t y_end)
+{
+    send_range(bus_, CASET, x_start, static_cast<uint16_t>(x_end - 1));
+    send_range(bus_, RASET, y_start, static_cast<uint16_t>(y_end - 1));
+    bus_.command(RAMWR, nullptr, 0);
+}
+
+// The bulk transfers go out in the memory write the window opened. A
+// transfer is full duplex and overwrites what it sends, so rows leave
+// from the scratch buffer, rows_per_transfer_ of them at a time (the last
+// transfer takes what is left): `rows` rows of `columns` entries, row y
+// read from first + y * row_step. A whole push, a window of changes and a
+// clear go out by this one rule.
+bool Panel_driver::send_rows(const uint16_t *first, std::ptrdiff_t row_step, int columns, int rows,
+                             Pixel_format format)
+{
+    bool sent = true;
+    bus_.begin_pixels();
+    for (int y = 0; y < rows; y += rows_per_transfer_) {
+        const int count = std::min(rows - y, rows_per_transfer_);
+        for (int i = 0; i < count; ++i)
+            copy_as_wire(scratch_.data() + size_t(i) * size_t(columns) * 2, first + (y + i) * row_step,
+                         columns, format);
+        if (!bus_.send_pixels(scratch_.data(), size_t(count) * size_t(columns) * 2)) {
+            ++failed_transfers_;
+            sent = false;
+        }
+    }
+    bus_.end_pixels();
+    return sent;
+}
+
+uint16_t *Panel_driver::copy_of_glass()
+{
+    if (!copy_) {
+        copy_.reset(static_cast<uint16_t *>(allocate_(size_t(model_.width) * model_.height * 2)));
+        if (!copy_ && !copy_failure_said_)
+            copy_failed_ = true;
+    }
+    return copy_.get();
+}
+
+bool Panel_driver::take_copy_failure()
+{
+    if (!copy_failed_)
+        return false;
+    copy_failed_ = false;
+    copy_failure_said_ = true;
+    return true;
+}
+
+void Panel_driver::set_copy_allocator(void *(*allocate)(std::size_t bytes))
+{
+    copy_.reset();
+    known_ = false;
+    allocate_ = allocate ? allocate : std::malloc;
+    copy_failed_ = false;
+    copy_failure_said_ = false;
+}
+
+// The copy keeps the canvas's entries as they lie, in the canvas's own
+// format: it is only ever compared with the same canvas's.
+void Panel_driver::keep(const Surface &canvas)
+{
+    if (!copy_)
+        return;
+    for (int y = 0; y < model_.height; ++y)
+        memcpy(copy_.get() + size_t(y) * model_.width, canvas.buffer + size_t(y) * canvas.stride,
+               size_t(model_.width) * 2);
+    copy_format_ = canvas.format;
+    known_ = true;
+}
+
+bool Panel_driver::show(const Surface &canvas)
+{
+    open_window(0, 0, model_.width, model_.height);
+    const bool sent = send_rows(canvas.buffer, std::ptrdiff_t(canvas.stride), model_.width,
+                                model_.height, canvas.format);
+    keep(canvas);
+    return sent;
+}
+
+uint32_t Panel_driver::show_changes(const Surface &canvas)
+{
+    uint16_t *copy = copy_of_glass();
+    if (!copy || !known_ || canvas.format != copy_format_) {
+        show(canvas);
+        return WINDOW_BYTES + uint32_t(model_.width) * model_.height * 2;
+    }
+    const std::vector<Window> windows =
+        find_changes(canvas.buffer, canvas.stride, copy, model_.width, model_.height, rows_per_transfer_);
+    for (const Window &w : windows) {
+        open_window(w.x_start, w.y_start, w.x_end, w.y_end);
+        send_rows(canvas.buffer + size_t(w.y_start) * canvas.stride + w.x_start,
+                  std::ptrdiff_t(canvas.stride), w.x_end - w.x_start, w.y_end - w.y_start, canvas.format);
+    }
+    return window_bytes(windows.data(), windows.size());
+}
+
+void Panel_driver::clear(uint16_t colour)
+{
+    std::vector<uint16_t> row(model_.width, wire_entry(colour));
+    open_window(0, 0, model_.width, model_.height);
+    // The same row for every transfer.
+    send_rows(row.data(), 0, model_.width, model_.height, Pixel_format::rgb565_wire);
+    if (copy_) {
+        std::fill(copy_.get(), copy_.get() + size_t(model_.width) * model_.height,
+                  entry_of(copy_format_, colour));
+        known_ = true;
+    }
+}
+
+void Panel_driver::sleep()
+{
+    forget();
+    bus_.command(DISPOFF, nullptr, 0);
+    bus_.command(SLPIN, nullptr, 0);
+    bus_.set_backlight(0);
+}
+
+}  // namespace lcd2inch
