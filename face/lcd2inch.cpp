@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <new>
 
 #include "board_io.h"
@@ -14,6 +15,8 @@
 #include "lcd_colour.h"
 #include "lcd_gui.h"
 #include "lcd_lines.h"
+#include "lcd2inch/panel_driver.hpp"
+#include "lcd2inch/wiring_bus.hpp"
 #if LCD_FACE_TEXT
 #include "text/lcd_text.h"
 #endif
@@ -53,7 +56,28 @@ const Font_Info &font_info(Font font)
     return font == Font::gb2312_24 ? CN_Font24 : Font24;
 }
 
-bool panel_open = false;
+// The chip selects with a panel open: one module, one panel.
+std::mutex chip_selects_mutex;
+bool chip_select_open[2] = {false, false};
+
+bool claim_chip_select(int chip_select)
+{
+    std::lock_guard<std::mutex> lock(chip_selects_mutex);
+    if (chip_select_open[chip_select])
+        return false;
+    chip_select_open[chip_select] = true;
+    return true;
+}
+
+void release_chip_select(int chip_select)
+{
+    std::lock_guard<std::mutex> lock(chip_selects_mutex);
+    chip_select_open[chip_select] = false;
+}
+
+// The text component's fonts, glyph cache and FreeType handle are the
+// process's: one thread draws text at a time.
+std::mutex text_mutex;
 
 #if LCD_FACE_TEXT
 // Each font named once: fontconfig's match and FreeType's face are kept for
@@ -80,8 +104,15 @@ Colour Colour::from_rgb(uint8_t r, uint8_t g, uint8_t b)
     return Colour(Colour_rgb565(r, g, b));
 }
 
-Canvas::Canvas(std::unique_ptr<uint16_t[]> buffer, Rotation rotation)
-    : buffer_(std::move(buffer)), rotation_(rotation)
+Canvas::Canvas(uint16_t *memory, std::unique_ptr<uint16_t[]> owned, int native_width,
+               int native_height, std::size_t stride, Rotation rotation, Pixel_format format)
+    : owned_(std::move(owned)),
+      memory_(memory),
+      rotation_(rotation),
+      format_(format),
+      native_width_(native_width),
+      native_height_(native_height),
+      stride_(stride)
 {
     const bool turned = rotation == Rotation::quarter || rotation == Rotation::three_quarters;
     width_ = turned ? native_height : native_width;
@@ -90,29 +121,104 @@ Canvas::Canvas(std::unique_ptr<uint16_t[]> buffer, Rotation rotation)
 
 Canvas::~Canvas() = default;
 
+Canvas::Canvas(Canvas &&other) noexcept
+{
+    *this = std::move(other);
+}
+
+Canvas &Canvas::operator=(Canvas &&other) noexcept
+{
+    if (this != &other) {
+        owned_ = std::move(other.owned_);
+        memory_ = std::exchange(other.memory_, nullptr);
+        rotation_ = other.rotation_;
+        format_ = other.format_;
+        native_width_ = std::exchange(other.native_width_, 0);
+        native_height_ = std::exchange(other.native_height_, 0);
+        stride_ = std::exchange(other.stride_, 0);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+    }
+    return *this;
+}
+
+namespace {
+
+bool is_rotation(Rotation rotation)
+{
+    return static_cast<uint16_t>(rotation) <= 3;
+}
+
+bool turned(Rotation rotation)
+{
+    return rotation == Rotation::quarter || rotation == Rotation::three_quarters;
+}
+
+const Error no_memory{Fault::argument, "no memory for a canvas's frame buffer"};
+const Error not_a_rotation{Fault::argument, "a rotation is 0, 1, 2 or 3"};
+
+}  // namespace
+
 Result<Canvas> Canvas::make(Rotation rotation, Colour background)
 {
-    if (static_cast<uint16_t>(rotation) > 3)
-        return Error{Fault::argument, "a rotation is 0, 1, 2 or 3"};
+    if (!is_rotation(rotation))
+        return not_a_rotation;
     std::unique_ptr<uint16_t[]> buffer(new (std::nothrow) uint16_t[frame_entries]);
     if (!buffer)
-        return Error{Fault::argument, "no memory for a canvas's frame buffer"};
-    Canvas canvas(std::move(buffer), rotation);
+        return no_memory;
+    uint16_t *memory = buffer.get();
+    Canvas canvas(memory, std::move(buffer), lcd2inch::native_width, lcd2inch::native_height,
+                  std::size_t(lcd2inch::native_width), rotation, Pixel_format::rgb565_wire);
     canvas.clear(background);
     return canvas;
+}
+
+Result<Canvas> Canvas::make(int width, int height, Rotation rotation)
+{
+    if (!is_rotation(rotation))
+        return not_a_rotation;
+    if (width < 1 || height < 1 || width > max_side || height > max_side)
+        return Error{Fault::argument, "a canvas is 1 to " + std::to_string(max_side) +
+                                          " pixels each way, not " + std::to_string(width) +
+                                          " x " + std::to_string(height)};
+    const int columns = turned(rotation) ? height : width;
+    const int rows = turned(rotation) ? width : height;
+    // An even number of entries a row: its bytes a multiple of 4.
+    const std::size_t stride = std::size_t(columns + (columns & 1));
+    std::unique_ptr<uint16_t[]> buffer(new (std::nothrow) uint16_t[stride * std::size_t(rows)]());
+    if (!buffer)
+        return no_memory;
+    uint16_t *memory = buffer.get();
+    return Canvas(memory, std::move(buffer), columns, rows, stride, rotation, Pixel_format::rgb565);
+}
+
+Result<Canvas> Canvas::borrow(uint16_t *memory, int native_width, int native_height,
+                              std::size_t row_bytes, Rotation rotation, Pixel_format format)
+{
+    if (!is_rotation(rotation))
+        return not_a_rotation;
+    if (!memory)
+        return Error{Fault::argument, "no memory to borrow"};
+    if (native_width < 1 || native_height < 1 || native_width > max_side || native_height > max_side)
+        return Error{Fault::argument, "a canvas is 1 to " + std::to_string(max_side) +
+                                          " pixels each way"};
+    if (row_bytes % 2 != 0 || row_bytes < std::size_t(native_width) * 2)
+        return Error{Fault::argument, "rows are an even number of bytes apart, at least the "
+                                      "width x 2"};
+    return Canvas(memory, nullptr, native_width, native_height, row_bytes / 2, rotation, format);
 }
 
 Surface Canvas::surface() const
 {
     Surface s;
-    s.buffer = const_cast<uint16_t *>(buffer_.get());
-    s.stride = native_width;
-    s.native_width = native_width;
-    s.native_height = native_height;
+    s.buffer = memory_;
+    s.stride = uint32_t(stride_);
+    s.native_width = static_cast<uint16_t>(native_width_);
+    s.native_height = static_cast<uint16_t>(native_height_);
     s.width = static_cast<uint16_t>(width_);
     s.height = static_cast<uint16_t>(height_);
     s.rotate = static_cast<uint16_t>(rotation_);
-    s.format = Pixel_format::rgb565_wire;
+    s.format = format_;
     // The library's lines, as the demo prints them (Options::quiet).
     s.lines = Lcd_lines();
     return s;
@@ -130,14 +236,14 @@ Layout Canvas::layout() const
 
 void Canvas::clear(Colour colour)
 {
-    if (!buffer_)
+    if (!memory_)
         return;
     lcd2inch::clear(surface(), colour.rgb565());
 }
 
 void Canvas::set_pixel(int x, int y, Colour colour)
 {
-    if (!buffer_)
+    if (!memory_)
         return;
     if (x >= 0 && y >= 0)
         lcd2inch::set_pixel(surface(), coordinate(x), coordinate(y), colour.rgb565());
@@ -145,21 +251,21 @@ void Canvas::set_pixel(int x, int y, Colour colour)
 
 Colour Canvas::pixel(int x, int y) const
 {
-    if (!buffer_ || x < 0 || y < 0 || x >= width_ || y >= height_)
+    if (!memory_ || x < 0 || y < 0 || x >= width_ || y >= height_)
         return Colour::black;
     return Colour(lcd2inch::pixel(surface(), coordinate(x), coordinate(y)));
 }
 
 void Canvas::point(int x, int y, Colour colour, int size)
 {
-    if (!buffer_)
+    if (!memory_)
         return;
     draw_point(surface(), coordinate(x), coordinate(y), colour.rgb565(), extent(size));
 }
 
 void Canvas::line(int x0, int y0, int x1, int y1, Colour colour, int width, Line style)
 {
-    if (!buffer_)
+    if (!memory_)
         return;
     draw_line(surface(), coordinate(x0), coordinate(y0), coordinate(x1), coordinate(y1), colour.rgb565(),
                   extent(width), style == Line::dotted ? 1 : 0);
@@ -167,7 +273,7 @@ void Canvas::line(int x0, int y0, int x1, int y1, Colour colour, int width, Line
 
 void Canvas::rectangle(int x0, int y0, int x1, int y1, Colour colour, int width, Fill fill)
 {
-    if (!buffer_)
+    if (!memory_)
         return;
     draw_rectangle(surface(), coordinate(x0), coordinate(y0), coordinate(x1), coordinate(y1),
                        colour.rgb565(), extent(width), fill == Fill::solid ? 1 : 0);
@@ -175,7 +281,7 @@ void Canvas::rectangle(int x0, int y0, int x1, int y1, Colour colour, int width,
 
 void Canvas::circle(int x, int y, int radius, Colour colour, int width, Fill fill)
 {
-    if (!buffer_)
+    if (!memory_)
         return;
     draw_circle(surface(), coordinate(x), coordinate(y), extent(radius), colour.rgb565(), extent(width),
                     fill == Fill::solid ? 1 : 0);
@@ -184,7 +290,7 @@ void Canvas::circle(int x, int y, int radius, Colour colour, int width, Fill fil
 void Canvas::text(int x, int y, const std::string &text, Colour foreground, Colour background,
                   Font font)
 {
-    if (!buffer_)
+    if (!memory_)
         return;
     if (font == Font::gb2312_24)
         draw_gb2312(surface(), coordinate(x), coordinate(y), text.c_str(), font_info(font),
@@ -196,7 +302,7 @@ void Canvas::text(int x, int y, const std::string &text, Colour foreground, Colo
 
 Result<void> Canvas::bmp(const std::string &path)
 {
-    if (!buffer_)
+    if (!memory_)
         return Error{Fault::argument, "the canvas was moved away"};
     if (const char *refusal = draw_bmp(surface(), path.c_str()))
         return Error{Fault::file, refusal};
@@ -211,8 +317,9 @@ bool Canvas::has_font_text()
 Result<void> Canvas::font_text(int x, int y, const std::string &utf8, const Font_Text &style)
 {
 #if LCD_FACE_TEXT
-    if (!buffer_)
+    if (!memory_)
         return Error{Fault::argument, "the canvas was moved away"};
+    const std::lock_guard<std::mutex> lock(text_mutex);
     const Result<const lcd_text::Faces *> faces = faces_of(style.font);
     if (!faces)
         return faces.error();
@@ -252,7 +359,7 @@ static_assert(int(Picture::Dither::automatic) == int(images::Dither::automatic) 
 Result<void> Canvas::picture(const std::string &path, const Picture &options)
 {
 #if LCD_FACE_IMAGES
-    if (!buffer_)
+    if (!memory_)
         return Error{Fault::argument, "the canvas was moved away"};
     images::Options shown;
     shown.placement = {static_cast<images::Placement_kind>(options.placement), options.x, options.y};
@@ -273,7 +380,7 @@ Result<void> Canvas::picture(const std::string &path, const Picture &options)
 Result<void> Canvas::rgb(const uint8_t *pixels, int width, int height, int channels,
                          std::size_t row_bytes)
 {
-    if (!buffer_)
+    if (!memory_)
         return Error{Fault::argument, "the canvas was moved away"};
     if (channels != 3 && channels != 4)
         return Error{Fault::argument, "pixels have 3 channels (RGB) or 4 (RGBA)"};
@@ -294,26 +401,62 @@ Result<void> Canvas::rgb(const uint8_t *pixels, int width, int height, int chann
     return {};
 }
 
+struct Panel::State {
+    State(const Wiring_lines &lines, const Model &model, uint32_t clock_hz, int chip_select)
+        : bus(lines), driver(bus, model, clock_hz), chip_select(chip_select)
+    {
+    }
+    ~State() { release_chip_select(chip_select); }
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
+
+    Wiring_bus bus;
+    Panel_driver driver;
+    int chip_select;
+    bool said_misfit = false;
+};
+
 Result<Panel> Panel::open(const Options &options)
 {
-    if (panel_open)
-        return Error{Fault::board, "a panel is open already: one at a time"};
+    Wiring_lines lines;
+    if (!wiring_lines_for(options.chip_select, lines))
+        return Error{Fault::argument, "the chip select is 0 (CE0) or 1 (CE1)"};
+    const Model *model = options.model.empty() ? &default_model() : find_model(options.model);
+    if (!model)
+        return Error{Fault::argument, "no panel model \"" + options.model + "\"; the models: " +
+                                          model_names()};
     if (options.backlight < 0 || options.backlight > 100)
         return Error{Fault::argument, "the backlight is 0 to 100 %"};
     if (options.spi_hz > LCD_SPI_SPEED_MAX)
         return Error{Fault::argument, "the SPI clock is at most 2147483647 Hz"};
+    const uint32_t clock = options.spi_hz != 0 ? options.spi_hz : uint32_t(LCD_SPI_SPEED);
+    if (clock > model->max_clock_hz)
+        fprintf(stderr, "lcd2inch: %u Hz taken, above the %u Hz the %s is rated for\n",
+                unsigned(clock), unsigned(model->max_clock_hz), model->controller);
+    if (!claim_chip_select(options.chip_select))
+        return Error{Fault::board, "chip select " + std::to_string(options.chip_select) +
+                                       " has a panel open already: one panel a chip select"};
     Lcd_Set_Quiet(options.quiet);
-    // Every time: the clock an earlier panel asked for holds until told.
-    Lcd_Set_Speed(options.spi_hz != 0 ? options.spi_hz : uint32_t(LCD_SPI_SPEED));
-    if (Lcd_Init_status() != 0)
+    auto state = std::make_unique<State>(lines, *model, clock, options.chip_select);
+    // The board's lines as the demo's set-up prints them, unless quiet.
+    Lcd_line("Init gpio for wiringpi\r");
+    const bool board = state->bus.start_board();
+    if (!board)
+        Lcd_line("wiringPi lib init failed! \r");
+    if (!state->bus.start_link(clock) || !board)
         return Error{Fault::board, "the board's set-up or its SPI set-up failed"};
-    Lcd_Set_Backlight(static_cast<uint8_t>(options.backlight));
-    panel_open = true;
-    return Panel(options.keep_on_exit);
+    state->driver.set_backlight(options.backlight);
+    state->driver.reset_and_power_up();
+    return Panel(std::move(state), options.keep_on_exit);
+}
+
+Panel::Panel(std::unique_ptr<State> state, bool keep_on_exit)
+    : state_(std::move(state)), keep_on_exit_(keep_on_exit)
+{
 }
 
 Panel::Panel(Panel &&other) noexcept
-    : owns_(std::exchange(other.owns_, false)), keep_on_exit_(other.keep_on_exit_)
+    : state_(std::move(other.state_)), keep_on_exit_(other.keep_on_exit_)
 {
 }
 
@@ -321,7 +464,7 @@ Panel &Panel::operator=(Panel &&other) noexcept
 {
     if (this != &other) {
         close();
-        owns_ = std::exchange(other.owns_, false);
+        state_ = std::move(other.state_);
         keep_on_exit_ = other.keep_on_exit_;
     }
     return *this;
@@ -334,39 +477,67 @@ Panel::~Panel()
 
 void Panel::close()
 {
-    if (!owns_)
+    if (!state_)
         return;
     if (!keep_on_exit_)
-        Lcd_Sleep();
-    owns_ = false;
-    panel_open = false;
+        state_->driver.sleep();
+    state_.reset();
+}
+
+const Model &Panel::model() const
+{
+    return state_ ? state_->driver.model() : default_model();
+}
+
+Result<Canvas> Panel::make_canvas(Rotation rotation) const
+{
+    const Model &shown = model();
+    return turned(rotation) ? Canvas::make(shown.height, shown.width, rotation)
+                            : Canvas::make(shown.width, shown.height, rotation);
+}
+
+bool Panel::fits(const Canvas &canvas) const
+{
+    if (!state_ || !canvas.data())
+        return false;
+    const Model &shown = state_->driver.model();
+    if (canvas.native_width() == shown.width && canvas.native_height() == shown.height)
+        return true;
+    if (!state_->said_misfit)
+        fprintf(stderr, "lcd2inch: a canvas of %d x %d native pixels is not shown on the %d x %d %s\n",
+                canvas.native_width(), canvas.native_height(), shown.width, shown.height, shown.name);
+    state_->said_misfit = true;
+    return false;
 }
 
 void Panel::show(const Canvas &canvas)
 {
-    if (owns_ && canvas.data())
-        Display(canvas.data());
+    if (fits(canvas))
+        (void)state_->driver.show(canvas.surface());
 }
 
 uint32_t Panel::show_changes(const Canvas &canvas)
 {
-    if (!owns_ || !canvas.data())
+    if (!fits(canvas))
         return 0;
-    return Display_changes(canvas.data());
+    return state_->driver.show_changes(canvas.surface());
 }
 
 Result<void> Panel::set_backlight(int percent)
 {
     if (percent < 0 || percent > 100)
         return Error{Fault::argument, "the backlight is 0 to 100 %"};
-    if (owns_)
-        Lcd_Set_Backlight(static_cast<uint8_t>(percent));
+    if (state_)
+        state_->driver.set_backlight(percent);
     return {};
 }
 
 void Panel::wait(uint32_t ms)
 {
-    delay(ms);
+    if (state_)
+        state_->driver.wait(ms);
+    else
+        delay(ms);
 }
 
 }  // namespace lcd2inch

@@ -90,7 +90,8 @@ py::buffer_info canvas_buffer(Canvas &canvas)
         throw py::value_error("the canvas has no buffer");
     const lcd2inch::Layout layout = canvas.layout();
     constexpr py::ssize_t entry = sizeof(uint16_t);
-    return py::buffer_info(canvas.data() + layout.origin, entry, ">H", 2,
+    const char *format = canvas.format() == lcd2inch::Pixel_format::rgb565_wire ? ">H" : "=H";
+    return py::buffer_info(canvas.data() + layout.origin, entry, format, 2,
                            {py::ssize_t(canvas.height()), py::ssize_t(canvas.width())},
                            {layout.y_step * entry, layout.x_step * entry}, false);
 }
@@ -173,7 +174,8 @@ struct Python_Panel {
     }
 };
 
-Python_Panel open_panel(uint32_t spi_hz, int backlight, bool keep_on_exit, bool quiet)
+Python_Panel open_panel(uint32_t spi_hz, int backlight, bool keep_on_exit, bool quiet,
+                        const std::string &model, int chip_select)
 {
     // The real wiringPi ends the process on a failed set-up unless this is
     // set; with it, the failure comes back and is raised.
@@ -183,10 +185,68 @@ Python_Panel open_panel(uint32_t spi_hz, int backlight, bool keep_on_exit, bool 
     options.backlight = backlight;
     options.keep_on_exit = keep_on_exit;
     options.quiet = quiet;
+    options.model = model;
+    options.chip_select = chip_select;
+    if (chip_select != 0 && chip_select != 1)
+        throw py::value_error("the chip select is 0 (CE0) or 1 (CE1)");
     auto opened = Panel::open(options);
     if (!opened)
         raise(opened.error());
     return Python_Panel{std::make_unique<Panel>(std::move(opened).value())};
+}
+
+// The three ways to a canvas: the panel's 1.x frame buffer, a size, or a
+// NumPy array's memory.
+Canvas make_canvas(Rotation rotation, std::optional<Colour> background, std::optional<int> width,
+                   std::optional<int> height, const py::object &pixels)
+{
+    if (!pixels.is_none()) {
+        if (width || height)
+            throw py::value_error("a canvas over pixels takes its size from them");
+        const py::buffer_info info = pixels.cast<py::buffer>().request(true);
+        if (info.ndim != 2 || info.itemsize != 2 ||
+            (info.format != "H" && info.format != "=H" && info.format != "<H" && info.format != "@H"))
+            throw py::value_error("pixels are a 2-D uint16 array");
+        if (info.strides[1] != 2)
+            throw py::value_error("the pixels of a row lie side by side");
+        auto borrowed = Canvas::borrow(static_cast<uint16_t *>(info.ptr), int(info.shape[1]),
+                                       int(info.shape[0]), std::size_t(info.strides[0]), rotation);
+        if (!borrowed)
+            raise(borrowed.error());
+        if (background)
+            borrowed->clear(*background);
+        return std::move(borrowed).value();
+    }
+    if (width || height) {
+        if (!width || !height)
+            throw py::value_error("a canvas of a size takes both width and height");
+        auto made = Canvas::make(*width, *height, rotation);
+        if (!made)
+            raise(made.error());
+        if (background)
+            made->clear(*background);
+        return std::move(made).value();
+    }
+    auto made = Canvas::make(rotation, background.value_or(Colour::white));
+    if (!made)
+        raise(made.error());
+    return std::move(made).value();
+}
+
+py::bytes native_bytes(const Canvas &c)
+{
+    if (!c.data())
+        throw py::value_error("the canvas has no buffer");
+    std::string bytes(std::size_t(c.native_width()) * std::size_t(c.native_height()) * 2, '\0');
+    std::size_t at = 0;
+    for (int y = 0; y < c.native_height(); ++y)
+        for (int x = 0; x < c.native_width(); ++x) {
+            const uint16_t entry = c.data()[std::size_t(y) * c.stride() + std::size_t(x)];
+            const uint16_t colour = lcd2inch::colour_of(c.format(), entry);
+            bytes[at++] = char(colour >> 8);
+            bytes[at++] = char(colour & 0xFF);
+        }
+    return py::bytes(bytes);
 }
 
 void add_colour(py::module_ &m)
@@ -235,13 +295,19 @@ void add_canvas(py::module_ &m)
 
     py::class_<Canvas>(m, "Canvas", py::buffer_protocol(),
                        "The panel's 240 x 320 frame buffer and a rotation (0 to 3).")
-        .def(py::init([](int rotation, Colour background) {
-                 auto made = Canvas::make(rotation_of(rotation), background);
-                 if (!made)
-                     raise(made.error());
-                 return std::move(made).value();
+        .def(py::init([](int rotation, std::optional<Colour> background, std::optional<int> width,
+                         std::optional<int> height, const py::object &pixels) {
+                 return make_canvas(rotation_of(rotation), background, width, height, pixels);
              }),
-             py::kw_only(), "rotation"_a = 0, "background"_a = Colour::white)
+             py::kw_only(), "rotation"_a = 0, "background"_a = py::none(), "width"_a = py::none(),
+             "height"_a = py::none(), "pixels"_a = py::none(), py::keep_alive<1, 6>(),
+             "Canvas(rotation=0): the 240 x 320 panel's frame buffer, high byte first, "
+             "white. Canvas(width=, height=, rotation=0): any size as drawn, the machine's "
+             "RGB565, black. Canvas(pixels=array, rotation=0): over a writable 2-D uint16 "
+             "NumPy array in the panel's native layout, which the canvas keeps alive.")
+        .def_property_readonly("format", [](const Canvas &c) {
+            return c.format() == lcd2inch::Pixel_format::rgb565_wire ? "rgb565_wire" : "rgb565";
+        })
         .def_buffer(&canvas_buffer)
         .def_property_readonly("width", &Canvas::width)
         .def_property_readonly("height", &Canvas::height)
@@ -251,14 +317,12 @@ void add_canvas(py::module_ &m)
             [](py::object self) {
                 return needed("numpy", "canvas.pixels", "python3-numpy").attr("asarray")(self);
             },
-            "The buffer as a writable NumPy array without a copy, dtype >u2, pixels[y, x] "
+            "The buffer as a writable NumPy array without a copy, dtype >u2 (the panel's "
+            "canvas) or uint16 (a canvas of a size), pixels[y, x] "
             "being point (x, y); it keeps the canvas alive.")
-        .def("native_bytes",
-             [](const Canvas &c) {
-                 return py::bytes(reinterpret_cast<const char *>(c.data()),
-                                  sizeof(uint16_t) * lcd2inch::frame_entries);
-             },
-             "The panel's 240 x 320 entries as the panel takes them, high byte first.")
+        .def("native_bytes", &native_bytes,
+             "The native layout's entries as the panel takes them, high byte first, row "
+             "after row.")
         .def("clear", &Canvas::clear, "colour"_a)
         .def("set_pixel", &Canvas::set_pixel, "x"_a, "y"_a, "colour"_a)
         .def("pixel", &Canvas::pixel, "x"_a, "y"_a)
@@ -330,11 +394,22 @@ void add_canvas(py::module_ &m)
 
 void add_panel(py::module_ &m)
 {
-    py::class_<Python_Panel>(m, "Panel", "The panel, powered up; one at a time.")
+    py::class_<Python_Panel>(m, "Panel", "A panel, powered up; one a chip select.")
         .def_static("open", &open_panel, py::kw_only(), "spi_hz"_a = 0, "backlight"_a = 80,
-                    "keep_on_exit"_a = false, "quiet"_a = false,
-                    "Sets the board up and powers the panel up; ValueError for an option out of "
-                    "range, OSError when a panel is open already or the board failed.")
+                    "keep_on_exit"_a = false, "quiet"_a = false, "model"_a = "",
+                    "chip_select"_a = 0,
+                    "Sets the board up and powers the panel up on chip select 0 or 1; "
+                    "ValueError for an option out of range or an unknown model, OSError when "
+                    "the chip select has a panel open already or the board failed.")
+        .def(
+            "canvas",
+            [](Python_Panel &p, int rotation) {
+                auto made = p.open_panel().make_canvas(rotation_of(rotation));
+                if (!made)
+                    raise(made.error());
+                return std::move(made).value();
+            },
+            py::kw_only(), "rotation"_a = 0, "A canvas of the panel's size, turned as asked.")
         .def("show", [](Python_Panel &p, const Canvas &c) { p.open_panel().show(c); }, "canvas"_a)
         .def("show_changes",
              [](Python_Panel &p, const Canvas &c) { return p.open_panel().show_changes(c); },
@@ -357,7 +432,7 @@ void add_panel(py::module_ &m)
 
 PYBIND11_MODULE(lcd2inch, m)
 {
-    m.doc() = "The 240 x 320 ST7789 panel and its canvas (the lcd2inch C++ face).";
+    m.doc() = "Panels and canvases of any size (the lcd2inch C++ face).";
     add_colour(m);
     add_canvas(m);
     add_panel(m);

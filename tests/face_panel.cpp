@@ -48,7 +48,7 @@ void expect_panel_holds(const Canvas &canvas)
     EXPECT_EQ(differing, 0);
 }
 
-TEST_F(FacePanel, OneAtATime)
+TEST_F(FacePanel, OnePanelAChipSelect)
 {
     {
         auto first = Panel::open(quiet());
@@ -56,10 +56,19 @@ TEST_F(FacePanel, OneAtATime)
         auto second = Panel::open(quiet());
         ASSERT_FALSE(second.ok());
         EXPECT_EQ(second.error().fault, Fault::board);
-        EXPECT_EQ(second.error().reason, "a panel is open already: one at a time");
+        EXPECT_EQ(second.error().reason, "chip select 0 has a panel open already: one panel a chip select");
         // Moving the panel keeps it the one open.
         Panel moved = std::move(first).value();
         EXPECT_FALSE(Panel::open(quiet()).ok());
+        // The other chip select has a module of its own.
+        Options ce1 = quiet();
+        ce1.chip_select = 1;
+        auto other = Panel::open(ce1);
+        EXPECT_TRUE(other.ok()) << other.error().reason;
+        ce1.chip_select = 2;
+        auto none = Panel::open(ce1);
+        ASSERT_FALSE(none.ok());
+        EXPECT_EQ(none.error().reason, "the chip select is 0 (CE0) or 1 (CE1)");
     }
     auto again = Panel::open(quiet());
     EXPECT_TRUE(again.ok());
@@ -71,9 +80,11 @@ TEST_F(FacePanel, RefusesOptionsOutOfRangeBeforeTheBoard)
         Options options;
         const char *reason;
     } refusals[] = {
-        {{0, 101, false, true}, "the backlight is 0 to 100 %"},
-        {{0, -1, false, true}, "the backlight is 0 to 100 %"},
-        {{0x80000000u, 80, false, true}, "the SPI clock is at most 2147483647 Hz"},
+        {{0, 101, false, true, 0, ""}, "the backlight is 0 to 100 %"},
+        {{0, -1, false, true, 0, ""}, "the backlight is 0 to 100 %"},
+        {{0x80000000u, 80, false, true, 0, ""}, "the SPI clock is at most 2147483647 Hz"},
+        {{0, 80, false, true, 0, "st7789-999x999"},
+         "no panel model \"st7789-999x999\"; the models: st7789-240x320"},
     };
     for (const auto &r : refusals) {
         auto panel = Panel::open(r.options);

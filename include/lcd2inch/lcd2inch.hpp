@@ -1,5 +1,6 @@
-// lcd2inch.hpp: the 240 x 320 ST7789 panel and its canvas for programs of
-// their own, in C++ with no global name.
+// lcd2inch.hpp: panels and canvases for programs of their own, in C++
+// with no global name: any number of canvases of any size, and a panel on
+// each chip select.
 //
 //   #include <lcd2inch/lcd2inch.hpp>
 //
@@ -11,9 +12,9 @@
 //   panel->show(*canvas);
 //
 // Everything is in namespace lcd2inch; the header defines no macro and
-// includes none of the library's own headers, so that it sits beside any
-// other (X11's <X11/Xlib.h> has its own Display). The graphics library and
-// the driver underneath keep their global names in their own headers.
+// includes only the objects' headers beside it (<lcd2inch/...>), so that
+// it sits beside any other (X11's <X11/Xlib.h> has its own Display). The
+// demo's global calls keep their names in their own headers.
 //
 // Errors are values: whatever can be refused returns a Result<T> holding
 // either the value or an Error with the library's reason, and nothing is
@@ -23,9 +24,13 @@
 // refused by the library as the demo's calls are, with its line on
 // standard output (Options::quiet turns those lines off).
 //
-// Not thread-safe: the library keeps one canvas record and the panel's
-// lines, so a program draws and pushes from one thread at a time (any one
-// thread, but never two at once).
+// Threads: canvases and panels share no state. Two threads, each drawing
+// its own canvas and pushing it to its own panel, need no lock; one canvas
+// or one panel is used by one thread at a time. What the objects share is
+// guarded inside: the fonts of font_text (one thread draws text at a
+// time, the others wait), the clock and data lines of the SPI bus (held
+// by one panel from the fall of its chip select to the rise), and the
+// register of chip selects in use.
 #pragma once
 
 #include <cstddef>
@@ -118,7 +123,7 @@ struct Picture {
     Dither dither = Dither::automatic;
 };
 
-// The panel's native size and its frame of entries.
+// The demo's panel's native size and its frame of entries.
 inline constexpr int native_width = 240;
 inline constexpr int native_height = 320;
 inline constexpr int frame_entries = native_width * native_height;
@@ -131,31 +136,54 @@ struct Layout {
     int32_t y_step;
 };
 
-// A frame buffer of the panel's 240 x 320 entries, each a colour high byte
-// first in memory (the panel's wire order), and a rotation; drawing calls
-// in canvas coordinates, x to the right and y down from (0, 0) at the top
-// left, with the library's rules for each call. Move-only: a moved-from
-// canvas has no buffer, draws nothing and may only be assigned or
-// destroyed.
+// A canvas: memory in a panel's native layout, a rotation and a pixel
+// format (lcd2inch/surface.hpp); drawing calls in canvas coordinates, x to
+// the right and y down from (0, 0) at the top left, with the library's
+// rules for each call. Its size is the size as drawn, after the rotation:
+// a 320 x 240 canvas turned a quarter lies in a native layout of 240
+// columns by 320 rows (Image_Init, by contrast, takes the native size).
+// Move-only: a moved-from canvas has no memory, draws nothing and may only
+// be assigned or destroyed.
 class Canvas {
 public:
-    // A canvas cleared to `background`; refused only when there is no
-    // memory for its buffer.
+    // The largest canvas side.
+    static constexpr int max_side = 4096;
+
+    // A canvas of the demo's panel (240 x 320 native) whose entries are
+    // high byte first (Pixel_format::rgb565_wire), cleared to
+    // `background`; refused only when there is no memory for it.
     static Result<Canvas> make(Rotation rotation = Rotation::none,
                                Colour background = Colour::white);
+    // A canvas `width` x `height` as drawn, turned as asked, in the
+    // machine's own RGB565 (Pixel_format::rgb565, NumPy's uint16), rows
+    // an even number of entries apart (Cairo's RGB16_565 wants rows a
+    // multiple of 4 bytes), cleared to black; refused for a side of 0 or
+    // above max_side, or when there is no memory.
+    static Result<Canvas> make(int width, int height, Rotation rotation = Rotation::none);
+    // A canvas over memory of the caller's, which must outlive it: the
+    // native layout `native_width` x `native_height` (the size before the
+    // rotation), rows `row_bytes` apart (even, at least native_width x 2).
+    static Result<Canvas> borrow(uint16_t *memory, int native_width, int native_height,
+                                 std::size_t row_bytes, Rotation rotation,
+                                 Pixel_format format = Pixel_format::rgb565);
 
-    Canvas(Canvas &&) noexcept = default;
-    Canvas &operator=(Canvas &&) noexcept = default;
+    Canvas(Canvas &&other) noexcept;
+    Canvas &operator=(Canvas &&other) noexcept;
     ~Canvas();
 
     int width() const { return width_; }
     int height() const { return height_; }
     Rotation rotation() const { return rotation_; }
+    Pixel_format format() const { return format_; }
+    int native_width() const { return native_width_; }
+    int native_height() const { return native_height_; }
+    // Entries from one native row to the next.
+    std::size_t stride() const { return stride_; }
     Layout layout() const;
 
-    // The panel's native 240 x 320 entries, row-major.
-    uint16_t *data() { return buffer_.get(); }
-    const uint16_t *data() const { return buffer_.get(); }
+    // The native layout's entries, row-major, stride() apart.
+    uint16_t *data() { return memory_; }
+    const uint16_t *data() const { return memory_; }
 
     void clear(Colour colour);
     void set_pixel(int x, int y, Colour colour);  // off the canvas: nothing
@@ -205,16 +233,23 @@ public:
     Surface surface() const;
 
 private:
-    Canvas(std::unique_ptr<uint16_t[]> buffer, Rotation rotation);
+    Canvas(uint16_t *memory, std::unique_ptr<uint16_t[]> owned, int native_width,
+           int native_height, std::size_t stride, Rotation rotation, Pixel_format format);
 
-    std::unique_ptr<uint16_t[]> buffer_;
+    std::unique_ptr<uint16_t[]> owned_;
+    uint16_t *memory_ = nullptr;
     Rotation rotation_ = Rotation::none;
+    Pixel_format format_ = Pixel_format::rgb565_wire;
+    int native_width_ = 0;
+    int native_height_ = 0;
+    std::size_t stride_ = 0;
     int width_ = 0;
     int height_ = 0;
 };
 
 // How Panel::open sets the panel up.
 struct Options {
+
     // The SPI clock in Hz, at most 2,147,483,647; 0 is the build's
     // (LCD_SPI_SPEED, 4 MHz). Above the controller's 62.5 MHz the library
     // takes it and says so on standard error.
@@ -226,15 +261,23 @@ struct Options {
     bool keep_on_exit = false;
     // Turn the library's diagnostic lines on standard output off.
     bool quiet = false;
+    // The module's chip select: 0 (CE0, /dev/spidev0.0) or 1 (CE1,
+    // /dev/spidev0.1), each with its own data/command, reset and backlight
+    // lines (the README's wiring table).
+    int chip_select = 0;
+    // The module's model by name ("st7789-240x320", the default when
+    // empty).
+    std::string model;
 };
 
-// The panel, powered up; one at a time. Move-only; a moved-from panel
+// A panel, powered up, one a chip select. Move-only; a moved-from panel
 // shows nothing and powers nothing down.
 class Panel {
 public:
     // Sets the board up and powers the panel up; refused with the reason
-    // when a panel is open already, when an option is out of its range or
-    // when the board or its SPI set-up failed.
+    // when its chip select has a panel open already, when an option is out
+    // of its range or names no model, or when the board or its SPI set-up
+    // failed.
     static Result<Panel> open(const Options &options = Options{});
 
     Panel(Panel &&other) noexcept;
@@ -243,7 +286,13 @@ public:
     Panel &operator=(const Panel &) = delete;
     ~Panel();
 
-    // Pushes the whole canvas.
+    // The model's native size, and a canvas of that size turned as asked
+    // (in the machine's own RGB565, cleared to black).
+    const Model &model() const;
+    Result<Canvas> make_canvas(Rotation rotation = Rotation::none) const;
+
+    // Pushes the whole canvas. A canvas of another native size than the
+    // model's is not shown (one line on standard error).
     void show(const Canvas &canvas);
     // Pushes only the windows that differ from what the panel holds (the
     // whole canvas the first time); returns the bytes that went on the
@@ -259,11 +308,15 @@ public:
     bool keep_on_exit() const { return keep_on_exit_; }
     void set_keep_on_exit(bool keep) { keep_on_exit_ = keep; }
 
-private:
-    explicit Panel(bool keep_on_exit) : owns_(true), keep_on_exit_(keep_on_exit) {}
-    void close();
+    // The panel's state: its bus, its driver, its chip select.
+    struct State;
 
-    bool owns_ = false;
+private:
+    Panel(std::unique_ptr<State> state, bool keep_on_exit);
+    void close();
+    bool fits(const Canvas &canvas) const;
+
+    std::unique_ptr<State> state_;
     bool keep_on_exit_ = false;
 };
 

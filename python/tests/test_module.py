@@ -109,7 +109,7 @@ def panel_run(folder, body, env=None):
     return run_python(folder, code, env=env)
 
 
-def test_one_panel_at_a_time(tmp_path):
+def test_one_panel_a_chip_select(tmp_path):
     run = panel_run(tmp_path, """
         first = Panel.open(quiet=True)
         try:
@@ -126,7 +126,8 @@ def test_one_panel_at_a_time(tmp_path):
             print(error)
         """)
     assert run.returncode == 0, run.stderr
-    assert run.stdout.splitlines() == ["a panel is open already: one at a time", "open again",
+    assert run.stdout.splitlines() == ["chip select 0 has a panel open already: one panel a chip select",
+                                       "open again",
                                        "the panel is closed"]
 
 
