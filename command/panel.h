@@ -1,30 +1,40 @@
-// The panel as the verbs use it: powered up with a canvas of the given
-// rotation over a frame buffer of the command's own, then pushed once and
-// left showing.
+// The panel as the verbs use it: a canvas of the given rotation, then the
+// panel powered up, pushed once and left showing.
 #ifndef LCD2INCH_PANEL_H
 #define LCD2INCH_PANEL_H
 
 #include <cstdint>
-#include <vector>
 
 #include "command/command.h"
+#include "lcd2inch/lcd2inch.hpp"
 
 namespace lcd2inch::command {
 
 class Panel {
 public:
-    // Registers the canvas (rotation 0 to 3) and cleared to `colour`; the
-    // board is not touched yet, so that a picture can be refused first.
+    // The canvas (rotation 0 to 3), cleared to `colour`; the board is not
+    // touched yet, so that a picture can be refused first.
     Panel(uint16_t rotation, uint16_t colour);
 
-    // Sets up the board and powers the panel up, pushes the frame buffer,
-    // and leaves the backlight steadily on; then pauses once, so that the
+    // What the verbs draw on; the library's lines stay unsaid, standard
+    // output being the command's own.
+    Surface surface() const
+    {
+        Surface s = canvas_.surface();
+        s.lines = Lines{};
+        return s;
+    }
+    int width() const { return canvas_.width(); }
+    int height() const { return canvas_.height(); }
+
+    // Sets up the board and powers the panel up, pushes the canvas, and
+    // leaves the backlight steadily on; then pauses once, so that the
     // stand-in makes its frame. BOARD_FAILED when the board's or the SPI
     // set-up failed, with its line; else SHOWN.
     Status show();
 
 private:
-    std::vector<uint16_t> frame_;
+    lcd2inch::Canvas canvas_;
 };
 
 }  // namespace lcd2inch::command

@@ -9,8 +9,8 @@
 #include "command/options.h"
 #include "command/panel.h"
 #include "command/verbs.h"
+#include "lcd2inch/drawing.hpp"
 #include "lcd_gui.h"
-#include "lcd_lines.h"
 
 #ifdef LCD2INCH_IMAGES
 #include "images/images.h"
@@ -77,41 +77,6 @@ std::vector<Option> show_options(Show_request &request)
     };
 }
 
-// A line without its carriage return and line feed.
-std::string trimmed(std::string line)
-{
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    return line;
-}
-
-// Gui_show_bmp with its lines caught rather than printed; on refusal
-// `reason` is its last line.
-int show_bmp(const char *path, std::string &reason)
-{
-    char *text = nullptr;
-    size_t length = 0;
-    FILE *lines = open_memstream(&text, &length);
-    if (lines == nullptr) {
-        reason = "no memory";
-        return -1;
-    }
-    fflush(stdout);
-    FILE *const program_output = stdout;
-    stdout = lines;
-    Lcd_Set_Quiet(false);
-    const int status = Gui_show_bmp(path);
-    Lcd_Set_Quiet(true);
-    stdout = program_output;
-    fclose(lines);
-    const std::string all(text, length);
-    free(text);
-    const size_t end = all.find_last_not_of("\r\n");
-    const size_t start = end == std::string::npos ? 0 : all.rfind('\n', end);
-    reason = trimmed(all.substr(start == std::string::npos ? 0 : start + 1));
-    return status;
-}
-
 #ifndef LCD2INCH_IMAGES
 // Whether the file's first bytes are a BMP's "BM"; true when it cannot be
 // read, for the loader to say why. A FIFO is not waited on.
@@ -169,7 +134,8 @@ Status verb_show(const Arguments &arguments)
         return refuse(path, reason);
     is_bmp = format == images::Format::bmp;
     if (!is_bmp) {
-        const images::Result result = images::show_file(Image_surface(), path.c_str(), images_options(request));
+        const images::Result result =
+            images::show_file(panel.surface(), path.c_str(), images_options(request));
         if (!result)
             return refuse(path, result.reason);
     }
@@ -180,9 +146,8 @@ Status verb_show(const Arguments &arguments)
     is_bmp = true;
 #endif
     if (is_bmp) {
-        std::string bmp_reason;
-        if (show_bmp(path.c_str(), bmp_reason) != 0)
-            return refuse(path, bmp_reason);
+        if (const char *refusal = draw_bmp(panel.surface(), path.c_str()))
+            return refuse(path, refusal);
     }
     return panel.show();
 }

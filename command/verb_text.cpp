@@ -142,10 +142,12 @@ Status verb_text(const Arguments &arguments)
     if (request.centre) {
         request.style.align = lcd_text::Align::centre;
         const lcd_text::Metrics box = lcd_text::measure(faces, text, request.style);
-        request.x = (Image.width - box.width) / 2;
-        request.y = (Image.height - box.height) / 2;
+        request.x = (panel.width() - box.width) / 2;
+        request.y = (panel.height() - box.height) / 2;
     }
-    if (const lcd_text::Result drawn = lcd_text::draw(Image_surface(), faces, text, request.x, request.y, request.style); !drawn) {
+    if (const lcd_text::Result drawn = lcd_text::draw(panel.surface(), faces, text, request.x, request.y,
+                                                      request.style);
+        !drawn) {
         say(drawn.reason);
         return REFUSED;
     }
