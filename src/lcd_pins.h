@@ -11,7 +11,9 @@ constexpr int LCD_BL = 5;    // backlight, software PWM
 // A second module on the same clock and data lines, selected by CE1. Its
 // data/command, reset and backlight lines are its own, on header pins that
 // nothing of the first module or of SPI0 uses: BCM 27 (header pin 13),
-// BCM 17 (pin 11) and BCM 23 (pin 16).
+// BCM 17 (pin 11) and BCM 23 (pin 16). The numbering is wiringPi's own
+// table (its author's "Pins" page: wiringPi 0, 2, 4 and 11 are BCM 17, 27
+// on a revision 2 board or later, 23 and 7, header pins 11, 13, 16, 26).
 constexpr int LCD_CE1_CS = 11;   // BCM 7, CE1, header pin 26
 constexpr int LCD_CE1_RST = 0;   // BCM 17
 constexpr int LCD_CE1_DC = 2;    // BCM 27
