@@ -14,6 +14,10 @@ namespace standin {
 // Prints "lcdsim: <message>\n" unless `topic` has already had its share.
 void report(const char *topic, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+// The same, but only the first report of `topic` is shown: a misuse a
+// program makes on every transfer is said once, and the rest counted.
+void report_first(const char *topic, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 // Prints unconditionally (notices that come once by design).
 void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
