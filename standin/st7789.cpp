@@ -240,7 +240,7 @@ void St7789::misuse(Misuse kind, const char *format, ...)
     va_start(args, format);
     std::vsnprintf(detail, sizeof detail, format, args);
     va_end(args);
-    report(misuse_name(kind), "panel: %s: %s", misuse_name(kind), detail);
+    report(misuse_name(kind), "%s: %s: %s", label_, misuse_name(kind), detail);
 }
 
 // A data byte that goes nowhere: the first of the command counts as a

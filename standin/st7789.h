@@ -76,6 +76,10 @@ public:
     // The backlight's brightness, 0 (off) to 1.
     void set_backlight(double level);
 
+    // How its misuse reports name it: "panel", or for the second module
+    // on a board "panel on CE1". Not copied: a string that lives on.
+    void set_label(const char *label) { label_ = label; }
+
     // The stored colour (RGB565) at memory column `col`, row `row`; 0 outside.
     uint16_t memory_pixel(int col, int row) const;
     // The colour a person sees there: black when the backlight is off, the
@@ -166,6 +170,7 @@ private:
     uint64_t received_ = 0, not_received_ = 0, refused_ = 0, pixels_stored_ = 0;
     uint64_t generation_ = 0;
     int look_ = 0;
+    const char *label_ = "panel";
 };
 
 }  // namespace standin
