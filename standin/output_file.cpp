@@ -41,7 +41,7 @@ std::string file_identity(const std::string &path)
     return "path " + (error ? fs::absolute(path).lexically_normal().string() : whole.string());
 }
 
-FILE *open_stream(const std::string &path, std::string &error)
+FILE *open_stream(const std::string &path, std::string &error, bool readable)
 {
     std::string kind = other_kind_of_file(path);
     if (!kind.empty()) {
@@ -51,7 +51,7 @@ FILE *open_stream(const std::string &path, std::string &error)
     // Not truncated before it is known to be a regular file and this run's
     // alone; non-blocking, so that a FIFO put there meanwhile cannot hold
     // the program.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = reason(path);
         return nullptr;

@@ -29,8 +29,10 @@ void open_standard_descriptors();
 // A file written as a stream from its start (the record, the capture), as a
 // shell's ">" would, but only a regular file or a new one, and only when no
 // other run writes it: it is locked (flock) before it is truncated, for as
-// long as it is open. Returns null with the reason in `error`.
-FILE *open_stream(const std::string &path, std::string &error);
+// long as it is open. Returns null with the reason in `error`. `readable`
+// opens it for reading too, for a writer that goes back over what it wrote
+// (the capture, when a second module widens its header).
+FILE *open_stream(const std::string &path, std::string &error, bool readable = false);
 
 // Closes a stream, reporting what the last writes or the close met.
 bool close_stream(FILE *file, std::string &error);
