@@ -276,6 +276,60 @@ std::vector<std::string> refuse_unsafe_outputs(Settings &s)
     return refused;
 }
 
+std::string second_module_path(const std::string &path, bool folder)
+{
+    if (path.empty())
+        return path;
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    const std::size_t name = p.find_last_of('/') == std::string::npos ? 0 : p.find_last_of('/') + 1;
+    const std::size_t dot = p.find_last_of('.');
+    // A leading dot names a hidden file, not an extension.
+    if (folder || dot == std::string::npos || dot <= name)
+        return p + "-ce1";
+    return p.insert(dot, "-ce1");
+}
+
+SecondModuleOutputs second_module_outputs(const Settings &s)
+{
+    SecondModuleOutputs out;
+    out.png = second_module_path(s.png, false);
+    out.frames = second_module_path(s.frames, true);
+    // The second module's own outputs, as the checks see them: its
+    // picture must be no frame of either folder.
+    Settings beside = s;
+    beside.png = out.png;
+    beside.frames = out.frames;
+    std::map<std::string, const char *> taken;
+    for (const OutputSetting &o : output_settings())
+        if (!(s.*o.path).empty())
+            taken[file_identity(s.*o.path)] = o.name;
+    for (const OutputSetting &o : output_settings()) {
+        std::string &path = beside.*o.path;
+        if (o.path != &Settings::png && o.path != &Settings::frames)
+            continue;
+        if (path.empty())
+            continue;
+        std::string why = unusable(o, path, beside);
+        if (why.empty() && !o.folder && among_frames(path, s.frames))
+            why = " is a frame LCDSIM_FRAMES writes";
+        const std::string identity = file_identity(path);
+        if (why.empty() && taken.count(identity))
+            why = std::string(" is the file ") + taken[identity] + " writes";
+        if (why.empty()) {
+            taken[identity] = o.name;
+            continue;
+        }
+        say("%s=%s: CE1's %s%s: %s for CE1", o.name, (s.*o.path).c_str(), path.c_str(), why.c_str(), o.what);
+        out.refused.push_back(o.name);
+        path.clear();
+    }
+    out.png = beside.png;
+    out.frames = beside.frames;
+    return out;
+}
+
 Settings settings_from_environment()
 {
     std::vector<std::string> environment;

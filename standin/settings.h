@@ -46,9 +46,9 @@ struct Settings {
     // the SPI device: a line of its own, then exit status 1.
     bool fail_setup_exit = false;
     bool fail_spi_open = false;
-    // Chip select as the kernel's SPI controller drives it: low for each
-    // transfer's bytes on channel 0, high between; the program's writes to
-    // the pin are ignored.
+    // Chip select as the kernel's SPI controller drives it: CE0 low for
+    // each transfer's bytes on channel 0, CE1 for channel 1's, high
+    // between; the program's writes to the two pins are ignored.
     bool cs_follows_transfer = false;
     WindowMode window = WindowMode::Off;
     int scale = 2;                  // window pixels per glass pixel, each way
@@ -85,6 +85,22 @@ std::string frame_path(const std::string &folder, uint64_t number);
 // frames a file that is not a folder), a numbered frame of the frames
 // folder, or a file another output already writes. Says one line for each and returns the names of those refused.
 std::vector<std::string> refuse_unsafe_outputs(Settings &settings);
+
+// Where the second module (CE1's) writes beside the first's outputs:
+// "glass.png" gives "glass-ce1.png", a name without an extension gets
+// "-ce1" at its end, and the frames folder F gets F-ce1 beside it.
+std::string second_module_path(const std::string &path, bool folder);
+
+// The second module's picture and frames folder for `settings`, checked
+// as refuse_unsafe_outputs checks the others (a file of another kind, a
+// numbered frame, a file another output writes): each refused one is said
+// in a line and left empty. Returns the settings' names of those refused.
+struct SecondModuleOutputs {
+    std::string png;
+    std::string frames;
+    std::vector<std::string> refused;
+};
+SecondModuleOutputs second_module_outputs(const Settings &settings);
 
 // Parses "NAME=VALUE" entries as the environment holds them; entries
 // without the prefix are not looked at.
