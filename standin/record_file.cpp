@@ -18,7 +18,12 @@ struct Field {
     const char *name;
     int Event::*number = nullptr;
     bool Event::*flag = nullptr;  // neither: the bytes
+    // The chip selects (Event::ce), there only once a second module is
+    // attached, so that a record of one module reads as it always did.
+    bool chip_selects = false;
 };
+
+const Field CHIP_SELECTS_FIELD = {"ce", nullptr, nullptr, true};
 
 struct Layout {
     Call call;
@@ -36,6 +41,7 @@ const std::vector<Layout> &layouts()
          {{"channel", &Event::channel}, {"speed", &Event::value}, {"result", &Event::result}}},
         {Call::Transfer, "transfer",
          {{"channel", &Event::channel},
+          CHIP_SELECTS_FIELD,
           {"cs", nullptr, &Event::cs},
           {"dc", nullptr, &Event::dc},
           {"rst", nullptr, &Event::rst},
@@ -44,7 +50,7 @@ const std::vector<Layout> &layouts()
         {Call::PwmCreate, "pwmcreate",
          {{"pin", &Event::pin}, {"value", &Event::value}, {"range", &Event::range}, {"result", &Event::result}}},
         {Call::PwmWrite, "pwmwrite", {{"pin", &Event::pin}, {"value", &Event::value}}},
-        {Call::Delay, "delay", {{"ms", &Event::value}}},
+        {Call::Delay, "delay", {{"ms", &Event::value}, CHIP_SELECTS_FIELD}},
     };
     return table;
 }
@@ -94,6 +100,24 @@ int parse_int(const std::string &text)
     return n;
 }
 
+// "0", "1", "0,1", or "none" for a transfer with neither selected.
+std::string chip_selects_text(int bits)
+{
+    std::string text;
+    for (int cs = 0; cs < CHIP_SELECTS; ++cs)
+        if (bits & ce_bit(cs))
+            text += (text.empty() ? "" : ",") + std::to_string(cs);
+    return text.empty() ? "none" : text;
+}
+
+int parse_chip_selects(const std::string &text)
+{
+    for (int bits = 0; bits < ce_bit(CHIP_SELECTS); ++bits)
+        if (text == chip_selects_text(bits))
+            return bits;
+    throw std::runtime_error("ce is not 0, 1, 0,1 or none: \"" + text + "\"");
+}
+
 }  // namespace
 
 std::string format_event(const Event &e)
@@ -102,10 +126,14 @@ std::string format_event(const Event &e)
     const Layout &layout = layout_of(e.call);
     std::string line = layout.keyword;
     for (const Field &f : layout.fields) {
+        if (f.chip_selects && e.ce < 0)
+            continue;
         line += ' ';
         line += f.name;
         line += '=';
-        if (f.number) {
+        if (f.chip_selects) {
+            line += chip_selects_text(e.ce);
+        } else if (f.number) {
             line += std::to_string(e.*f.number);
         } else if (f.flag) {
             line += e.*f.flag ? '1' : '0';
@@ -131,14 +159,21 @@ Event parse_event(const std::string &line)
             layout = &l;
     if (!layout)
         throw std::runtime_error("unknown call \"" + keyword + "\"");
-    Event e{layout->call, -1, 0, 0, -1, 0, false, false, false, {}};
+    Event e{layout->call, -1, 0, 0, -1, 0, false, false, false, {}, -1};
+    std::string word;
+    bool have_word = static_cast<bool>(words >> word);
     for (const Field &f : layout->fields) {
-        std::string word;
         const std::string start = std::string(f.name) + "=";
-        if (!(words >> word) || word.compare(0, start.size(), start) != 0)
+        const bool named = have_word && word.compare(0, start.size(), start) == 0;
+        if (f.chip_selects && !named)
+            continue;
+        if (!named)
             throw std::runtime_error(std::string("expected ") + f.name + "= in " + keyword);
         const std::string value = word.substr(start.size());
-        if (f.number) {
+        have_word = static_cast<bool>(words >> word);
+        if (f.chip_selects) {
+            e.ce = parse_chip_selects(value);
+        } else if (f.number) {
             e.*f.number = parse_int(value);
         } else if (f.flag) {
             if (value != "0" && value != "1")
@@ -148,9 +183,8 @@ Event parse_event(const std::string &line)
             e.bytes = parse_hex(value);
         }
     }
-    std::string rest;
-    if (words >> rest)
-        throw std::runtime_error("more than the fields of " + keyword + ": \"" + rest + "\"");
+    if (have_word)
+        throw std::runtime_error("more than the fields of " + keyword + ": \"" + word + "\"");
     return e;
 }
 

@@ -12,6 +12,13 @@
 //   delay ms=100
 //   end kept=9 dropped=0
 //
+// Once a second module is attached (its pins or SPI channel 1 touched),
+// transfers and delays name their chip selects too, "ce=0", "ce=1",
+// "ce=0,1" or "ce=none" (Event::ce):
+//
+//   transfer channel=1 ce=1 cs=1 dc=0 rst=0 result=2 bytes=F800
+//   delay ms=100 ce=1
+//
 // Fields come in this order, numbers in decimal, bytes in upper-case hex.
 // The end line comes when the process exits normally; past the limit,
 // calls are counted in it, not written.

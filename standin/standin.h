@@ -24,10 +24,19 @@ struct Event {
     int channel = -1;    // SpiSetup, Transfer
     int result = 0;      // what the call returned (Setup, SpiSetup, Transfer, PwmCreate)
     bool cs = false;     // Transfer: chip select, data/command and reset
-    bool dc = false;     //   during the transfer
+    bool dc = false;     //   during the transfer (CE0's module's lines)
     bool rst = false;
     std::vector<uint8_t> bytes;  // Transfer: the bytes sent
+    // Once the second module is attached: for a transfer, the chip selects
+    // low during it, for a delay, the modules whose frames it cuts; as
+    // bits, ce_bit(0) | ce_bit(1). -1 while CE0's module is the only one.
+    int ce = -1;
 };
+
+// The board's two chip selects, CE0 and CE1, each with a module (a panel
+// of its own) behind it.
+constexpr int CHIP_SELECTS = 2;
+constexpr int ce_bit(int chip_select) { return 1 << chip_select; }
 
 // Back to power-on, as for a test of its own: every pin an input and low,
 // no SPI channel, PWM off, a fresh panel, the record empty and off, faults
