@@ -1,7 +1,14 @@
-// wiringPi's calls on the host: pins, the SPI link to the panel model, the
-// backlight's soft PWM and the clock, with a record of every call.
+// wiringPi's calls on the host: pins, the SPI link to the panel models (one
+// module behind each chip select), the backlights' soft PWM and the clock,
+// with a record of every call.
+//
+// A program may drive each panel from a thread of its own, as it may with
+// the real wiringPi: every call takes the board's lock, and a delay pauses
+// only the modules its own thread talks to, so that each panel's frames are
+// cut where its own program waits, whatever the other thread does.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -10,7 +17,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "board_io.h"
@@ -39,14 +48,124 @@ struct Pwm {
     int value = 0;
 };
 
+// The board's lock. Every call takes it; the same thread takes it again
+// when an observer calls back into the board, and lets go of it whole while
+// it sleeps, so that the other thread's calls go on meanwhile.
+class BoardLock {
+public:
+    void lock()
+    {
+        const std::thread::id me = std::this_thread::get_id();
+        if (owner_.load() == me) {
+            ++depth_;
+            return;
+        }
+        mutex_.lock();
+        owner_.store(me);
+        depth_ = 1;
+    }
+    void unlock()
+    {
+        if (--depth_ == 0) {
+            owner_.store(std::thread::id());
+            mutex_.unlock();
+        }
+    }
+    // Lets go for a sleep; returns how deep to take it again (0: this
+    // thread did not hold it).
+    unsigned release()
+    {
+        if (owner_.load() != std::this_thread::get_id())
+            return 0;
+        const unsigned depth = depth_;
+        depth_ = 0;
+        owner_.store(std::thread::id());
+        mutex_.unlock();
+        return depth;
+    }
+    void retake(unsigned depth)
+    {
+        if (!depth)
+            return;
+        mutex_.lock();
+        owner_.store(std::this_thread::get_id());
+        depth_ = depth;
+    }
+
+private:
+    std::mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+    unsigned depth_ = 0;
+};
+
+// Never destroyed: a thread may still call while the process exits.
+BoardLock &board_lock()
+{
+    static BoardLock *lock = new BoardLock;
+    return *lock;
+}
+
+struct Hold {
+    Hold() { board_lock().lock(); }
+    ~Hold() { board_lock().unlock(); }
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+};
+
+void sleep_unlocked(std::chrono::steady_clock::time_point until)
+{
+    const unsigned depth = board_lock().release();
+    std::this_thread::sleep_until(until);
+    board_lock().retake(depth);
+}
+
+// What each thread has talked to, as chip select bits: a delay pauses
+// those modules. Kept per board: reset() starts a new epoch, so that what
+// a thread of an earlier test talked to is forgotten.
+uint64_t board_epoch = 1;
+struct Talk {
+    uint64_t epoch = 0;
+    int modules = 0;
+};
+thread_local Talk talk;
+
+int &talked()
+{
+    if (talk.epoch != board_epoch)
+        talk = {board_epoch, 0};
+    return talk.modules;
+}
+
+// A thread that has talked to no module yet pauses CE0's, as a program of
+// one panel always has.
+int pausing() { return talked() ? talked() : ce_bit(0); }
+
+// A chip select's module: its panel, and its frames and clock, which only
+// its own pauses move.
+struct Module {
+    std::unique_ptr<St7789> panel = std::make_unique<St7789>();
+    bool attached = false;
+    uint64_t frames = 0;
+    uint64_t generation_at_pause = 0;
+    // For the bounds of LCDSIM_STOP_AFTER: whether the program has sent
+    // anything yet (a transfer, even a failed one), and its pauses since
+    // with no frame, or before it in all.
+    bool sending = false;
+    uint64_t frameless_pauses = 0;
+    uint64_t elapsed_ms = 0;
+    bool said_where = false;
+    bool folder_made = false;
+};
+
 struct Board {
     std::array<Pin, PINS> pins{};
     std::array<Pwm, PINS> pwm{};
     std::array<int, SPI_CHANNELS> spi_speed{};
-    std::unique_ptr<St7789> panel = std::make_unique<St7789>();
+    std::array<Module, CHIP_SELECTS> modules;
 
     Settings settings;
-    uint64_t elapsed_ms = 0;
+    // CE1's picture and frames folder, beside the settings' own (CE0's).
+    std::string ce1_png, ce1_frames;
     uint64_t wire_ns = 0;
     std::chrono::steady_clock::time_point wire_free{};
 
@@ -60,26 +179,20 @@ struct Board {
     // here and among the observers.
     std::vector<std::unique_ptr<Observer>> presenters;
 
-    uint64_t frames = 0;
-    uint64_t generation_at_pause = 0;
-    bool said_where = false;
     bool said_no_png = false;
-    bool folder_made = false;
-
-    // For the bounds of LCDSIM_STOP_AFTER: whether the program has sent
-    // anything yet (a transfer, even a failed one), and its pauses since
-    // with no frame, or before it in all.
-    bool sending = false;
-    uint64_t frameless_pauses = 0;
     // The outputs that failed or were refused, by their setting's name.
     std::set<std::string> failed;
 
     Board()
     {
+        modules[0].attached = true;
+        modules[1].panel->set_label("panel on CE1");
         // GPIO outputs start low: the reset line holds the controller in
         // reset until the program raises it.
-        lines_changed();
-        backlight_changed();
+        for (int cs = 0; cs < CHIP_SELECTS; ++cs) {
+            lines_changed(cs);
+            backlight_changed(cs);
+        }
     }
 
     bool watching() const { return recording || writer.is_open() || !observers.empty(); }
@@ -99,14 +212,26 @@ struct Board {
 
     int level(int pin) const { return pins[size_t(pin)].level; }
 
-    void lines_changed() { panel->set_lines(level(LCD_CS), level(LCD_DC), level(LCD_RST)); }
+    void lines_changed(int cs)
+    {
+        const ModulePins &p = MODULE_PINS[cs];
+        modules[size_t(cs)].panel->set_lines(level(p.cs), level(p.dc), level(p.rst));
+    }
 
     // The soft PWM when it runs on the backlight pin, else the pin's level.
-    void backlight_changed()
+    void backlight_changed(int cs)
     {
-        const Pwm &p = pwm[LCD_BL];
-        panel->set_backlight(p.range > 0 ? double(p.value) / p.range : double(level(LCD_BL)));
+        const int pin = MODULE_PINS[cs].bl;
+        const Pwm &p = pwm[size_t(pin)];
+        modules[size_t(cs)].panel->set_backlight(p.range > 0 ? double(p.value) / p.range : double(level(pin)));
     }
+
+    std::string &picture_path(int cs) { return cs == 0 ? settings.png : ce1_png; }
+    std::string &frames_path(int cs) { return cs == 0 ? settings.frames : ce1_frames; }
+
+    void touch(int cs);
+    void attach(int cs);
+    void place_ce1_outputs(bool make);
 
     void close_presenters()
     {
@@ -150,11 +275,11 @@ struct Board {
         return all;
     }
 
-    void make_frames_folder();
-    void program_pauses(unsigned ms);
-    void show_frame();
-    void wait(unsigned ms);
-    void stop_if_bounded(bool frame_came);
+    void make_frames_folder(int cs);
+    void program_pauses(unsigned ms, int pausing);
+    void show_frame(int cs);
+    void wait(unsigned ms, int pausing);
+    void stop_if_bounded(int pausing, const bool *frame_came);
 };
 
 Board *instance = nullptr;
@@ -162,7 +287,7 @@ Board *instance = nullptr;
 // A call as the record keeps it.
 Event call_event(Call call, int pin = -1, int value = 0, int range = 0, int result = 0)
 {
-    Event e{call, -1, 0, 0, -1, 0, false, false, false, {}};
+    Event e{call, -1, 0, 0, -1, 0, false, false, false, {}, -1};
     e.pin = pin;
     e.value = value;
     e.range = range;
@@ -184,29 +309,41 @@ void apply(Board &b, const Settings &s)
     b.failed.clear();
     b.settings = s;
     if (s.cs_follows_transfer) {
-        b.pins[LCD_CS].level = 1;  // the controller's chip select rests high
-        b.lines_changed();
+        for (int cs = 0; cs < CHIP_SELECTS; ++cs) {
+            b.pins[size_t(MODULE_PINS[cs].cs)].level = 1;  // the controller's chip selects rest high
+            b.lines_changed(cs);
+        }
     }
     open_standard_descriptors();  // again: the program may have closed one since
     for (const std::string &name : refuse_unsafe_outputs(b.settings))
         b.failed.insert(name);
-    b.said_where = b.said_no_png = b.folder_made = false;
+    b.said_no_png = false;
+    for (Module &m : b.modules)
+        m.said_where = m.folder_made = false;
     if (!b.settings.frames.empty())
-        b.make_frames_folder();
+        b.make_frames_folder(0);
     // Before the first picture: what killed runs left half-renamed.
     if (!b.settings.png.empty())
         sweep_stale_temporaries(b.settings.png);
     if (!b.settings.frames.empty())
         sweep_stale_temporaries(b.settings.frames, is_frame_name);
+    if (b.modules[1].attached)
+        b.place_ce1_outputs(true);
     if (!b.settings.record.empty())
         b.writer.open(b.settings.record, b.settings.record_limit);
     b.open_presenters();
+    if (b.modules[1].attached)
+        for (auto &p : b.presenters)
+            p->module_attached(1);
 }
 
 Board &make_board()
 {
     instance = new Board;  // never destroyed: calls may come during exit
-    std::atexit([] { instance->finish(); });
+    std::atexit([] {
+        Hold hold;
+        instance->finish();
+    });
     return *instance;
 }
 
@@ -226,6 +363,49 @@ Board &board()
     return *instance;
 }
 
+// The first call that touches CE1's pins or its SPI channel puts its
+// module on the board: until then a program of one panel sees the board it
+// always did, its record and capture included.
+void Board::attach(int cs)
+{
+    modules[size_t(cs)].attached = true;
+    lines_changed(cs);
+    backlight_changed(cs);
+    place_ce1_outputs(true);
+    for (Observer *o : observers)
+        o->module_attached(cs);
+}
+
+void Board::touch(int cs)
+{
+    if (cs < 0)
+        return;
+    if (!modules[size_t(cs)].attached)
+        attach(cs);
+    talked() |= ce_bit(cs);
+}
+
+// CE1's pictures go beside CE0's; checked as the settings' own outputs are
+// at start, and, when `make`, its frames folder made and its stale
+// temporaries swept as theirs are.
+void Board::place_ce1_outputs(bool make)
+{
+    const SecondModuleOutputs out = second_module_outputs(settings);
+    ce1_png = out.png;
+    ce1_frames = out.frames;
+    for (const std::string &name : out.refused)
+        failed.insert(name);
+    modules[1].said_where = modules[1].folder_made = false;
+    if (!make)
+        return;
+    if (!ce1_frames.empty())
+        make_frames_folder(1);
+    if (!ce1_png.empty())
+        sweep_stale_temporaries(ce1_png);
+    if (!ce1_frames.empty())
+        sweep_stale_temporaries(ce1_frames, is_frame_name);
+}
+
 bool pin_ok(int pin, const char *call)
 {
     if (pin >= 0 && pin < PINS)
@@ -242,10 +422,11 @@ std::string absolute_path(const std::string &path)
     return error ? path : full.string();
 }
 
-void Board::show_frame()
+void Board::show_frame(int cs)
 {
-    const Settings &s = settings;
-    if (s.png.empty() && s.frames.empty())
+    Module &m = modules[size_t(cs)];
+    const std::string &png = picture_path(cs), &folder = frames_path(cs);
+    if (png.empty() && folder.empty())
         return;
     if (!png_available()) {
         if (!said_no_png)
@@ -253,23 +434,23 @@ void Board::show_frame()
         said_no_png = true;
         return;
     }
-    if (!said_where) {
-        said_where = true;
-        if (!s.png.empty())
-            say("the panel's glass is shown in %s", absolute_path(s.png).c_str());
-        if (!s.frames.empty())
-            say("every frame of the panel's glass is written to %s",
-                absolute_path(frame_path(s.frames, 1)).c_str());
+    if (!m.said_where) {
+        m.said_where = true;
+        const char *glass = cs == 0 ? "the panel's glass" : "the glass of the panel on CE1";
+        if (!png.empty())
+            say("%s is shown in %s", glass, absolute_path(png).c_str());
+        if (!folder.empty())
+            say("every frame of %s is written to %s", glass, absolute_path(frame_path(folder, 1)).c_str());
     }
-    if (!s.frames.empty() && !folder_made)
-        make_frames_folder();
-    const Picture picture = glass_of(*panel, s.view);
+    if (!folder.empty() && !m.folder_made)
+        make_frames_folder(cs);
+    const Picture picture = glass_of(*m.panel, settings.view);
     std::string error;
-    if (!s.png.empty() && !write_png(s.png, picture, error)) {
+    if (!png.empty() && !write_png(png, picture, error)) {
         report("pictures", "cannot write the picture %s", error.c_str());
         failed.insert("LCDSIM_PNG");
     }
-    if (!s.frames.empty() && !write_png(frame_path(s.frames, frames), picture, error)) {
+    if (!folder.empty() && !write_png(frame_path(folder, m.frames), picture, error)) {
         report("pictures", "cannot write the frame %s", error.c_str());
         failed.insert("LCDSIM_FRAMES");
     }
@@ -277,44 +458,52 @@ void Board::show_frame()
 
 // Numbered frames of an earlier run in the folder would mix with this
 // run's: said once, with how many.
-void Board::make_frames_folder()
+void Board::make_frames_folder(int cs)
 {
-    folder_made = true;
+    modules[size_t(cs)].folder_made = true;
+    std::string &folder = frames_path(cs);
     std::error_code error;
-    std::filesystem::create_directories(settings.frames, error);
+    std::filesystem::create_directories(folder, error);
     if (error) {
-        say("cannot make the frames folder %s: %s; no frames are written", settings.frames.c_str(),
+        say("cannot make the frames folder %s: %s; no frames are written", folder.c_str(),
             error.message().c_str());
         failed.insert("LCDSIM_FRAMES");
-        settings.frames.clear();
+        folder.clear();
         return;
     }
     uint64_t earlier = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(settings.frames, error)) {
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
         if (is_frame_name(entry.path().filename().string()))
             ++earlier;
     }
     if (earlier)
         say("the frames folder %s already holds %llu numbered frame%s: this run's replace them from "
             "frame-0001.png on, and the others stay",
-            settings.frames.c_str(), static_cast<unsigned long long>(earlier), earlier == 1 ? "" : "s");
+            folder.c_str(), static_cast<unsigned long long>(earlier), earlier == 1 ? "" : "s");
 }
 
-void Board::wait(unsigned ms)
+// Each module's clock is the time its own program waited: the delays of
+// the threads that talk to it, never another thread's. With real time the
+// caller sleeps with the board let go, so that the other thread goes on.
+void Board::wait(unsigned ms, int pausing)
 {
+    bool waited = false;
     for (Observer *o : observers)
         if (o->pause(ms, settings.virtual_time)) {
-            elapsed_ms += ms;
-            return;
+            waited = true;
+            break;
         }
-    if (!settings.virtual_time)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    elapsed_ms += ms;
+    if (!waited && !settings.virtual_time)
+        sleep_unlocked(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+    for (int cs = 0; cs < CHIP_SELECTS; ++cs)
+        if (pausing & ce_bit(cs))
+            modules[size_t(cs)].elapsed_ms += ms;
 }
 
 // A transfer holds the caller until its last bit is out, as a real link
 // does. Transfers that follow one another closely go on from where the
-// last ended, so that late wake-ups do not add up over a frame.
+// last ended, so that late wake-ups do not add up over a frame. The two
+// channels share one link, so a transfer on either waits for the other's.
 void Board::pace(int bytes, int speed)
 {
     const uint64_t ns = uint64_t(bytes) * 8 * 1000000000ull / uint64_t(speed);
@@ -325,53 +514,84 @@ void Board::pace(int bytes, int speed)
     if (wire_free < now - std::chrono::milliseconds(1))
         wire_free = now;
     wire_free += std::chrono::nanoseconds(ns);
-    std::this_thread::sleep_until(wire_free);
+    sleep_unlocked(wire_free);
 }
 
 // LCDSIM_STOP_AFTER=N ends every run: at its Nth frame, or when frames do
 // not come, at the Nth pause in a row without one once the program sends
 // (a reset pulse's pauses come before), or at its PAUSES_BEFORE_SENDING-th
-// pause if it never sends.
-void Board::stop_if_bounded(bool frame_came)
+// pause if it never sends. With two modules it ends once both have shown
+// N frames, or when one short of them has its pauses without one.
+void Board::stop_if_bounded(int pausing, const bool *frame_came)
 {
     const uint64_t n = settings.stop_after;
-    frameless_pauses = frame_came ? 0 : frameless_pauses + 1;
+    // A pause that shows a frame of any of its modules is one with a frame:
+    // a program of two panels often draws one while the other holds.
+    bool any_frame = false;
+    for (int cs = 0; cs < CHIP_SELECTS; ++cs)
+        any_frame = any_frame || ((pausing & ce_bit(cs)) && frame_came[cs]);
+    for (int cs = 0; cs < CHIP_SELECTS; ++cs)
+        if (pausing & ce_bit(cs)) {
+            Module &m = modules[size_t(cs)];
+            m.frameless_pauses = any_frame ? 0 : m.frameless_pauses + 1;
+        }
     if (!n)
         return;
+    const bool two = modules[1].attached;
     const auto count = [](uint64_t v) { return static_cast<unsigned long long>(v); };
-    if (frame_came && frames >= n) {
-        say("stopped after frame %llu, as LCDSIM_STOP_AFTER asks", count(frames));
+    if (any_frame && std::all_of(modules.begin(), modules.end(),
+                                 [n](const Module &m) { return !m.attached || m.frames >= n; })) {
+        if (two)
+            say("stopped once both panels showed frame %llu, as LCDSIM_STOP_AFTER asks", count(n));
+        else
+            say("stopped after frame %llu, as LCDSIM_STOP_AFTER asks", count(modules[0].frames));
         end_program(EXIT_STOPPED);
     }
-    if (sending && frameless_pauses >= n) {
-        say("stopped after %llu pause%s in a row with no frame (%llu in all), as LCDSIM_STOP_AFTER=%llu "
-            "bounds the run",
-            count(frameless_pauses), frameless_pauses == 1 ? "" : "s", count(frames), count(n));
-        end_program(EXIT_NO_FRAMES);
-    }
-    if (!sending && frameless_pauses >= std::max(n, PAUSES_BEFORE_SENDING)) {
-        say("stopped after %llu pauses with nothing sent to the panel, as LCDSIM_STOP_AFTER=%llu bounds the run",
-            count(frameless_pauses), count(n));
-        end_program(EXIT_NO_FRAMES);
+    for (int cs = 0; cs < CHIP_SELECTS; ++cs) {
+        const Module &m = modules[size_t(cs)];
+        // A module with its N frames waits for the other's.
+        if (!(pausing & ce_bit(cs)) || (two && m.frames >= n))
+            continue;
+        const char *on = !two ? "" : cs == 0 ? " on CE0" : " on CE1";
+        if (m.sending && m.frameless_pauses >= n) {
+            say("stopped after %llu pause%s in a row with no frame%s (%llu in all), as LCDSIM_STOP_AFTER=%llu "
+                "bounds the run",
+                count(m.frameless_pauses), m.frameless_pauses == 1 ? "" : "s", on, count(m.frames), count(n));
+            end_program(EXIT_NO_FRAMES);
+        }
+        if (!m.sending && m.frameless_pauses >= std::max(n, PAUSES_BEFORE_SENDING)) {
+            say("stopped after %llu pauses with nothing sent to the panel%s, as LCDSIM_STOP_AFTER=%llu bounds the "
+                "run",
+                count(m.frameless_pauses), on, count(n));
+            end_program(EXIT_NO_FRAMES);
+        }
     }
 }
 
 // The one place where the program pauses: what a person would look at now
 // is the glass, so a changed glass makes a frame, shown before the wait.
-void Board::program_pauses(unsigned ms)
+// Only the modules the calling thread talks to are paused: another
+// thread's panel may be half drawn.
+void Board::program_pauses(unsigned ms, int pausing)
 {
-    const uint64_t generation = panel->glass_generation();
-    const bool changed = generation != generation_at_pause;
-    generation_at_pause = generation;
-    if (changed) {
-        ++frames;
-        show_frame();
-        for (Observer *o : observers)
-            o->frame(frames, *panel);
+    bool changed[CHIP_SELECTS] = {};
+    for (int cs = 0; cs < CHIP_SELECTS; ++cs) {
+        Module &m = modules[size_t(cs)];
+        if (!(pausing & ce_bit(cs)) || !m.attached)
+            continue;
+        const uint64_t generation = m.panel->glass_generation();
+        changed[cs] = generation != m.generation_at_pause;
+        m.generation_at_pause = generation;
+        if (changed[cs]) {
+            ++m.frames;
+            show_frame(cs);
+            for (Observer *o : observers)
+                o->module_frame(cs, m.frames, *m.panel);
+        }
     }
     writer.flush();
-    stop_if_bounded(changed);
-    wait(ms);
+    stop_if_bounded(pausing, changed);
+    wait(ms, pausing);
 }
 
 // wiringPi's default when a set-up fails (WIRINGPI_CODES not set): its
@@ -393,10 +613,19 @@ Settings test_settings()
     return s;
 }
 
+Module &module(int chip_select)
+{
+    if (chip_select < 0 || chip_select >= CHIP_SELECTS)
+        throw std::out_of_range("there is no chip select " + std::to_string(chip_select) + " (only 0 and 1)");
+    return board().modules[size_t(chip_select)];
+}
+
 }  // namespace
 
 void reset()
 {
+    Hold hold;
+    ++board_epoch;
     if (!instance) {
         make_board();
     } else {
@@ -410,75 +639,174 @@ void reset()
 
 void record_on(std::size_t max_events)
 {
+    Hold hold;
     Board &b = board();
     b.recording = true;
     b.record_limit = max_events;
 }
 
-void record_off() { board().recording = false; }
+void record_off()
+{
+    Hold hold;
+    board().recording = false;
+}
 
-const std::vector<Event> &record() { return board().record; }
+const std::vector<Event> &record()
+{
+    Hold hold;
+    return board().record;
+}
 
-std::size_t record_dropped() { return board().record_dropped; }
+std::size_t record_dropped()
+{
+    Hold hold;
+    return board().record_dropped;
+}
 
 void clear_record()
 {
+    Hold hold;
     Board &b = board();
     b.record.clear();
     b.record_dropped = 0;
 }
 
-int pin_mode(int pin) { return pin >= 0 && pin < PINS ? board().pins[size_t(pin)].mode : -1; }
+int pin_mode(int pin)
+{
+    Hold hold;
+    return pin >= 0 && pin < PINS ? board().pins[size_t(pin)].mode : -1;
+}
 
-int pin_level(int pin) { return pin >= 0 && pin < PINS ? board().level(pin) : 0; }
+int pin_level(int pin)
+{
+    Hold hold;
+    return pin >= 0 && pin < PINS ? board().level(pin) : 0;
+}
 
-int pwm_range(int pin) { return pin >= 0 && pin < PINS ? board().pwm[size_t(pin)].range : 0; }
+int pwm_range(int pin)
+{
+    Hold hold;
+    return pin >= 0 && pin < PINS ? board().pwm[size_t(pin)].range : 0;
+}
 
-int pwm_value(int pin) { return pin >= 0 && pin < PINS ? board().pwm[size_t(pin)].value : 0; }
+int pwm_value(int pin)
+{
+    Hold hold;
+    return pin >= 0 && pin < PINS ? board().pwm[size_t(pin)].value : 0;
+}
 
-int spi_speed(int channel) { return channel >= 0 && channel < SPI_CHANNELS ? board().spi_speed[size_t(channel)] : 0; }
+int spi_speed(int channel)
+{
+    Hold hold;
+    return channel >= 0 && channel < SPI_CHANNELS ? board().spi_speed[size_t(channel)] : 0;
+}
 
-void set_virtual_time(bool on) { board().settings.virtual_time = on; }
+void set_virtual_time(bool on)
+{
+    Hold hold;
+    board().settings.virtual_time = on;
+}
 
-uint64_t elapsed_ms() { return board().elapsed_ms; }
+uint64_t elapsed_ms(int chip_select)
+{
+    Hold hold;
+    return module(chip_select).elapsed_ms;
+}
 
-void set_paced_wire(bool on) { board().settings.paced_wire = on; }
+void set_paced_wire(bool on)
+{
+    Hold hold;
+    board().settings.paced_wire = on;
+}
 
-uint64_t wire_ns() { return board().wire_ns; }
+uint64_t wire_ns()
+{
+    Hold hold;
+    return board().wire_ns;
+}
 
-void fail_setup(bool on) { board().settings.fail_setup = on; }
+void fail_setup(bool on)
+{
+    Hold hold;
+    board().settings.fail_setup = on;
+}
 
-void fail_transfers(bool on) { board().settings.fail_transfers = on; }
+void fail_transfers(bool on)
+{
+    Hold hold;
+    board().settings.fail_transfers = on;
+}
 
-const St7789 &panel() { return *board().panel; }
+const St7789 &panel(int chip_select)
+{
+    Hold hold;
+    return *module(chip_select).panel;
+}
 
-Picture glass(View view) { return glass_of(*board().panel, view); }
+bool attached(int chip_select)
+{
+    Hold hold;
+    return module(chip_select).attached;
+}
 
-uint64_t frames() { return board().frames; }
+Picture glass(View view, int chip_select)
+{
+    Hold hold;
+    return glass_of(*module(chip_select).panel, view);
+}
+
+uint64_t frames(int chip_select)
+{
+    Hold hold;
+    return module(chip_select).frames;
+}
 
 void set_picture_output(const PictureOutput &output)
 {
+    Hold hold;
     Board &b = board();
     b.settings.png = output.latest;
     b.settings.frames = output.folder;
     b.settings.view = output.view;
-    b.said_where = b.folder_made = false;
+    b.modules[0].said_where = b.modules[0].folder_made = false;
+    if (b.modules[1].attached)
+        b.place_ce1_outputs(false);
 }
 
-void add_observer(Observer *observer) { board().observers.push_back(observer); }
+void add_observer(Observer *observer)
+{
+    Hold hold;
+    board().observers.push_back(observer);
+}
 
 void remove_observer(Observer *observer)
 {
+    Hold hold;
     auto &list = board().observers;
     list.erase(std::remove(list.begin(), list.end(), observer), list.end());
 }
 
-const Settings &current_settings() { return board().settings; }
+void wait_unlocked(unsigned ms)
+{
+    sleep_unlocked(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
 
-void apply_settings(const Settings &settings) { apply(board(), settings); }
+const Settings &current_settings()
+{
+    Hold hold;
+    return board().settings;
+}
+
+void apply_settings(const Settings &settings)
+{
+    Hold hold;
+    apply(board(), settings);
+}
 
 void end_program(int status)
 {
+    // Held to the end: the other thread's calls wait while the process ends.
+    board_lock().lock();
     std::cout.flush();
     std::fflush(stdout);
     // The record's end line and the capture's end come first: their
@@ -501,11 +829,14 @@ void end_program(int status)
 using standin::board;
 using standin::Call;
 using standin::Event;
+using standin::Hold;
+using standin::MODULE_PINS;
 
 extern "C" {
 
 int wiringPiSetup(void)
 {
+    Hold hold;
     auto &b = board();
     const bool exits = b.settings.fail_setup_exit && !standin::wiringpi_codes();
     const int result = b.settings.fail_setup || b.settings.fail_setup_exit ? -1 : 0;
@@ -521,28 +852,35 @@ int wiringPiSetup(void)
 
 void pinMode(int pin, int mode)
 {
+    Hold hold;
     auto &b = board();
-    if (standin::pin_ok(pin, "pinMode"))
+    if (standin::pin_ok(pin, "pinMode")) {
+        b.touch(standin::module_of_pin(pin));
         b.pins[size_t(pin)].mode = mode;
+    }
     if (b.watching())
         b.note(standin::call_event(Call::PinMode, pin, mode));
 }
 
 void digitalWrite(int pin, int value)
 {
+    Hold hold;
     auto &b = board();
     if (standin::pin_ok(pin, "digitalWrite")) {
+        const int cs = standin::module_of_pin(pin);
+        b.touch(cs);
         standin::Pin &p = b.pins[size_t(pin)];
         if (p.mode != standin::OUTPUT)
             standin::report("pins", "digitalWrite to pin %d, which was never made an output; its level is kept", pin);
         // With chip select following the transfers, the controller holds
-        // the pin and the program's writes do not reach it.
-        if (pin != LCD_CS || !b.settings.cs_follows_transfer)
+        // the pins and the program's writes do not reach them.
+        const bool chip_select = cs >= 0 && pin == MODULE_PINS[cs].cs;
+        if (!chip_select || !b.settings.cs_follows_transfer)
             p.level = value != 0;
-        if (pin == LCD_CS || pin == LCD_DC || pin == LCD_RST)
-            b.lines_changed();
-        if (pin == LCD_BL)
-            b.backlight_changed();
+        if (cs >= 0 && pin != MODULE_PINS[cs].bl)
+            b.lines_changed(cs);
+        if (cs >= 0 && pin == MODULE_PINS[cs].bl)
+            b.backlight_changed(cs);
     }
     if (b.watching())
         b.note(standin::call_event(Call::DigitalWrite, pin, value));
@@ -550,6 +888,7 @@ void digitalWrite(int pin, int value)
 
 int wiringPiSPISetup(int channel, int speed)
 {
+    Hold hold;
     auto &b = board();
     int result = 0;
     if (channel < 0 || channel >= standin::SPI_CHANNELS) {
@@ -564,6 +903,9 @@ int wiringPiSPISetup(int channel, int speed)
         standin::report("spi", "wiringPiSPISetup: speed %d Hz on channel %d", speed, channel);
         result = -1;
     } else {
+        // Channel k is the SPI device of chip select k: setting it up puts
+        // that module on the board.
+        b.touch(channel);
         b.spi_speed[size_t(channel)] = speed;
     }
     if (b.watching()) {
@@ -576,20 +918,34 @@ int wiringPiSPISetup(int channel, int speed)
     return result;
 }
 
-// Both channels share the clock and data lines; the panel listens whenever
-// its own chip select (a plain output here) is low, whichever channel the
-// bytes go out on.
+// Both channels share the clock and data lines: every module on the board
+// listens whenever its own chip select is low, whichever channel the bytes
+// go out on. The program drives the chip selects (plain outputs here), or
+// with LCDSIM_CHIP_SELECT=transfer the controller lowers channel k's, CEk,
+// for the bytes of each transfer.
 int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
 {
+    Hold hold;
     auto &b = board();
     const bool set_up = channel >= 0 && channel < standin::SPI_CHANNELS && b.spi_speed[size_t(channel)] > 0;
-    // Following the transfers, chip select (CE0) is low for channel 0's bytes.
+    if (set_up)
+        b.touch(channel);
     const bool controller_cs = b.settings.cs_follows_transfer;
-    const bool cs = controller_cs ? channel != 0 : b.level(LCD_CS);
-    const bool dc = b.level(LCD_DC), rst = b.level(LCD_RST);
-    if (!b.sending) {
-        b.sending = true;
-        b.frameless_pauses = 0;  // from here on they count in a row
+    bool cs_high[standin::CHIP_SELECTS];
+    int selected = 0;
+    for (int k = 0; k < standin::CHIP_SELECTS; ++k) {
+        cs_high[k] = controller_cs ? channel != k : b.level(MODULE_PINS[k].cs);
+        if (b.modules[size_t(k)].attached && !cs_high[k])
+            selected |= standin::ce_bit(k);
+    }
+    const bool cs = cs_high[0], dc = b.level(LCD_DC), rst = b.level(LCD_RST);
+    const int sending = standin::pausing() | selected;
+    for (int k = 0; k < standin::CHIP_SELECTS; ++k) {
+        standin::Module &m = b.modules[size_t(k)];
+        if ((sending & standin::ce_bit(k)) && !m.sending) {
+            m.sending = true;
+            m.frameless_pauses = 0;  // from here on they count in a row
+        }
     }
     Event e = standin::call_event(Call::Transfer);
     if (b.watching() && data && len > 0)
@@ -604,11 +960,24 @@ int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
     } else if (b.settings.fail_transfers) {
         result = -1;
     } else if (len > 0) {
-        if (controller_cs)
-            b.panel->set_lines(cs, dc, rst);
-        b.panel->take(data, size_t(len), cs, dc, rst);
-        if (controller_cs)
-            b.panel->set_lines(true, dc, rst);
+        if (selected == (standin::ce_bit(0) | standin::ce_bit(1)))
+            standin::report_first("both chip selects low",
+                                  "transfer on SPI channel %d with both chip selects low (pins %d and %d): its bytes "
+                                  "reach both panels",
+                                  channel, LCD_CS, LCD_CE1_CS);
+        for (int k = 0; k < standin::CHIP_SELECTS; ++k) {
+            standin::Module &m = b.modules[size_t(k)];
+            if (!m.attached)
+                continue;
+            const bool line_dc = b.level(MODULE_PINS[k].dc), line_rst = b.level(MODULE_PINS[k].rst);
+            if (controller_cs)
+                m.panel->set_lines(cs_high[k], line_dc, line_rst);
+            m.panel->take(data, size_t(len), cs_high[k], line_dc, line_rst);
+            if (controller_cs)
+                m.panel->set_lines(true, line_dc, line_rst);
+            if (!cs_high[k])
+                b.touch(k);
+        }
         // What came back on MISO: this panel never drives it.
         std::memset(data, 0x00, size_t(len));
         if (b.settings.paced_wire)
@@ -620,6 +989,8 @@ int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
         e.dc = dc;
         e.rst = rst;
         e.result = result;
+        if (b.modules[1].attached)
+            e.ce = selected;
         b.note(e);
     }
     return result;
@@ -627,9 +998,13 @@ int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
 
 int softPwmCreate(int pin, int initialValue, int pwmRange)
 {
+    Hold hold;
     auto &b = board();
     int result = -1;
-    if (!standin::pin_ok(pin, "softPwmCreate")) {
+    const bool pin_ok = standin::pin_ok(pin, "softPwmCreate");
+    if (pin_ok)
+        b.touch(standin::module_of_pin(pin));
+    if (!pin_ok) {
     } else if (pwmRange <= 0) {
         standin::report("pwm", "softPwmCreate on pin %d with range %d; no PWM started", pin, pwmRange);
     } else if (b.pwm[size_t(pin)].range > 0) {
@@ -637,8 +1012,9 @@ int softPwmCreate(int pin, int initialValue, int pwmRange)
     } else {
         b.pins[size_t(pin)].mode = standin::OUTPUT;
         b.pwm[size_t(pin)] = {pwmRange, std::clamp(initialValue, 0, pwmRange)};
-        if (pin == LCD_BL)
-            b.backlight_changed();
+        const int cs = standin::module_of_pin(pin);
+        if (cs >= 0 && pin == MODULE_PINS[cs].bl)
+            b.backlight_changed(cs);
         result = 0;
     }
     if (b.watching())
@@ -648,15 +1024,18 @@ int softPwmCreate(int pin, int initialValue, int pwmRange)
 
 void softPwmWrite(int pin, int value)
 {
+    Hold hold;
     auto &b = board();
     if (standin::pin_ok(pin, "softPwmWrite")) {
+        const int cs = standin::module_of_pin(pin);
+        b.touch(cs);
         standin::Pwm &p = b.pwm[size_t(pin)];
         if (p.range == 0) {
             standin::report("pwm", "softPwmWrite on pin %d, where no soft PWM runs; ignored", pin);
         } else {
             p.value = std::clamp(value, 0, p.range);
-            if (pin == LCD_BL)
-                b.backlight_changed();
+            if (cs >= 0 && pin == MODULE_PINS[cs].bl)
+                b.backlight_changed(cs);
         }
     }
     if (b.watching())
@@ -665,10 +1044,16 @@ void softPwmWrite(int pin, int value)
 
 void delay(unsigned int howLong)
 {
+    Hold hold;
     auto &b = board();
-    if (b.watching())
-        b.note(standin::call_event(Call::Delay, -1, int(std::min(howLong, unsigned(INT_MAX)))));
-    b.program_pauses(howLong);
+    const int pausing = standin::pausing();
+    if (b.watching()) {
+        Event e = standin::call_event(Call::Delay, -1, int(std::min(howLong, unsigned(INT_MAX))));
+        if (b.modules[1].attached)
+            e.ce = pausing;
+        b.note(e);
+    }
+    b.program_pauses(howLong, pausing);
 }
 
 }  // extern "C"

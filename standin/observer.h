@@ -16,16 +16,46 @@ namespace standin {
 // wiringPi's pins: 0 to 63.
 constexpr int PINS = 64;
 
-// Told of everything the board does, on the program's own thread, inside
-// the board call that caused it.
+// The modules' wiring, by chip select: CE0's pins are the driver's own.
+struct ModulePins {
+    int cs, dc, rst, bl;
+};
+constexpr ModulePins MODULE_PINS[CHIP_SELECTS] = {
+    {LCD_CS, LCD_DC, LCD_RST, LCD_BL},
+    {LCD_CE1_CS, LCD_CE1_DC, LCD_CE1_RST, LCD_CE1_BL},
+};
+
+// The chip select whose module a pin belongs to, or -1.
+constexpr int module_of_pin(int pin)
+{
+    for (int cs = 0; cs < CHIP_SELECTS; ++cs) {
+        const ModulePins &p = MODULE_PINS[cs];
+        if (pin == p.cs || pin == p.dc || pin == p.rst || pin == p.bl)
+            return cs;
+    }
+    return -1;
+}
+
+// Told of everything the board does, inside the board call that caused it,
+// on the calling thread; the board's lock is held, so that calls from two
+// threads come one at a time.
 class Observer {
 public:
     virtual ~Observer() = default;
     // Every board call once it took effect, as the record keeps it.
     virtual void call(const Event &) {}
-    // A pause found the glass changed: frame `number` (from 1) is what
+    // A pause found CE0's glass changed: frame `number` (from 1) is what
     // `panel` shows now.
     virtual void frame(uint64_t /*number*/, const St7789 & /*panel*/) {}
+    // The same for either module; by default CE0's frames go to frame().
+    virtual void module_frame(int chip_select, uint64_t number, const St7789 &panel)
+    {
+        if (chip_select == 0)
+            frame(number, panel);
+    }
+    // The second module came onto the board (chip_select 1), before the
+    // call that touched it is told.
+    virtual void module_attached(int /*chip_select*/) {}
     // The program pauses for `ms` milliseconds. An observer that returns
     // true has done the waiting itself (a window handles its events until
     // the time is up); else the board sleeps or advances its virtual clock.
@@ -36,6 +66,10 @@ public:
     // ending status says so.
     virtual bool failed() const { return false; }
 };
+
+// Sleeps with the board's lock let go, so that another thread's calls go
+// on meanwhile; for an observer that does the waiting of a pause itself.
+void wait_unlocked(unsigned ms);
 
 // Not owned; kept until reset() or until removed.
 void add_observer(Observer *observer);

@@ -61,7 +61,11 @@ int pwm_range(int pin);   // 0 when no PWM runs on the pin
 int pwm_value(int pin);
 
 void set_virtual_time(bool on);
-uint64_t elapsed_ms();    // time spent in delay
+// The time a module's program spent in delay: each delay counts for the
+// modules whose frames it cuts (see frames below), so that with two
+// threads each module's clock is its own thread's waits, whatever the
+// other does. With one module, every delay.
+uint64_t elapsed_ms(int chip_select = 0);
 // With the paced wire (LCDSIM_PACE=1): the time the transfers have kept
 // the link busy, each its bytes x 8 / the channel's clock; else 0. On
 // virtual time the clock moves by it, on real time the transfers take it.
@@ -71,7 +75,11 @@ uint64_t wire_ns();
 void fail_setup(bool on);      // wiringPiSetup returns -1
 void fail_transfers(bool on);  // transfers return -1 and send nothing
 
-const St7789 &panel();
+// The panel behind a chip select (std::out_of_range for another number).
+const St7789 &panel(int chip_select = 0);
+// Whether the module on `chip_select` is on the board: CE0's always, CE1's
+// from the first call that touches its pins or sets up SPI channel 1.
+bool attached(int chip_select);
 
 // SPI: the speed a channel was set up with, 0 when it was not.
 int spi_speed(int channel);
@@ -92,17 +100,20 @@ struct Picture {
 // The glass of the board's panel as a person sees it (backlight, sleep,
 // display, inversion and colour order applied), RGB565 widened by bit
 // replication: the same pixels as the PNG pictures.
-Picture glass(View view = View::Canvas);
+Picture glass(View view = View::Canvas, int chip_select = 0);
 // The same for a panel of one's own.
 Picture glass_of(const St7789 &panel, View view = View::Canvas);
 
-// Frames so far: pauses (calls of delay) at which the glass had changed
-// since the pause before.
-uint64_t frames();
+// Frames so far of a module: pauses (calls of delay) at which its glass
+// had changed since the pause before. A delay pauses the modules the
+// calling thread has talked to (their pins, their SPI channel, a transfer
+// that reached them), or CE0's for a thread that has talked to none.
+uint64_t frames(int chip_select = 0);
 
 // Where the pictures go from now on: the latest frame to `latest` and
 // every frame, numbered, to `folder` (frame-0001.png, ...); an empty name
-// writes none. reset() turns both off.
+// writes none. reset() turns both off. CE1's module writes beside them:
+// glass.png gives glass-ce1.png, the folder F gives F-ce1.
 struct PictureOutput {
     std::string latest;
     std::string folder;

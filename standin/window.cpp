@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "standin/report.h"
 #include "standin/st7789.h"
@@ -99,7 +100,7 @@ public:
 
     void call(const Event &) override
     {
-        if (Clock::now() - last_pump_ < PUMP_EVERY)
+        if (!own_thread() || Clock::now() - last_pump_ < PUMP_EVERY)
             return;
         pump();
         present(false);
@@ -107,6 +108,8 @@ public:
 
     bool pause(unsigned ms, bool virtual_time) override
     {
+        if (!own_thread())
+            return false;
         present(false);
         pump();
         if (virtual_time) {
@@ -119,7 +122,7 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
             if (left <= 0)
                 return true;
-            SDL_Delay(unsigned(std::min<long long>(left, SLICE_MS)));
+            wait_unlocked(unsigned(std::min<long long>(left, SLICE_MS)));
             pump();
             present(false);
         }
@@ -128,6 +131,11 @@ public:
     void finish() override { close(); }
 
 private:
+    // SDL wants its video calls on one thread: the one that opened the
+    // window. A program that drives a second panel from another thread
+    // goes on there without the window, which shows CE0's panel.
+    bool own_thread() const { return std::this_thread::get_id() == thread_; }
+
     void pump()
     {
         last_pump_ = Clock::now();
@@ -197,6 +205,7 @@ private:
     bool stale_ = false;
     bool closed_ = false;
     Clock::time_point last_pump_{};
+    std::thread::id thread_ = std::this_thread::get_id();
 };
 
 }  // namespace

@@ -7,6 +7,10 @@
 // while the program waits in delay, which then waits in small slices.
 // Closing the window ends the process there, in a pause, where no drawing
 // or transfer is half done.
+//
+// It shows CE0's panel, and only on the thread that opened it (the one of
+// the program's first board call); another thread's calls and pauses go
+// on without it.
 #ifndef STANDIN_WINDOW_H
 #define STANDIN_WINDOW_H
 
