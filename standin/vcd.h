@@ -11,6 +11,11 @@
 // out back to back; a line change and the next clock are one unit apart;
 // the waits are the virtual clock's or, with real time, what the real clock
 // says between the calls.
+//
+// With a second module on CE1 the lines are named by chip select: cs0, dc0,
+// rst0, bl0, bl0_level for CE0's module, cs1 (pin 11), dc1 (2), rst1 (0),
+// bl1 (4), bl1_level for CE1's, on the same clk, mosi and miso. A module
+// that comes after the header was written has it written again.
 #ifndef STANDIN_VCD_H
 #define STANDIN_VCD_H
 
