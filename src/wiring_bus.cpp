@@ -46,7 +46,16 @@ bool Wiring_bus::start_board()
 
 bool Wiring_bus::start_link(uint32_t clock_hz)
 {
-    pinMode(lines_.chip_select, BOARD_OUTPUT);
+    if (selection_ == Selection::each_transfer) {
+        // An output starts low: raised at once, while no other module on
+        // the same lines can be sent to, so that this one never takes
+        // another's bytes.
+        const std::lock_guard<std::mutex> lines(shared_lines());
+        pinMode(lines_.chip_select, BOARD_OUTPUT);
+        digitalWrite(lines_.chip_select, BOARD_HIGH);
+    } else {
+        pinMode(lines_.chip_select, BOARD_OUTPUT);
+    }
     pinMode(lines_.reset, BOARD_OUTPUT);
     pinMode(lines_.data_command, BOARD_OUTPUT);
     pinMode(lines_.backlight, BOARD_OUTPUT);

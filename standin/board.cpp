@@ -934,7 +934,12 @@ int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
     bool cs_high[standin::CHIP_SELECTS];
     int selected = 0;
     for (int k = 0; k < standin::CHIP_SELECTS; ++k) {
-        cs_high[k] = controller_cs ? channel != k : b.level(MODULE_PINS[k].cs);
+        // A chip select the program never made an output rests high: the
+        // Pi pulls GPIO 7 and 8 (CE1, CE0) up from reset, so a module
+        // whose lines nobody set up yet does not listen.
+        const int pin = MODULE_PINS[k].cs;
+        cs_high[k] = controller_cs ? channel != k
+                                   : b.pins[size_t(pin)].mode != standin::OUTPUT || b.level(pin);
         if (b.modules[size_t(k)].attached && !cs_high[k])
             selected |= standin::ce_bit(k);
     }

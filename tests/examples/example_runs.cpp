@@ -78,6 +78,34 @@ TEST(Examples, FaceCppShowsItsGreetingAndItsBand)
     expect_golden_run("face_cpp", folder, 2, run_example("face_cpp", folder, 2, {}));
 }
 
+// A clock on chip select 0 and a meter on chip select 1 from two threads:
+// each module's first frames are its golden ones in every run, whichever
+// thread runs first. The clock may push a frame or two more before the
+// board stops the program for the meter's third.
+TEST(Examples, TwoPanelsShowTheirGoldenFramesFromTwoThreads)
+{
+    if (!png_available())
+        GTEST_SKIP() << "no libpng in this build (Debian package libpng-dev): no frames";
+    const std::string folder = scratch_folder();
+    const ProgramRun run = run_example("two_panels", folder, 3, {"2026-12-31T23:59:58"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string golden = EXAMPLES + "/two_panels/golden/";
+    EXPECT_EQ(run.out, read_file(golden + "output.txt"));
+    const struct {
+        const char *frames, *golden;
+    } modules[] = {{"/frames/", ""}, {"/frames-ce1/", "ce1/"}};
+    for (const auto &m : modules)
+        for (int number = 1; number <= 3; ++number) {
+            SCOPED_TRACE(std::string(m.frames) + frame_name(number));
+            RgbImage actual, expected;
+            std::string error;
+            ASSERT_TRUE(read_png(folder + m.frames + frame_name(number), actual, error)) << error;
+            const std::string want = golden + m.golden + frame_name(number);
+            ASSERT_TRUE(read_png(want, expected, error)) << error;
+            EXPECT_EQ(picture_difference(actual, expected, want, folder, "two-panels"), "");
+        }
+}
+
 // From the last second of a year: the seconds ring starts again, and the
 // weekday and the date turn with the year.
 TEST(Examples, ClockCountsOnFromTheGivenTime)
