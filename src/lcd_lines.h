@@ -5,11 +5,13 @@
 #ifndef LCD_LINES_H
 #define LCD_LINES_H
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
 // False until a program asks for quiet: the demo prints every line.
-inline bool Lcd_quiet = false;
+// Atomic, as panels opened on two threads each set it.
+inline std::atomic<bool> Lcd_quiet{false};
 
 inline void Lcd_Set_Quiet(bool quiet)
 {
