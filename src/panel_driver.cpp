@@ -162,16 +162,36 @@ void send_range(Bus &bus, uint8_t command, uint16_t first, uint16_t last)
     bus.command(command, parameters, sizeof parameters);
 }
 
-// Each entry into the wire's order, high byte first, as it is copied.
+// Each entry into the wire's order, high byte first, as it is copied: on
+// a little-endian machine a canvas in its own order is swapped a lane at
+// a time (GCC and clang vectorise the loop), on a big-endian one its order
+// is the wire's already.
 void copy_as_wire(uint8_t *out, const uint16_t *entries, int count, Pixel_format format)
 {
-    if (format == Pixel_format::rgb565_wire) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    const bool same = true;
+#else
+    const bool same = format == Pixel_format::rgb565_wire;
+#endif
+    if (same) {
         memcpy(out, entries, size_t(count) * 2);
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        out[2 * i] = static_cast<uint8_t>(entries[i] >> 8);
-        out[2 * i + 1] = static_cast<uint8_t>(entries[i] & 0xFF);
+    // Blocks of one 16-byte vector: GCC at -O2 vectorises a loop of a
+    // fixed length, while one whose count is known only at run time stays
+    // at one entry a step (the benchmark bench/wire_swap.cpp found 8
+    // entries the fastest block, at 1.3 x a memcpy of the frame).
+    constexpr int BLOCK = 8;
+    uint16_t swapped[BLOCK];
+    int i = 0;
+    for (; i + BLOCK <= count; i += BLOCK) {
+        for (int k = 0; k < BLOCK; ++k)
+            swapped[k] = static_cast<uint16_t>(entries[i + k] << 8 | entries[i + k] >> 8);
+        memcpy(out + 2 * i, swapped, sizeof swapped);
+    }
+    for (; i < count; ++i) {
+        const uint16_t one = static_cast<uint16_t>(entries[i] << 8 | entries[i] >> 8);
+        memcpy(out + 2 * i, &one, sizeof one);
     }
 }
 
