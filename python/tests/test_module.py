@@ -239,3 +239,26 @@ def test_a_png_picture(source_dir):
         shown.picture(source_dir + "/missing.png", placement="middle")
     with pytest.raises(ValueError, match="^dither is one of auto, on, off, not yes$"):
         shown.picture(source_dir + "/missing.png", dither="yes")
+
+
+def test_two_panels_each_on_its_chip_select(tmp_path):
+    run = panel_run(tmp_path, """
+        first = Panel.open(quiet=True)
+        second = Panel.open(quiet=True, chip_select=1, model="st7789-240x320")
+        canvas = second.canvas(rotation=3)
+        print(canvas.width, canvas.height, canvas.format)
+        second.show(canvas)
+        for options in ({"chip_select": 2}, {"model": "st7735-128x160", "chip_select": 1}):
+            try:
+                Panel.open(quiet=True, **options)
+            except ValueError as error:
+                print(error)
+            except OSError as error:
+                print("OSError:", error)
+        """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [
+        "320 240 rgb565",
+        "the chip select is 0 (CE0) or 1 (CE1)",
+        'no panel model "st7735-128x160"; the models: st7789-240x320',
+    ]

@@ -79,3 +79,50 @@ def test_a_view_outlives_its_canvass_name():
     fresh = Canvas(rotation=3)
     assert (pixels == 0x1234).all()
     assert (fresh.pixels == 0xFFFF).all()
+
+
+# A canvas of a size holds the machine's own RGB565: NumPy's uint16, the
+# colour itself in each entry.
+@pytest.mark.parametrize("width, height, rotation", [(135, 240, 0), (240, 240, 1), (320, 480, 3)])
+def test_a_canvas_of_any_size_is_native_uint16(width, height, rotation):
+    canvas = Canvas(width=width, height=height, rotation=rotation)
+    assert (canvas.width, canvas.height, canvas.format) == (width, height, "rgb565")
+    pixels = canvas.pixels
+    assert pixels.dtype == np.dtype("=u2")
+    assert pixels.shape == (height, width)
+    assert (pixels == 0).all()
+    canvas.rectangle(10, 10, 30, 20, lcd2inch.RED, fill=True)
+    assert pixels[15, 15] == 0xF800
+    assert canvas.native_bytes()[:2] == b"\x00\x00"
+
+
+# A canvas over an array of the program's: the library draws into it, and
+# it keeps the array alive.
+def test_a_borrowed_array_is_drawn_into_and_kept_alive():
+    native = np.zeros((320, 240), dtype=np.uint16)
+    canvas = Canvas(pixels=native, rotation=3)
+    assert (canvas.width, canvas.height) == (320, 240)
+    canvas.set_pixel(0, 0, lcd2inch.RED)
+    # Rotation 3 puts canvas (0, 0) at native column 0, row 319.
+    assert native[319, 0] == 0xF800
+    del native
+    gc.collect()
+    canvas.set_pixel(1, 0, lcd2inch.BLUE)
+    assert canvas.pixels[0, 1] == 0x001F
+
+
+@pytest.mark.parametrize("array, message", [
+    (np.zeros((4, 4), dtype=np.uint8), "pixels are a 2-D uint16 array"),
+    (np.zeros((4, 4, 2), dtype=np.uint16), "pixels are a 2-D uint16 array"),
+    (np.zeros((4, 8), dtype=np.uint16)[:, ::2], "the pixels of a row lie side by side"),
+])
+def test_a_borrowed_array_of_another_shape_is_a_value_error(array, message):
+    with pytest.raises(ValueError, match="^" + message + "$"):
+        Canvas(pixels=array)
+
+
+def test_a_read_only_array_is_refused():
+    array = np.zeros((4, 4), dtype=np.uint16)
+    array.flags.writeable = False
+    with pytest.raises((ValueError, BufferError)):
+        Canvas(pixels=array)
