@@ -89,7 +89,7 @@ Canvas &canvas()
             Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);
         }
         Gui_Clear(WHITE);
-        made.ready = made.faces.add_file(FONT).ok;
+        made.ready = made.faces.add_file(FONT).ok();
         made.style.size = SIZE;
         return made;
     }();
@@ -107,7 +107,7 @@ void draw_line(benchmark::State &state, bool cold)
     for (auto _ : state) {
         if (cold)
             lcd_text::clear_cache();
-        benchmark::DoNotOptimize(lcd_text::draw(Image_surface(), c.faces, LINE, 0, 100, c.style).ok);
+        benchmark::DoNotOptimize(lcd_text::draw(Image_surface(), c.faces, LINE, 0, 100, c.style).ok());
     }
 }
 #else

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "lcd2inch/error.hpp"
+
 namespace lcd2inch::command {
 
 enum Status : int {
@@ -45,6 +47,16 @@ void say(const std::string &text);
 
 // A usage error: its line, a pointer to --help, and USAGE.
 Status usage_error(const std::string &text);
+
+// The status of a refusal by the library: BOARD_FAILED for the board's,
+// REFUSED for any other.
+inline Status status_of(const Error &error)
+{
+    return error.fault == Fault::board ? BOARD_FAILED : REFUSED;
+}
+
+// A refusal by the library: its reason said, and its status.
+Status refused(const Error &error);
 
 }  // namespace lcd2inch::command
 

@@ -133,10 +133,8 @@ Status verb_text(const Arguments &arguments)
         return usage_error("--at and --centre are one or the other");
 
     lcd_text::Faces faces;
-    if (const lcd_text::Result found = faces_for(request.fonts, faces); !found) {
-        say(found.reason);
-        return REFUSED;
-    }
+    if (const lcd_text::Result found = faces_for(request.fonts, faces); !found)
+        return refused(found.error());
     Panel panel(request.rotation, BLACK);
     const std::string &text = operands[0];
     if (request.centre) {
@@ -147,10 +145,8 @@ Status verb_text(const Arguments &arguments)
     }
     if (const lcd_text::Result drawn = lcd_text::draw(panel.surface(), faces, text, request.x, request.y,
                                                       request.style);
-        !drawn) {
-        say(drawn.reason);
-        return REFUSED;
-    }
+        !drawn)
+        return refused(drawn.error());
     return panel.show();
 }
 #else

@@ -91,6 +91,12 @@ Status usage_error(const std::string &text)
     return USAGE;
 }
 
+Status refused(const Error &error)
+{
+    say(error.reason);
+    return status_of(error);
+}
+
 Status run(const Arguments &arguments)
 {
     if (arguments.empty())

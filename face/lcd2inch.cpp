@@ -92,7 +92,7 @@ Result<const lcd_text::Faces *> faces_of(const std::string &font)
     lcd_text::Faces faces;
     const lcd_text::Result added = faces.add(font);
     if (!added)
-        return Error{Fault::file, added.reason};
+        return added.error();
     return &opened->emplace(font, std::move(faces)).first->second;
 }
 #endif
@@ -330,9 +330,7 @@ Result<void> Canvas::font_text(int x, int y, const std::string &utf8, const Font
         text_style.background = style.background->rgb565();
     text_style.width = style.width;
     const lcd_text::Result drawn = lcd_text::draw(surface(), **faces, utf8, x, y, text_style);
-    if (!drawn)
-        return Error{Fault::argument, drawn.reason};
-    return {};
+    return drawn;
 #else
     (void)x, (void)y, (void)utf8, (void)style;
     return Error{Fault::argument, "this build has no text in installed fonts (Debian packages "

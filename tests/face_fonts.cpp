@@ -66,7 +66,7 @@ TEST(FaceFonts, RefusalsCarryTheTextComponentsReasons)
     const lcd2inch::Result<void> refused = canvas->font_text(0, 0, "x", missing);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().fault, Fault::file);
-    EXPECT_EQ(refused.error().reason, expected.reason);
+    EXPECT_EQ(refused.error().reason, expected.error().reason);
 
     Font_Text huge;
     huge.size = 500;

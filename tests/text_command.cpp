@@ -93,7 +93,7 @@ TEST(TextCommand, TheGlassShowsTheLibrarysDrawing)
     style.colour = Colour_rgb565(0xFF, 0xCC, 0x00);
     style.background = BLUE;
     style.width = 200;
-    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces_of({&DEJAVU_SANS}), text, 12, -3, style).ok);
+    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces_of({&DEJAVU_SANS}), text, 12, -3, style).ok());
 
     RgbImage glass;
     std::string error;

@@ -68,7 +68,7 @@ inline lcd_text::Faces faces_of(std::initializer_list<const Font_File *> fonts)
     lcd_text::Faces faces;
     for (const Font_File *font : fonts) {
         const lcd_text::Result added = faces.add_file(font->path, font->index);
-        EXPECT_TRUE(added.ok) << added.reason;
+        EXPECT_TRUE(added.ok()) << added.reason();
     }
     return faces;
 }

@@ -98,7 +98,7 @@ TEST(TextGlyphs, DrawnPixelsAreTheCoverageBlendedInEveryRotation)
         Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, rotate, 0);
         Gui_Clear(CANVAS);
         const lcd_text::Layout layout = lcd_text::lay_out(faces, "&", style);
-        ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, "&", x, y, style).ok);
+        ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, "&", x, y, style).ok());
         const int left = x + glyph.left, top = y + layout.ascent - glyph.top;
         size_t differing = 0;
         for (int cy = 0; cy < Image.height; ++cy)
@@ -130,7 +130,7 @@ TEST(TextGlyphs, CacheKeepsToItsBoundThrough3000HanCharacters)
     size_t most = 0;
     for (char32_t c = 0x4E00; c < 0x4E00 + 3000; ++c) {
         const char utf8[4] = {char(0xE0 | c >> 12), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F)), 0};
-        ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, utf8, 0, 0, style).ok);
+        ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, utf8, 0, 0, style).ok());
         ASSERT_LE(lcd_text::cache_bytes(), lcd_text::DEFAULT_CACHE_BYTES) << "after U+" << std::hex << c;
         most = std::max(most, lcd_text::cache_bytes());
     }

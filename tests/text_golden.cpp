@@ -48,14 +48,14 @@ void draw_sample(const lcd_text::Faces &faces, int size)
     style.colour = 0x0010;
     style.background = 0xFFF6;
     style.width = Image.width - 8;
-    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, SAMPLE, 4, 4, style).ok);
+    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, SAMPLE, 4, 4, style).ok());
     lcd_text::Style label;
     label.size = size + 8;
     label.colour = RED;
     label.width = Image.width - 8;
     label.align = lcd_text::Align::right;
     const int height = lcd_text::measure(faces, "23,5 \u00B0C", label).height;
-    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, "23,5 \u00B0C", 4, Image.height - 4 - height, label).ok);
+    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, "23,5 \u00B0C", 4, Image.height - 4 - height, label).ok());
 }
 
 TEST(TextGolden, MultilingualSampleAtTwoSizesInEachRotation)

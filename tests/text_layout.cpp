@@ -86,7 +86,7 @@ TEST(TextLayout, LinesAndPositions)
         style.width = c.width;
         style.align = c.align;
         const lcd_text::Layout layout = lcd_text::lay_out(faces, c.text, style);
-        ASSERT_TRUE(layout.result.ok) << layout.result.reason;
+        ASSERT_TRUE(layout.result.ok()) << layout.result.reason();
         std::string got;
         for (const lcd_text::Line &line : layout.lines)
             got += "{\"" + c.text.substr(line.begin, line.end - line.begin) + "\", " + std::to_string(line.x) + ", " +

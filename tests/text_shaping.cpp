@@ -29,7 +29,7 @@ protected:
     {
         Gui_Clear(WHITE);
         const lcd_text::Result drawn = lcd_text::draw(Image_surface(), faces, text, x, y, style);
-        EXPECT_TRUE(drawn.ok) << drawn.reason;
+        EXPECT_TRUE(drawn.ok()) << drawn.reason();
         Pixels pixels;
         for (int py = 0; py < NATIVE_HEIGHT; ++py)
             for (int px = 0; px < NATIVE_WIDTH; ++px)
@@ -143,7 +143,7 @@ TEST_F(TextCanvas, MissingGlyphWithoutAnOutlineIsABox)
     fclose(file);
     lcd_text::Faces faces;
     const lcd_text::Result added = faces.add_file(path);
-    ASSERT_TRUE(added.ok) << added.reason;
+    ASSERT_TRUE(added.ok()) << added.reason();
     EXPECT_EQ(faces.describe(0), "Test Box (box.pfa)");
     const lcd_text::Style style = sized(20);  // the advance of 0: 12 px; its height 14 px
     const char *const missing = "\xE4\xBD\xA0";
@@ -170,15 +170,15 @@ TEST_F(TextCanvas, RefusalsNameWhatWasRefusedAndDrawNothing)
     const std::vector<uint16_t> before = frame;
     for (const int size : {5, 201, 0, -3}) {
         const lcd_text::Result drawn = lcd_text::draw(Image_surface(), faces, "x", 10, 10, sized(size));
-        EXPECT_FALSE(drawn.ok);
-        EXPECT_EQ(drawn.reason, "text size " + std::to_string(size) + " px is out of range (6 to 200)");
+        EXPECT_FALSE(drawn.ok());
+        EXPECT_EQ(drawn.reason(), "text size " + std::to_string(size) + " px is out of range (6 to 200)");
     }
-    EXPECT_EQ(lcd_text::draw(Image_surface(), lcd_text::Faces(), "x", 10, 10, sized(20)).reason, "no font to draw the text with");
-    EXPECT_EQ(lcd_text::draw(Image_surface(), faces, std::string(lcd_text::MAX_TEXT_BYTES + 1, 'x'), 10, 10, sized(20)).reason,
+    EXPECT_EQ(lcd_text::draw(Image_surface(), lcd_text::Faces(), "x", 10, 10, sized(20)).reason(), "no font to draw the text with");
+    EXPECT_EQ(lcd_text::draw(Image_surface(), faces, std::string(lcd_text::MAX_TEXT_BYTES + 1, 'x'), 10, 10, sized(20)).reason(),
               "text of 1048577 bytes is longer than 1048576");
     EXPECT_EQ(frame, before);
-    EXPECT_TRUE(lcd_text::draw(Image_surface(), faces, "x", 10, 10, sized(6)).ok);
-    EXPECT_TRUE(lcd_text::draw(Image_surface(), faces, "x", 10, 10, sized(200)).ok);
+    EXPECT_TRUE(lcd_text::draw(Image_surface(), faces, "x", 10, 10, sized(6)).ok());
+    EXPECT_TRUE(lcd_text::draw(Image_surface(), faces, "x", 10, 10, sized(200)).ok());
 }
 
 TEST_F(TextCanvas, BoxesFarOffTheCanvasDrawNothing)
@@ -196,24 +196,24 @@ TEST(TextFaces, FontsThatCannotBeOpenedOrFound)
 {
     SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS);
     lcd_text::Faces faces;
-    EXPECT_EQ(faces.add_file("/no/such/font.ttf").reason,
+    EXPECT_EQ(faces.add_file("/no/such/font.ttf").reason(),
               "font file \"/no/such/font.ttf\" cannot be opened: No such file or directory");
-    EXPECT_EQ(faces.add("/no/such/font.ttf").reason,
+    EXPECT_EQ(faces.add("/no/such/font.ttf").reason(),
               "font file \"/no/such/font.ttf\" cannot be opened: No such file or directory");
-    EXPECT_EQ(faces.add_file(LCD_SOURCE_DIR "/README.md").reason,
+    EXPECT_EQ(faces.add_file(LCD_SOURCE_DIR "/README.md").reason(),
               "font file \"" LCD_SOURCE_DIR "/README.md\" cannot be opened: unknown file format");
-    EXPECT_EQ(faces.add_file(DEJAVU_SANS.path, 3).reason,
+    EXPECT_EQ(faces.add_file(DEJAVU_SANS.path, 3).reason(),
               std::string("font file \"") + DEJAVU_SANS.path + "\" has no face 3 (it has 1)");
     const lcd_text::Result unknown = faces.add("Quite Unheard Of Sans");
-    EXPECT_EQ(unknown.reason.rfind("font \"Quite Unheard Of Sans\" not found: fontconfig offers \"", 0), 0u)
-        << unknown.reason;
-    EXPECT_NE(unknown.reason.find(" instead of \"Quite Unheard Of Sans\""), std::string::npos) << unknown.reason;
+    EXPECT_EQ(unknown.reason().rfind("font \"Quite Unheard Of Sans\" not found: fontconfig offers \"", 0), 0u)
+        << unknown.reason();
+    EXPECT_NE(unknown.reason().find(" instead of \"Quite Unheard Of Sans\""), std::string::npos) << unknown.reason();
     EXPECT_TRUE(faces.empty());
 
-    EXPECT_TRUE(faces.add("DejaVu Sans").ok);
-    EXPECT_TRUE(faces.add("dejavusans:bold").ok) << "families compared without case and blanks";
-    EXPECT_TRUE(faces.add("sans-serif").ok) << "a generic family takes what fontconfig gives";
-    EXPECT_TRUE(faces.add(std::string(DEJAVU_SANS.path) + ":0").ok);
+    EXPECT_TRUE(faces.add("DejaVu Sans").ok());
+    EXPECT_TRUE(faces.add("dejavusans:bold").ok()) << "families compared without case and blanks";
+    EXPECT_TRUE(faces.add("sans-serif").ok()) << "a generic family takes what fontconfig gives";
+    EXPECT_TRUE(faces.add(std::string(DEJAVU_SANS.path) + ":0").ok());
     ASSERT_EQ(faces.size(), 4u);
     EXPECT_EQ(faces.describe(0), "DejaVu Sans (DejaVuSans.ttf)");
     EXPECT_EQ(faces.describe(1), "DejaVu Sans (DejaVuSans-Bold.ttf)");
@@ -223,8 +223,8 @@ TEST(TextFaces, CollectionFaceByIndex)
 {
     SKIP_WITHOUT_FONTS(false, &NOTO_SANS_CJK);
     lcd_text::Faces faces;
-    ASSERT_TRUE(faces.add(std::string(NOTO_SANS_CJK.path) + ":2").ok);
-    ASSERT_TRUE(faces.add("Noto Sans CJK SC").ok);
+    ASSERT_TRUE(faces.add(std::string(NOTO_SANS_CJK.path) + ":2").ok());
+    ASSERT_TRUE(faces.add("Noto Sans CJK SC").ok());
     EXPECT_EQ(faces.describe(0), "Noto Sans CJK SC (NotoSansCJK-Regular.ttc:2)");
     EXPECT_EQ(faces.describe(1), "Noto Sans CJK SC (NotoSansCJK-Regular.ttc:2)");
 }

@@ -176,14 +176,14 @@ std::string Face::family() const { return face_->family_name ? face_->family_nam
 Result Faces::add_file(const std::string &path, long index)
 {
     if (!freetype())
-        return Result::refused("font file " + quoted(path) + " cannot be opened: FreeType did not start");
+        return font_refused("font file " + quoted(path) + " cannot be opened: FreeType did not start");
     if (!is_file(path)) {
         struct stat info;
         const std::string why = stat(path.c_str(), &info) != 0 ? strerror(errno) : "not a regular file";
-        return Result::refused("font file " + quoted(path) + " cannot be opened: " + why);
+        return font_refused("font file " + quoted(path) + " cannot be opened: " + why);
     }
     if (index < 0)
-        return Result::refused("font file " + quoted(path) + " has no face " + std::to_string(index));
+        return font_refused("font file " + quoted(path) + " has no face " + std::to_string(index));
     FT_Face face = nullptr;
     const FT_Error error = FT_New_Face(freetype(), path.c_str(), index, &face);
     if (error != 0) {
@@ -191,14 +191,14 @@ Result Faces::add_file(const std::string &path, long index)
         if (index > 0 && FT_New_Face(freetype(), path.c_str(), 0, &first) == 0) {
             const long count = first->num_faces;
             FT_Done_Face(first);
-            return Result::refused("font file " + quoted(path) + " has no face " + std::to_string(index) +
+            return font_refused("font file " + quoted(path) + " has no face " + std::to_string(index) +
                                    " (it has " + std::to_string(count) + ")");
         }
-        return Result::refused("font file " + quoted(path) + " cannot be opened: " + freetype_reason(error));
+        return font_refused("font file " + quoted(path) + " cannot be opened: " + freetype_reason(error));
     }
     if (!FT_IS_SCALABLE(face)) {
         FT_Done_Face(face);
-        return Result::refused("font file " + quoted(path) + " has no outlines (bitmap fonts are not drawn)");
+        return font_refused("font file " + quoted(path) + " has no outlines (bitmap fonts are not drawn)");
     }
     faces_.push_back(std::make_shared<Face>(face, path, index));
     return {};
@@ -208,10 +208,10 @@ Result Faces::add_pattern(const std::string &pattern)
 {
     FcConfig *config = fontconfig();
     if (!config)
-        return Result::refused("font " + quoted(pattern) + " cannot be looked up: fontconfig did not start");
+        return font_refused("font " + quoted(pattern) + " cannot be looked up: fontconfig did not start");
     Pattern_Owner asked{FcNameParse(reinterpret_cast<const FcChar8 *>(pattern.c_str()))};
     if (!asked.pattern)
-        return Result::refused("font pattern " + quoted(pattern) + " cannot be read by fontconfig");
+        return font_refused("font pattern " + quoted(pattern) + " cannot be read by fontconfig");
     const std::vector<std::string> families = families_of(asked.pattern);
     FcConfigSubstitute(config, asked.pattern, FcMatchPattern);
     FcDefaultSubstitute(asked.pattern);
@@ -219,10 +219,10 @@ Result Faces::add_pattern(const std::string &pattern)
     Pattern_Owner match{FcFontMatch(config, asked.pattern, &result)};
     FcChar8 *file = nullptr;
     if (!match.pattern || FcPatternGetString(match.pattern, FC_FILE, 0, &file) != FcResultMatch)
-        return Result::refused("font " + quoted(pattern) + " not found: fontconfig matches no font");
+        return font_refused("font " + quoted(pattern) + " not found: fontconfig matches no font");
     const std::vector<std::string> matched = families_of(match.pattern);
     if (!family_asked_for(families, matched))
-        return Result::refused("font " + quoted(pattern) + " not found: fontconfig offers " +
+        return font_refused("font " + quoted(pattern) + " not found: fontconfig offers " +
                                (matched.empty() ? std::string("a font without a family") : joined(matched)) +
                                " instead of " + joined(families));
     int index = 0;

@@ -380,16 +380,16 @@ Arrangement arrange(const Faces &faces, std::string_view text, const Style &styl
     Arrangement arrangement;
     Layout &layout = arrangement.layout;
     if (faces.empty()) {
-        layout.result = Result::refused("no font to draw the text with");
+        layout.result = text_refused("no font to draw the text with");
         return arrangement;
     }
     if (style.size < MIN_SIZE || style.size > MAX_SIZE) {
-        layout.result = Result::refused("text size " + std::to_string(style.size) + " px is out of range (" +
+        layout.result = text_refused("text size " + std::to_string(style.size) + " px is out of range (" +
                                         std::to_string(MIN_SIZE) + " to " + std::to_string(MAX_SIZE) + ")");
         return arrangement;
     }
     if (text.size() > MAX_TEXT_BYTES) {
-        layout.result = Result::refused("text of " + std::to_string(text.size()) + " bytes is longer than " +
+        layout.result = text_refused("text of " + std::to_string(text.size()) + " bytes is longer than " +
                                         std::to_string(MAX_TEXT_BYTES));
         return arrangement;
     }

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lcd2inch/error.hpp"
 #include "lcd2inch/surface.hpp"
 
 namespace lcd_text {
@@ -43,12 +44,19 @@ constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 // What a call did: ok, or refused with one line saying why; nothing is
 // drawn on a refusal.
-struct Result {
-    bool ok = true;
-    std::string reason;
-    explicit operator bool() const { return ok; }
-    static Result refused(std::string why) { return {false, std::move(why)}; }
-};
+using Result = lcd2inch::Result<void>;
+
+// A font that cannot be had (not found, not opened, not drawable).
+inline lcd2inch::Error font_refused(std::string why)
+{
+    return {lcd2inch::Fault::file, std::move(why)};
+}
+
+// Text or a style the component does not draw.
+inline lcd2inch::Error text_refused(std::string why)
+{
+    return {lcd2inch::Fault::argument, std::move(why)};
+}
 
 // UTF-8 to code points. Every invalid sequence (overlong forms, surrogates,
 // code points above U+10FFFF, truncated sequences, stray continuation

@@ -71,6 +71,8 @@ public:
     bool ok() const noexcept { return !failed_; }
     explicit operator bool() const noexcept { return ok(); }
     const Error &error() const;
+    // The refusal's reason, or nothing when it succeeded.
+    const std::string &reason() const noexcept { return error_.reason; }
 
 private:
     bool failed_ = false;

@@ -24,7 +24,7 @@ inline void images_fuzz_show(const uint8_t *data, size_t size)
     options.dither = lcd2inch::images::Dither(size / 12 % 3);
     if (size % 5 == 0)
         options.background = uint16_t(size * 2654435761u);
-    (void)lcd2inch::images::show_memory(data, size, options);
+    (void)lcd2inch::images::show_memory(Image_surface(), data, size, options);
 }
 
 // The input behind `signature` unless it starts with it already, so that

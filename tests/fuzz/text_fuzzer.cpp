@@ -89,7 +89,7 @@ void check_layout(const uint8_t *data, size_t size)
         style.background = 0x1234;
     const std::string_view text(reinterpret_cast<const char *>(data) + 3, size - 3);
     const lcd_text::Layout layout = lcd_text::lay_out(faces(), text, style);
-    check(layout.result.ok);
+    check(layout.result.ok());
     size_t previous = 0;
     for (const lcd_text::Line &line : layout.lines) {
         check(line.begin >= previous && line.begin <= line.end && line.end <= text.size());
@@ -98,7 +98,7 @@ void check_layout(const uint8_t *data, size_t size)
     }
     Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, static_cast<uint16_t>(data[2] >> 2 & 3), 0);
     const int x = static_cast<int8_t>(data[0]), y = static_cast<int8_t>(data[1]);
-    check(lcd_text::draw(Image_surface(), faces(), text, x, y, style).ok);
+    check(lcd_text::draw(Image_surface(), faces(), text, x, y, style).ok());
 }
 #endif
 
