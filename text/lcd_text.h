@@ -16,8 +16,10 @@
 // its combining marks) takes the first face that has every code point of
 // it. Left to right only: right-to-left scripts are not laid out.
 //
-// Not thread-safe: the canvas, the FreeType library handle and the glyph
-// cache are the process's one each.
+// Threads: the FreeType library handle and the glyph cache are the
+// process's one each, so one thread at a time draws, measures or opens
+// faces (the C++ face's font_text keeps to that with a lock of its own);
+// the canvas is the caller's.
 #ifndef LCD_TEXT_H
 #define LCD_TEXT_H
 
