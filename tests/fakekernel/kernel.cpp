@@ -1,10 +1,11 @@
 // The fake kernel (its devices in spidev.cpp and gpiochip.cpp), played as
 // the kernel plays them: what the ioctls take and check, real descriptors
 // for every open device and line request (memfd or eventfd, so that
-// descriptor counts stay true), and the panel wired to the header, which
-// gets each SPI message with the levels of its data/command and reset
-// lines and chip select asserted for the message's bytes: the stand-in's
-// ST7789 model and picture writer.
+// descriptor counts stay true), and a panel on each chip select wired to
+// the header (CE0's on BCM 25, 22 and 24, CE1's on 27, 17 and 23), which
+// gets each SPI message of its device with the levels of its data/command
+// and reset lines and its chip select asserted for the message's bytes:
+// the stand-in's ST7789 models and picture writer.
 //
 // Set up by environment variables, read once:
 //   FAKEKERNEL_LOG     a file that gets one line per event (see log_line)
@@ -152,35 +153,58 @@ static const char *errno_name(int error)
 
 const char *thread_name() { return on_main_thread() ? "main" : "thread"; }
 
-// The panel: the stand-in's board calls, bound inside this library. Only
-// the main thread's events and the backlight's level at a pause reach it.
-void panel_ready(Kernel &k)
+// The panels: the stand-in's board calls, bound inside this library. Only
+// the main thread's events and the backlights' levels at a pause reach
+// them. CE1's module comes onto the stand-in's board only when something
+// reaches for it, so that a program of one module sees the stand-in's
+// one-module record.
+void panel_ready(Kernel &k, int chip_select)
 {
-    if (k.panel_ready)
+    if (k.panel_ready[chip_select])
         return;
-    k.panel_ready = true;
-    standin::Settings s = standin::current_settings();
-    s.virtual_time = true;  // the fake kernel's clock is the time
-    standin::apply_settings(s);
-    pinMode(LCD_CS, BOARD_OUTPUT);
-    digitalWrite(LCD_CS, 1);
-    softPwmCreate(LCD_BL, 0, 100);
+    // CE0's module is on the stand-in's board from the start, and its chip
+    // select idles high whichever module the program drives.
+    if (!k.panel_ready[0]) {
+        standin::Settings s = standin::current_settings();
+        s.virtual_time = true;  // the fake kernel's clock is the time
+        standin::apply_settings(s);
+    }
+    for (int cs = 0; cs <= chip_select; ++cs) {
+        if (k.panel_ready[cs])
+            continue;
+        k.panel_ready[cs] = true;
+        const standin::ModulePins &pins = standin::MODULE_PINS[cs];
+        pinMode(pins.cs, BOARD_OUTPUT);
+        digitalWrite(pins.cs, 1);
+        softPwmCreate(pins.bl, 0, 100);
+    }
 }
 
-int panel_pin(unsigned line)
+int panel_pin(unsigned line, int *chip_select)
 {
-    return line == DC_LINE ? LCD_DC : line == RST_LINE ? LCD_RST : -1;
+    for (int cs = 0; cs < 2; ++cs) {
+        const standin::ModulePins &pins = standin::MODULE_PINS[cs];
+        const int pin = line == MODULE_LINES[cs].dc ? pins.dc : line == MODULE_LINES[cs].rst ? pins.rst : -1;
+        if (pin >= 0) {
+            if (chip_select)
+                *chip_select = cs;
+            return pin;
+        }
+    }
+    return -1;
 }
 
 void line_set(Kernel &k, unsigned line, int v)
 {
     k.value[line] = v;
     log_line(k, "line %u %d %s %llu", line, v, thread_name(), static_cast<unsigned long long>(clock_ns));
-    if (line == BL_LINE) {
+    for (int cs = 0; cs < 2; ++cs) {
+        if (line != MODULE_LINES[cs].bl)
+            continue;
         if (on_main_thread())
-            k.backlight.set_by_program(v);
+            k.backlight[cs].set_by_program(v);
         else
-            k.backlight.set_by_thread(v, clock_ns);
+            k.backlight[cs].set_by_thread(v, clock_ns);
         return;
     }
     const int pin = panel_pin(line);
@@ -250,14 +274,17 @@ static void program_pauses(uint64_t ns)
         k.pending_ns += ns;
         ms = unsigned(k.pending_ns / 1000000);
         k.pending_ns %= 1000000;
-        if (ms == 0 || !k.panel_ready)
+        if (ms == 0 || (!k.panel_ready[0] && !k.panel_ready[1]))
             return;
         const struct mallinfo2 heap = mallinfo2();
         log_line(k, "pause %u heap %zu fds %d", ms, heap.uordblks, descriptors_open());
-        const int percent = k.backlight.percent();
-        if (percent != k.backlight_shown)
-            softPwmWrite(LCD_BL, percent);
-        k.backlight_shown = percent;
+        for (int cs = 0; cs < 2; ++cs) {
+            const int percent = k.backlight[cs].percent();
+            if (!k.panel_ready[cs] || percent == k.backlight_shown[cs])
+                continue;
+            softPwmWrite(standin::MODULE_PINS[cs].bl, percent);
+            k.backlight_shown[cs] = percent;
+        }
     }
     // Without the lock: the stand-in may end the process from here, and
     // the program's exit handlers may wait for its other threads.
