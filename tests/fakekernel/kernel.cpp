@@ -20,6 +20,10 @@
 //   FAKEKERNEL_FAIL    transfer: every SPI message fails with EIO;
 //                      interrupt: a signal cuts every other relative sleep
 //                      of the main thread short, half-way (EINTR)
+//   FAKEKERNEL_TURNS   spi: while spidev0.0 and spidev0.1 are both open,
+//                      their messages take turns, one of each, so that two
+//                      threads driving them interleave at every message
+//                      however the machine schedules them
 #include "fakekernel/kernel.h"
 #include "fakekernel/state.h"
 
@@ -35,6 +39,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -76,6 +81,7 @@ Config read_config()
     const std::string faults = env("FAKEKERNEL_FAIL", "");
     c.fail_transfers = faults == "transfer";
     c.interrupt_sleeps = faults == "interrupt";
+    c.spi_turns = env("FAKEKERNEL_TURNS", "") == "spi";
     std::istringstream labels(env("FAKEKERNEL_CHIPS", "pinctrl-bcm2711"));
     std::string label;
     while (std::getline(labels, label, ',')) {
@@ -331,7 +337,32 @@ bool handles_fd(int fd)
     return k.devices.count(fd) != 0;
 }
 
-int device_ioctl(int fd, unsigned long request, void *arg)
+// The messages' turns (FAKEKERNEL_TURNS), under a lock of their own that
+// is only ever taken after the kernel's, never before it.
+struct Turns {
+    std::mutex mutex;
+    std::condition_variable passed;
+    int open[2] = {0, 0};
+    int next = -1;  // the channel whose message goes next; -1: either
+};
+
+static Turns &turns()
+{
+    static Turns *t = new Turns;  // never destroyed: calls come during exit
+    return *t;
+}
+
+void spidev_counted(int channel, int change)
+{
+    Turns &t = turns();
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        t.open[channel] += change;
+    }
+    t.passed.notify_all();
+}
+
+static int device_call(int fd, unsigned long request, void *arg)
 {
     Kernel &k = kernel();
     std::lock_guard<std::recursive_mutex> lock(k.mutex);
@@ -345,6 +376,35 @@ int device_ioctl(int fd, unsigned long request, void *arg)
     case Kind::Line: return line_ioctl(k, d, request, arg);
     default: return fail(ENOTTY);
     }
+}
+
+int device_ioctl(int fd, unsigned long request, void *arg)
+{
+    Kernel &k = kernel();
+    int channel = -1;  // a message's device, when messages take turns
+    {
+        std::lock_guard<std::recursive_mutex> lock(k.mutex);
+        auto found = k.devices.find(fd);
+        if (k.config.spi_turns && found != k.devices.end() && found->second.kind == Kind::Spi &&
+            is_spi_message(request))
+            channel = found->second.index;
+    }
+    if (channel < 0)
+        return device_call(fd, request, arg);
+    Turns &t = turns();
+    {
+        std::unique_lock<std::mutex> lock(t.mutex);
+        t.passed.wait(lock, [&] { return t.next < 0 || t.next == channel || t.open[1 - channel] == 0; });
+    }
+    const int result = device_call(fd, request, arg);
+    const int error = errno;
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        t.next = 1 - channel;
+    }
+    t.passed.notify_all();
+    errno = error;
+    return result;
 }
 
 long device_read(int fd, void *buffer, unsigned long count)
@@ -375,6 +435,8 @@ void device_closed(int fd)
     if (found->second.kind == Kind::Line)
         for (unsigned line : found->second.offsets)
             k.requested[found->second.index].erase(line);
+    if (found->second.kind == Kind::Spi)
+        spidev_counted(found->second.index, -1);
     log_line(k, "close %s", found->second.path.c_str());
     k.devices.erase(found);
 }

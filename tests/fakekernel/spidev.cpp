@@ -92,12 +92,18 @@ int spi_message(Kernel &k, Device &d, unsigned size, spi_ioc_transfer *transfers
 
 }  // namespace
 
+// SPI_IOC_MESSAGE(n), whatever n.
+bool is_spi_message(unsigned long request)
+{
+    return _IOC_TYPE(request) == SPI_IOC_MAGIC && _IOC_NR(request) == 0 && _IOC_DIR(request) == _IOC_WRITE;
+}
+
 int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
 {
     Spi &s = k.spi[d.index];
     if (!arg)
         return fail(EFAULT);
-    if (_IOC_TYPE(request) == SPI_IOC_MAGIC && _IOC_NR(request) == 0 && _IOC_DIR(request) == _IOC_WRITE)
+    if (is_spi_message(request))
         return spi_message(k, d, _IOC_SIZE(request), static_cast<spi_ioc_transfer *>(arg));
     switch (request) {
     case SPI_IOC_WR_MODE: {
@@ -142,6 +148,7 @@ int open_spidev(Kernel &k, const char *path, int channel)
         return fail(EACCES);
     const int fd = add_device(k, Device{Kind::Spi, path, channel, {}, false});
     if (fd >= 0) {
+        spidev_counted(channel, +1);
         panel_ready(k, channel);
         wiringPiSPISetup(channel, int(k.spi[channel].speed));
     }

@@ -38,6 +38,7 @@ struct Config {
     std::string bufsiz = "4096";
     bool fail_transfers = false;
     bool interrupt_sleeps = false;
+    bool spi_turns = false;
 };
 
 enum class Kind { Spi, Chip, Line, Bufsiz };
@@ -142,6 +143,9 @@ int panel_pin(unsigned line, int *chip_select = nullptr);
 void line_set(Kernel &k, unsigned line, int v);
 
 int open_spidev(Kernel &k, const char *path, int channel);
+bool is_spi_message(unsigned long request);
+// spidev0.<channel> opened (+1) or closed (-1), for the messages' turns.
+void spidev_counted(int channel, int change);
 int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg);
 int open_chip(Kernel &k, const char *path, int number);
 int chip_ioctl(Kernel &k, Device &d, unsigned long request, void *arg);
