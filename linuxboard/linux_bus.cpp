@@ -1,6 +1,6 @@
-// The bus over spidev and the GPIO character device, on the board's own
-// parts (linux_board.h): nothing of it is shared with another bus or with
-// the eight calls but the lines it says on standard error.
+// The bus over spidev and the GPIO character device, on the functions the
+// eight calls use too (linux_board.h): nothing of one bus is shared with
+// another bus or with the eight calls but the lines said on standard error.
 #include "lcd2inch/linux_bus.hpp"
 
 #include <unistd.h>
@@ -28,11 +28,6 @@ const char *const LINE_NAMES[LINES] = {"data/command", "reset", "backlight"};
 constexpr uint64_t bit(Line line) { return uint64_t(1) << line; }
 
 Error board_error(std::string reason) { return Error{Fault::board, std::move(reason)}; }
-
-std::string device_of(const Linux_options &options)
-{
-    return options.device.empty() ? "/dev/spidev0." + std::to_string(options.chip_select) : options.device;
-}
 
 // Why the kernel would not give the lines: for a line another holds, the
 // line and its holder, which the kernel names; else every line.
@@ -66,7 +61,7 @@ Result<Linux_options> linux_defaults(int chip_select)
         return Error{Fault::argument, "there is no chip select " + std::to_string(chip_select) + " (only 0 and 1)"};
     Linux_options options;
     options.chip_select = chip_select;
-    options.device = device_of(options);
+    options.device = "/dev/spidev0." + std::to_string(chip_select);
     options.data_command = linuxboard::bcm_line(pins.data_command);
     options.reset = linuxboard::bcm_line(pins.reset);
     options.backlight = linuxboard::bcm_line(pins.backlight);
