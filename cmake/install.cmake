@@ -55,8 +55,13 @@ install(FILES src/lcd_gui.h src/lcd_2inch.h src/font24.h src/font24x24_cn.h src/
         DESTINATION ${LCD_INSTALL_INCLUDEDIR})
 # The objects' public headers, <lcd2inch/...> (the C++ face's umbrella
 # lcd2inch.hpp among them), which the library's own headers include too.
+# The Linux bus's header goes with the Linux board alone.
+set(LCD_HEADERS_LEFT_OUT "")
+if(NOT TARGET wiringpi_linux)
+  set(LCD_HEADERS_LEFT_OUT PATTERN "linux_bus.hpp" EXCLUDE)
+endif()
 install(DIRECTORY include/lcd2inch DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.hpp")
+        FILES_MATCHING PATTERN "*.hpp" ${LCD_HEADERS_LEFT_OUT})
 set(LCD_PC_NAME ${LCD_PACKAGE})
 set(LCD_PC_DESCRIPTION "Graphics library and panel driver for a 240 x 320 ST7789 panel")
 set(LCD_PC_LIB ${LCD_PACKAGE})
@@ -190,7 +195,7 @@ lcd_install_library(BOARDS wiringpi_standin standin
   "The host stand-in board: wiringPi's calls over an emulated ST7789 panel"
   standin/standin.h)
 lcd_install_library(BOARDS wiringpi_linux linux
-  "The Linux board: wiringPi's calls over the kernel's SPI and GPIO devices")
+  "The Linux board: wiringPi's calls and lcd2inch::Linux_bus (<lcd2inch/linux_bus.hpp>) over the kernel's SPI and GPIO devices")
 
 # The components, each a library in a folder of its own above src/ over the
 # field's library for its concern, installed where it was built. A

@@ -25,8 +25,6 @@ const char *const PI_LABELS[] = {"pinctrl-bcm2835", "pinctrl-bcm2711", "pinctrl-
 // The chip numbers tried in turn: the Pi 5's header chip changed its
 // number between kernels, so none is assumed.
 constexpr int CHIPS_TRIED = 16;
-// Names another chip, by label or by device path, for other boards.
-const char CHIP_SETTING[] = "LCD_GPIO_CHIP";
 // A longer setting is quoted by its start and its length, so that the
 // line's cause and fix always fit in it.
 constexpr std::size_t SETTING_QUOTED = 64;
@@ -106,18 +104,16 @@ int find_chip(const char *setting, std::string &name, bool &denied)
     return -1;
 }
 
-int open_named_chip(const char *path, std::string &name)
+int open_named_chip(const char *path, const char *source, std::string &name, std::string &reason)
 {
     const int fd = open(path, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        say_once("gpio-setup", "cannot open %s (%s): %s", quoted(path).c_str(), CHIP_SETTING,
-                 std::strerror(errno));
+        reason = "cannot open " + quoted(path) + " (" + source + "): " + std::strerror(errno);
         return -1;
     }
     std::string label;
     if (!label_of(fd, label)) {
-        say_once("gpio-setup", "%s (%s) is not a GPIO chip: %s", quoted(path).c_str(), CHIP_SETTING,
-                 std::strerror(errno));
+        reason = quoted(path) + " (" + source + ") is not a GPIO chip: " + std::strerror(errno);
         close(fd);
         return -1;
     }
@@ -125,7 +121,7 @@ int open_named_chip(const char *path, std::string &name)
     return fd;
 }
 
-void say_not_found(const char *setting, bool denied)
+std::string not_found(const char *setting, bool denied)
 {
     std::string looked_for;
     if (setting) {
@@ -135,10 +131,11 @@ void say_not_found(const char *setting, bool denied)
         for (size_t i = 0; i < n; ++i)
             looked_for += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + PI_LABELS[i];
     }
-    say_once("gpio-setup", "no GPIO chip labelled %s among /dev/gpiochip0 to /dev/gpiochip%d%s",
-             looked_for.c_str(), CHIPS_TRIED - 1,
-             denied ? "; some could not be opened: add your user to the gpio group"
-                    : setting ? "" : "; on another board, name its chip in LCD_GPIO_CHIP");
+    return "no GPIO chip labelled " + looked_for + " among /dev/gpiochip0 to /dev/gpiochip" +
+           std::to_string(CHIPS_TRIED - 1) +
+           (denied    ? "; some could not be opened: add your user to the gpio group"
+            : setting ? ""
+                      : std::string("; on another board, name its chip in ") + GPIO_CHIP_SETTING);
 }
 
 // glibc's name of the running program, from <errno.h>.
@@ -146,23 +143,78 @@ const char *program_name() { return program_invocation_short_name; }
 
 }  // namespace
 
+const char GPIO_CHIP_SETTING[] = "LCD_GPIO_CHIP";
+
+const char *gpio_chip_setting()
+{
+    const char *setting = std::getenv(GPIO_CHIP_SETTING);
+    return setting && *setting ? setting : nullptr;
+}
+
+int open_gpio_chip(const char *setting, const char *source, std::string &name, std::string &reason)
+{
+    if (setting && setting[0] == '/')
+        return open_named_chip(setting, source, name, reason);
+    bool denied = false;
+    const int fd = find_chip(setting, name, denied);
+    if (fd < 0)
+        reason = not_found(setting, denied);
+    return fd;
+}
+
+int request_outputs(int chip, const unsigned *offsets, unsigned count)
+{
+    if (count == 0 || count > GPIO_V2_LINES_MAX) {
+        errno = EINVAL;
+        return -1;
+    }
+    gpio_v2_line_request request{};
+    for (unsigned i = 0; i < count; ++i)
+        request.offsets[i] = offsets[i];
+    request.num_lines = count;
+    std::snprintf(request.consumer, sizeof request.consumer, "%s", program_name());
+    request.config.flags = GPIO_V2_LINE_FLAG_OUTPUT;
+    request.config.num_attrs = 1;
+    request.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
+    request.config.attrs[0].attr.values = 0;  // low from the start
+    request.config.attrs[0].mask = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+    if (ioctl(chip, GPIO_V2_GET_LINE_IOCTL, &request) < 0)
+        return -1;
+    return request.fd;
+}
+
+// The line's information, as gpioinfo prints it: gpio_desc_to_lineinfo()
+// in the kernel's drivers/gpio/gpiolib-cdev.c gives its consumer's name,
+// which gpiod_request_commit() in drivers/gpio/gpiolib.c sets to "?" for a
+// request that named none.
+std::string holder_of(int chip, unsigned offset)
+{
+    gpio_v2_line_info info{};
+    info.offset = offset;
+    if (ioctl(chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) < 0 || !(info.flags & GPIO_V2_LINE_FLAG_USED))
+        return "";
+    const std::string consumer(info.consumer, strnlen(info.consumer, sizeof info.consumer));
+    return consumer.empty() ? "?" : consumer;
+}
+
+bool set_values(int request, uint64_t bits, uint64_t mask)
+{
+    gpio_v2_line_values values{};
+    values.bits = bits;
+    values.mask = mask;
+    return ioctl(request, GPIO_V2_LINE_SET_VALUES_IOCTL, &values) == 0;
+}
+
 int gpio_setup()
 {
     Gpio &g = gpio();
     std::lock_guard<std::mutex> lock(g.mutex);
     if (g.chip >= 0)
         return 0;
-    const char *setting = std::getenv(CHIP_SETTING);
-    if (setting && !*setting)
-        setting = nullptr;
-    if (setting && setting[0] == '/') {
-        g.chip = open_named_chip(setting, g.chip_name);
-    } else {
-        bool denied = false;
-        g.chip = find_chip(setting, g.chip_name, denied);
-        if (g.chip < 0)
-            say_not_found(setting, denied);
-    }
+    std::string reason;
+    g.chip = open_gpio_chip(gpio_chip_setting(), GPIO_CHIP_SETTING, g.chip_name, reason);
+    if (g.chip < 0)
+        say_once("gpio-setup", "%s", reason.c_str());
     return g.chip >= 0 ? 0 : -1;
 }
 
@@ -192,21 +244,14 @@ bool gpio_output(int pin)
         say_once_for_pin("no-chip", pin, "pin %d: no GPIO chip (wiringPiSetup failed or was not called)", pin);
         return false;
     }
-    gpio_v2_line_request request{};
-    request.offsets[0] = unsigned(line);
-    request.num_lines = 1;
-    std::snprintf(request.consumer, sizeof request.consumer, "%s", program_name());
-    request.config.flags = GPIO_V2_LINE_FLAG_OUTPUT;
-    request.config.num_attrs = 1;
-    request.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
-    request.config.attrs[0].attr.values = 0;  // low from the start
-    request.config.attrs[0].mask = 1;
-    if (ioctl(g.chip, GPIO_V2_GET_LINE_IOCTL, &request) < 0) {
+    const unsigned offset = unsigned(line);
+    const int request = request_outputs(g.chip, &offset, 1);
+    if (request < 0) {
         say_once_for_pin("request", pin, "cannot have GPIO %d (pin %d) of %s as an output: %s", line, pin,
-                 g.chip_name.c_str(), std::strerror(errno));
+                         g.chip_name.c_str(), std::strerror(errno));
         return false;
     }
-    g.line_fd[size_t(line)] = request.fd;
+    g.line_fd[size_t(line)] = request;
     return true;
 }
 
@@ -227,10 +272,7 @@ void gpio_write(int pin, int value)
         say_once_for_pin("not-output", pin, "digitalWrite to pin %d, which is not an output; ignored", pin);
         return;
     }
-    gpio_v2_line_values values{};
-    values.bits = value ? 1 : 0;
-    values.mask = 1;
-    if (ioctl(fd, GPIO_V2_LINE_SET_VALUES_IOCTL, &values) < 0)
+    if (!set_values(fd, value ? 1 : 0, 1))
         say_once_for_pin("write", pin, "cannot set GPIO %d (pin %d): %s", line, pin, std::strerror(errno));
 }
 

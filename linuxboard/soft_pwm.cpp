@@ -1,89 +1,100 @@
-// wiringPi's software PWM: a thread per pin that holds the line high for
-// value x 100 us of every range x 100 us (range 100: 100 Hz).
+// wiringPi's software PWM: a thread per line that holds the line high for
+// value x 100 us of every range x 100 us (range 100: 100 Hz), for the
+// eight calls by wiringPi pin and for each Linux bus on its own line.
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "linuxboard/linux_board.h"
 
 namespace linuxboard {
 namespace {
 
-constexpr long STEP_NS = 100000;  // 100 us
+constexpr uint64_t STEP_NS = 100000;  // 100 us
 constexpr int PINS = 64;
 
-struct Pwm {
-    int pin = 0;
-    int value = 0;
-    int range = 0;
-    uint64_t generation = 0;  // moves with every new value
-    std::thread thread;
-};
+}  // namespace
 
-struct SoftPwm {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool stopping = false;
-    std::array<std::unique_ptr<Pwm>, PINS> pins;
-};
-
-SoftPwm &soft_pwm()
+Soft_pwm::Soft_pwm(std::function<void(bool high)> write, int value, int range)
+    : write_(std::move(write)), value_(std::min(std::max(value, 0), range)), range_(range)
 {
-    static SoftPwm *s = new SoftPwm;  // never destroyed: the threads end at exit, joined
-    return *s;
+    thread_ = std::thread(&Soft_pwm::run, this);
 }
 
-void sleep_steps(long steps)
+Soft_pwm::~Soft_pwm() { stop(); }
+
+void Soft_pwm::stop()
 {
-    timespec left{time_t(steps * STEP_NS / 1000000000L), long(steps * STEP_NS % 1000000000L)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
     }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void Soft_pwm::set(int value)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        value_ = std::min(std::max(value, 0), range_);
+        ++generation_;
+        write_(value_ > 0);
+    }
+    changed_.notify_all();
 }
 
 // The period's two halves; a new value starts a new period at once. At 0
 // and at the full range the line holds steady, and the thread sleeps until
 // the value changes rather than waking every period.
-void run(Pwm &p)
+void Soft_pwm::run()
 {
-    SoftPwm &s = soft_pwm();
-    std::unique_lock<std::mutex> lock(s.mutex);
-    while (!s.stopping) {
-        const uint64_t generation = p.generation;
-        const int value = p.value, range = p.range;
-        if (value <= 0 || value >= range) {
-            gpio_write(p.pin, value > 0);
-            s.changed.wait(lock, [&] { return s.stopping || p.generation != generation; });
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        const uint64_t generation = generation_;
+        const int value = value_;
+        if (value <= 0 || value >= range_) {
+            write_(value > 0);
+            changed_.wait(lock, [&] { return stopping_ || generation_ != generation; });
             continue;
         }
-        gpio_write(p.pin, 1);
+        write_(true);
         lock.unlock();
-        sleep_steps(value);
+        sleep_ns(uint64_t(value) * STEP_NS);
         lock.lock();
-        if (s.stopping || p.generation != generation)
+        if (stopping_ || generation_ != generation)
             continue;
-        gpio_write(p.pin, 0);
+        write_(false);
         lock.unlock();
-        sleep_steps(range - value);
+        sleep_ns(uint64_t(range_ - value) * STEP_NS);
         lock.lock();
     }
 }
 
+namespace {
+
+// The eight calls' PWMs by wiringPi pin.
+struct Pin_pwms {
+    std::mutex mutex;
+    std::array<std::unique_ptr<Soft_pwm>, PINS> pins;
+};
+
+Pin_pwms &pin_pwms()
+{
+    static Pin_pwms *p = new Pin_pwms;  // never destroyed: the threads end at exit, joined
+    return *p;
+}
+
 void stop_all()
 {
-    SoftPwm &s = soft_pwm();
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.stopping = true;
-    }
-    s.changed.notify_all();
-    for (auto &p : s.pins)
-        if (p && p->thread.joinable())
-            p->thread.join();
+    Pin_pwms &p = pin_pwms();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    for (auto &pwm : p.pins)
+        if (pwm)
+            pwm->stop();
 }
 
 }  // namespace
@@ -95,10 +106,10 @@ int soft_pwm_create(int pin, int value, int range)
                          value, range);
         return -1;
     }
-    SoftPwm &s = soft_pwm();
+    Pin_pwms &p = pin_pwms();
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (s.pins[size_t(pin)]) {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        if (p.pins[size_t(pin)]) {
             say_once_for_pin("pwm-twice", pin, "softPwmCreate: a soft PWM already runs on pin %d", pin);
             return -1;
         }
@@ -107,34 +118,25 @@ int soft_pwm_create(int pin, int value, int range)
         return -1;
     static const bool stops_at_exit = std::atexit(stop_all) == 0;
     (void)stops_at_exit;
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto p = std::make_unique<Pwm>();
-    p->pin = pin;
-    p->value = std::min(std::max(value, 0), range);
-    p->range = range;
-    Pwm &started = *p;
-    s.pins[size_t(pin)] = std::move(p);
-    started.thread = std::thread(run, std::ref(started));
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.pins[size_t(pin)] = std::make_unique<Soft_pwm>([pin](bool high) { gpio_write(pin, high); }, value, range);
     return 0;
 }
 
 void soft_pwm_write(int pin, int value)
 {
-    SoftPwm &s = soft_pwm();
+    Soft_pwm *pwm = nullptr;
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        Pwm *p = pin >= 0 && pin < PINS ? s.pins[size_t(pin)].get() : nullptr;
-        if (!p) {
-            say_once_for_pin("pwm-write", pin, "softPwmWrite on pin %d, where no soft PWM runs; ignored", pin);
-            return;
-        }
-        p->value = std::min(std::max(value, 0), p->range);
-        ++p->generation;
-        // The new period starts here, on the caller's thread, so that the
-        // line shows the new value before the call returns.
-        gpio_write(pin, p->value > 0);
+        Pin_pwms &p = pin_pwms();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        pwm = pin >= 0 && pin < PINS ? p.pins[size_t(pin)].get() : nullptr;
     }
-    s.changed.notify_all();
+    if (!pwm) {
+        say_once_for_pin("pwm-write", pin, "softPwmWrite on pin %d, where no soft PWM runs; ignored", pin);
+        return;
+    }
+    // A PWM is never destroyed once made: the pointer stays good.
+    pwm->set(value);
 }
 
 }  // namespace linuxboard

@@ -1,4 +1,5 @@
-// SPI through the kernel's spidev devices, /dev/spidev0.<channel>.
+// SPI through the kernel's spidev devices: /dev/spidev0.<channel> for the
+// eight calls, any device for the Linux bus, with one way to send.
 #include <fcntl.h>
 #include <linux/spi/spidev.h>
 #include <sys/ioctl.h>
@@ -43,8 +44,6 @@ static_assert(piece_for(5000) == 4992 && piece_for(KMALLOC_MINALIGN_MAX - 1) == 
 struct Spi {
     std::mutex mutex;
     std::array<int, CHANNELS> fd{-1, -1};
-    bool bufsiz_read = false;
-    std::size_t piece = 0;  // the longest message; 0: none fits
 };
 
 Spi &spi()
@@ -81,26 +80,76 @@ const char *fix_for(int error)
 }
 
 // Mode 0, 8 bits a word, the speed: spidev takes each by its own ioctl.
-bool configure(int fd, int channel, int speed)
+// The setting that was refused (errno set), or null.
+const char *configure(int fd, uint32_t hz)
 {
     const uint8_t mode = SPI_MODE_0;
     const uint8_t bits = 8;
-    const uint32_t hz = uint32_t(speed);
-    const char *what = nullptr;
     if (ioctl(fd, SPI_IOC_WR_MODE, &mode) < 0)
-        what = "mode 0";
-    else if (ioctl(fd, SPI_IOC_WR_BITS_PER_WORD, &bits) < 0)
-        what = "8 bits a word";
-    else if (ioctl(fd, SPI_IOC_WR_MAX_SPEED_HZ, &hz) < 0)
-        what = "the speed";
-    if (!what)
-        return true;
-    say_once("spi-setup", "%s: cannot set %s (%d Hz asked): %s", device(channel).c_str(), what, speed,
-             std::strerror(errno));
-    return false;
+        return "mode 0";
+    if (ioctl(fd, SPI_IOC_WR_BITS_PER_WORD, &bits) < 0)
+        return "8 bits a word";
+    if (ioctl(fd, SPI_IOC_WR_MAX_SPEED_HZ, &hz) < 0)
+        return "the speed";
+    return nullptr;
 }
 
 }  // namespace
+
+const char SMALL_BUFFER_FIX[] = "add spidev.bufsiz=4096 to /boot/firmware/cmdline.txt, then reboot";
+static_assert(DEFAULT_BUFSIZ == 4096, "the fix names the default buffer");
+
+const Spidev_buffer &spidev_buffer()
+{
+    static const Spidev_buffer buffer = [] {
+        const std::size_t bufsiz = read_bufsiz();
+        return Spidev_buffer{bufsiz, piece_for(bufsiz)};
+    }();
+    return buffer;
+}
+
+std::string small_buffer_reason(const Spidev_buffer &buffer)
+{
+    return "spidev's buffer is " + std::to_string(buffer.bufsiz) + " bytes (" + BUFSIZ_PATH + "), less than the " +
+           std::to_string(KMALLOC_MINALIGN_MAX) + " a transfer needs";
+}
+
+int spi_open(const std::string &path, uint32_t hz, const std::string &asked, std::string &reason)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        const char *fix = fix_for(error);
+        reason = "cannot open " + path + ": " + std::strerror(error) + (fix ? std::string("; ") + fix : "");
+        return SPI_NOT_OPENED;
+    }
+    if (const char *what = configure(fd, hz)) {
+        reason = path + ": cannot set " + what + " (" + asked + " Hz asked): " + std::strerror(errno);
+        close(fd);
+        return SPI_NOT_SET;
+    }
+    return fd;
+}
+
+long spi_send(int fd, unsigned char *data, std::size_t count, std::size_t piece)
+{
+    std::size_t sent = 0;
+    do {
+        const std::size_t chunk = std::min(count - sent, piece);
+        spi_ioc_transfer transfer;
+        std::memset(&transfer, 0, sizeof transfer);  // speed_hz 0: the device's speed
+        transfer.tx_buf = reinterpret_cast<uintptr_t>(data + sent);
+        transfer.rx_buf = reinterpret_cast<uintptr_t>(data + sent);
+        transfer.len = uint32_t(chunk);
+        const int result = ioctl(fd, SPI_IOC_MESSAGE(1), &transfer);
+        if (result < 0)
+            return -1;
+        sent += std::size_t(result);
+        if (result == 0)
+            break;
+    } while (sent < count);
+    return long(sent);
+}
 
 int spi_setup(int channel, int speed)
 {
@@ -114,28 +163,15 @@ int spi_setup(int channel, int speed)
         close(s.fd[size_t(channel)]);
         s.fd[size_t(channel)] = -1;
     }
-    const std::string path = device(channel);
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    std::string reason;
+    const int fd = spi_open(device(channel), uint32_t(speed), std::to_string(speed), reason);
     if (fd < 0) {
-        const int error = errno;
-        const char *fix = fix_for(error);
-        say_once("spi-open", "cannot open %s: %s%s%s", path.c_str(), std::strerror(error), fix ? "; " : "",
-                 fix ? fix : "");
+        say_once(fd == SPI_NOT_OPENED ? "spi-open" : "spi-setup", "%s", reason.c_str());
         return -1;
     }
-    if (!configure(fd, channel, speed)) {
-        close(fd);
-        return -1;
-    }
-    if (!s.bufsiz_read) {
-        s.bufsiz_read = true;
-        const std::size_t bufsiz = read_bufsiz();
-        s.piece = piece_for(bufsiz);
-        if (s.piece == 0)
-            say("spidev's buffer is %zu bytes (%s), less than the %zu a transfer needs; nothing will be sent: "
-                "add spidev.bufsiz=%zu to /boot/firmware/cmdline.txt, then reboot",
-                bufsiz, BUFSIZ_PATH, KMALLOC_MINALIGN_MAX, DEFAULT_BUFSIZ);
-    }
+    const Spidev_buffer &buffer = spidev_buffer();
+    if (buffer.piece == 0)
+        say_once("spi-buffer", "%s; nothing will be sent: %s", small_buffer_reason(buffer).c_str(), SMALL_BUFFER_FIX);
     s.fd[size_t(channel)] = fd;
     return fd;
 }
@@ -146,12 +182,10 @@ int spi_setup(int channel, int speed)
 int spi_transfer(int channel, unsigned char *data, int len)
 {
     int fd = -1;
-    std::size_t piece = 0;
     if (channel >= 0 && channel < CHANNELS) {
         Spi &s = spi();
         std::lock_guard<std::mutex> lock(s.mutex);
         fd = s.fd[size_t(channel)];
-        piece = s.piece;
     }
     if (fd < 0) {
         say_once("spi-not-set-up", "transfer on SPI channel %d, which is not set up; nothing sent", channel);
@@ -161,26 +195,15 @@ int spi_transfer(int channel, unsigned char *data, int len)
         say_once("spi-arguments", "transfer of %d bytes from %p; nothing sent", len, static_cast<void *>(data));
         return -1;
     }
+    const std::size_t piece = spidev_buffer().piece;
     if (piece == 0)
         return -1;  // said at set-up
-    int sent = 0;
-    do {
-        const std::size_t chunk = std::min(std::size_t(len - sent), piece);
-        spi_ioc_transfer transfer;
-        std::memset(&transfer, 0, sizeof transfer);  // speed_hz 0: the device's speed
-        transfer.tx_buf = reinterpret_cast<uintptr_t>(data + sent);
-        transfer.rx_buf = reinterpret_cast<uintptr_t>(data + sent);
-        transfer.len = uint32_t(chunk);
-        const int result = ioctl(fd, SPI_IOC_MESSAGE(1), &transfer);
-        if (result < 0) {
-            say_once("spi-transfer", "transfer on %s failed: %s", device(channel).c_str(), std::strerror(errno));
-            return -1;
-        }
-        sent += result;
-        if (result == 0)
-            break;
-    } while (sent < len);
-    return sent;
+    const long sent = spi_send(fd, data, std::size_t(len), piece);
+    if (sent < 0) {
+        say_once("spi-transfer", "transfer on %s failed: %s", device(channel).c_str(), std::strerror(errno));
+        return -1;
+    }
+    return int(sent);
 }
 
 }  // namespace linuxboard

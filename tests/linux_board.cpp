@@ -195,6 +195,49 @@ TEST(LinuxBoard, LeavesChipSelectToTheKernel)
     EXPECT_TRUE(c.transfers[1].cs);  // spidev0.1 lowers CE1: the panel is not selected
 }
 
+// The module on either chip select, through the calls the wiring bus
+// makes: its chip select (wiringPi 10 or 11) never requested, its own
+// data/command and reset lines, its own spidev device lowering its own
+// chip select for each message and no other.
+TEST(LinuxBoard, DrivesTheModuleOnEitherChipSelect)
+{
+    struct Module {
+        const char *cs, *dc, *rst, *channel;
+        std::vector<std::string> requests;
+    };
+    const Module modules[] = {
+        {"10", "6", "3", "0",
+         {"line-request chip0 25 out consumer linux_calls", "line-request chip0 22 out consumer linux_calls"}},
+        {"11", "2", "0", "1",
+         {"line-request chip0 27 out consumer linux_calls", "line-request chip0 17 out consumer linux_calls"}},
+    };
+    for (const Module &m : modules) {
+        SCOPED_TRACE(m.cs);
+        const std::string channel = m.channel;
+        const Calls c = make_calls(std::string("module-ce") + m.channel,
+                                   {"setup", "mode", m.cs, "1", "mode", m.dc, "1", "mode", m.rst, "1", "write", m.rst,
+                                    "1", "spi", m.channel, "4000000", "write", m.cs, "0", "rw", m.channel, "1",
+                                    "write", m.dc, "1", "rw", m.channel, "3", "write", m.cs, "1"});
+        EXPECT_EQ(c.run.out, "wiringPiSetup 0\nwiringPiSPISetup fd\nwiringPiSPIDataRW 1 rx zeros\n"
+                             "wiringPiSPIDataRW 3 rx zeros\n");
+        EXPECT_EQ(c.run.err.find("linuxboard:"), std::string::npos) << c.run.err;
+        EXPECT_EQ(c.log.starting("line-request"), m.requests);
+        EXPECT_EQ(c.log.starting("open /dev/spidev"), (std::vector<std::string>{"open /dev/spidev0." + channel}));
+        EXPECT_EQ(c.log.starting("spi" + channel + " message"),
+                  (std::vector<std::string>{"spi" + channel + " message 1 dc 0 rst 1",
+                                            "spi" + channel + " message 3 dc 1 rst 1"}));
+        ASSERT_EQ(c.transfers.size(), 2u);
+        for (const standin::Event &e : c.transfers) {
+            EXPECT_EQ(e.channel, std::stoi(channel));
+            // Only the device's own chip select low (CE1's module on the
+            // board names them; CE0's alone does not).
+            EXPECT_EQ(e.ce, channel == "1" ? standin::ce_bit(1) : -1);
+            EXPECT_EQ(e.cs, channel == "1");
+        }
+        EXPECT_EQ(c.transfers[1].bytes, (std::vector<uint8_t>{0, 7, 14}));
+    }
+}
+
 // spidev's own check, as the fake kernel makes it: each transfer's length
 // rounded up to 128, in the transmit and the receive buffer apart, against
 // bufsiz.

@@ -1,6 +1,6 @@
 // The GPIO character device as the kernel plays it: chip information, v2
 // line requests with the kernel's checks (the SPI controller holds its chip
-// selects), and line values.
+// selects), what a line's information says of its consumer, and line values.
 #include <linux/gpio.h>
 #include <sys/ioctl.h>
 
@@ -59,14 +59,17 @@ int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
     }
     const std::string consumer(r->consumer, strnlen(r->consumer, sizeof r->consumer));
     const bool controller_on = spi_controller_on(k.config);
-    std::set<unsigned> &held = k.requested[chip_device.index];
+    std::map<unsigned, std::string> &held = k.requested[chip_device.index];
     for (unsigned i = 0; i < r->num_lines; ++i) {
         const unsigned line = r->offsets[i];
         // The Pi's device tree gives spi0 its chip selects as cs-gpios, which
         // the SPI core takes when the controller comes up: they stay held
         // while it is enabled, whatever is bound to it (the mipi-dbi-spi
-        // overlay disables spidev@0, not the controller).
-        if ((controller_on && (line == CE0_LINE || line == CE1_LINE)) || held.count(line)) {
+        // overlay disables spidev@0, not the controller). A line twice in
+        // one request: the kernel's gpiod_request() finds the second
+        // already taken by the first.
+        const bool twice = std::count(r->offsets, r->offsets + i, line) != 0;
+        if ((controller_on && (line == CE0_LINE || line == CE1_LINE)) || held.count(line) || twice) {
             log_line(k, "line-request chip%d %s EBUSY", chip_device.index, offsets.str().c_str());
             return fail(EBUSY);
         }
@@ -80,10 +83,13 @@ int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
     log_line(k, "line-request chip%d %s %s consumer %s", chip_device.index, offsets.str().c_str(),
              output ? "out" : "in", consumer.c_str());
     for (unsigned i = 0; i < r->num_lines; ++i) {
-        held.insert(r->offsets[i]);
-        const int pin = panel_pin(r->offsets[i]);
+        // gpiod_request_commit() in drivers/gpio/gpiolib.c: "?" for a
+        // request that names no consumer.
+        held[r->offsets[i]] = consumer.empty() ? "?" : consumer;
+        int chip_select = 0;
+        const int pin = panel_pin(r->offsets[i], &chip_select);
         if (pin >= 0 && output) {
-            panel_ready(k);
+            panel_ready(k, chip_select);
             pinMode(pin, BOARD_OUTPUT);
         }
         int v = 0;
@@ -93,6 +99,34 @@ int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
         if (output)
             line_set(k, r->offsets[i], v);
     }
+    return 0;
+}
+
+// What gpioinfo shows of a line: its consumer while it is held. The SPI
+// core names the chip selects it holds after the controller's device and
+// the chip select, "spi0 CS0" (spi_get_gpio_descs() and
+// spi_register_controller() in drivers/spi/spi.c).
+int line_info(Kernel &k, Device &chip_device, gpio_v2_line_info *info)
+{
+    const Chip &chip = k.config.chips[size_t(chip_device.index)];
+    if (info->offset >= chip.lines || !all_zero(info->padding, 4))
+        return fail(EINVAL);
+    const unsigned offset = info->offset;
+    std::memset(info, 0, sizeof *info);
+    info->offset = offset;
+    std::string consumer;
+    const auto &held = k.requested[chip_device.index];
+    if (spi_controller_on(k.config) && (offset == CE0_LINE || offset == CE1_LINE))
+        consumer = offset == CE0_LINE ? "spi0 CS0" : "spi0 CS1";
+    else if (held.count(offset))
+        consumer = held.at(offset);
+    if (!consumer.empty()) {
+        info->flags = GPIO_V2_LINE_FLAG_USED | GPIO_V2_LINE_FLAG_OUTPUT;
+        std::snprintf(info->consumer, sizeof info->consumer, "%s", consumer.c_str());
+    } else {
+        info->flags = GPIO_V2_LINE_FLAG_INPUT;
+    }
+    log_line(k, "line-info chip%d %u %s", chip_device.index, offset, consumer.empty() ? "free" : consumer.c_str());
     return 0;
 }
 
@@ -121,6 +155,8 @@ int chip_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
     }
     if (request == GPIO_V2_GET_LINE_IOCTL)
         return line_request(k, d, static_cast<gpio_v2_line_request *>(arg));
+    if (request == GPIO_V2_GET_LINEINFO_IOCTL)
+        return line_info(k, d, static_cast<gpio_v2_line_info *>(arg));
     return fail(ENOTTY);
 }
 

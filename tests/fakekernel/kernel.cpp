@@ -1,10 +1,11 @@
 // The fake kernel (its devices in spidev.cpp and gpiochip.cpp), played as
 // the kernel plays them: what the ioctls take and check, real descriptors
 // for every open device and line request (memfd or eventfd, so that
-// descriptor counts stay true), and the panel wired to the header, which
-// gets each SPI message with the levels of its data/command and reset
-// lines and chip select asserted for the message's bytes: the stand-in's
-// ST7789 model and picture writer.
+// descriptor counts stay true), and a panel on each chip select wired to
+// the header (CE0's on BCM 25, 22 and 24, CE1's on 27, 17 and 23), which
+// gets each SPI message of its device with the levels of its data/command
+// and reset lines and its chip select asserted for the message's bytes:
+// the stand-in's ST7789 models and picture writer.
 //
 // Set up by environment variables, read once:
 //   FAKEKERNEL_LOG     a file that gets one line per event (see log_line)
@@ -19,6 +20,10 @@
 //   FAKEKERNEL_FAIL    transfer: every SPI message fails with EIO;
 //                      interrupt: a signal cuts every other relative sleep
 //                      of the main thread short, half-way (EINTR)
+//   FAKEKERNEL_TURNS   spi: while spidev0.0 and spidev0.1 are both open,
+//                      their messages take turns, one of each, so that two
+//                      threads driving them interleave at every message
+//                      however the machine schedules them
 #include "fakekernel/kernel.h"
 #include "fakekernel/state.h"
 
@@ -34,6 +39,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -75,6 +81,7 @@ Config read_config()
     const std::string faults = env("FAKEKERNEL_FAIL", "");
     c.fail_transfers = faults == "transfer";
     c.interrupt_sleeps = faults == "interrupt";
+    c.spi_turns = env("FAKEKERNEL_TURNS", "") == "spi";
     std::istringstream labels(env("FAKEKERNEL_CHIPS", "pinctrl-bcm2711"));
     std::string label;
     while (std::getline(labels, label, ',')) {
@@ -152,35 +159,58 @@ static const char *errno_name(int error)
 
 const char *thread_name() { return on_main_thread() ? "main" : "thread"; }
 
-// The panel: the stand-in's board calls, bound inside this library. Only
-// the main thread's events and the backlight's level at a pause reach it.
-void panel_ready(Kernel &k)
+// The panels: the stand-in's board calls, bound inside this library. Only
+// the main thread's events and the backlights' levels at a pause reach
+// them. CE1's module comes onto the stand-in's board only when something
+// reaches for it, so that a program of one module sees the stand-in's
+// one-module record.
+void panel_ready(Kernel &k, int chip_select)
 {
-    if (k.panel_ready)
+    if (k.panel_ready[chip_select])
         return;
-    k.panel_ready = true;
-    standin::Settings s = standin::current_settings();
-    s.virtual_time = true;  // the fake kernel's clock is the time
-    standin::apply_settings(s);
-    pinMode(LCD_CS, BOARD_OUTPUT);
-    digitalWrite(LCD_CS, 1);
-    softPwmCreate(LCD_BL, 0, 100);
+    // CE0's module is on the stand-in's board from the start, and its chip
+    // select idles high whichever module the program drives.
+    if (!k.panel_ready[0]) {
+        standin::Settings s = standin::current_settings();
+        s.virtual_time = true;  // the fake kernel's clock is the time
+        standin::apply_settings(s);
+    }
+    for (int cs = 0; cs <= chip_select; ++cs) {
+        if (k.panel_ready[cs])
+            continue;
+        k.panel_ready[cs] = true;
+        const standin::ModulePins &pins = standin::MODULE_PINS[cs];
+        pinMode(pins.cs, BOARD_OUTPUT);
+        digitalWrite(pins.cs, 1);
+        softPwmCreate(pins.bl, 0, 100);
+    }
 }
 
-int panel_pin(unsigned line)
+int panel_pin(unsigned line, int *chip_select)
 {
-    return line == DC_LINE ? LCD_DC : line == RST_LINE ? LCD_RST : -1;
+    for (int cs = 0; cs < 2; ++cs) {
+        const standin::ModulePins &pins = standin::MODULE_PINS[cs];
+        const int pin = line == MODULE_LINES[cs].dc ? pins.dc : line == MODULE_LINES[cs].rst ? pins.rst : -1;
+        if (pin >= 0) {
+            if (chip_select)
+                *chip_select = cs;
+            return pin;
+        }
+    }
+    return -1;
 }
 
 void line_set(Kernel &k, unsigned line, int v)
 {
     k.value[line] = v;
     log_line(k, "line %u %d %s %llu", line, v, thread_name(), static_cast<unsigned long long>(clock_ns));
-    if (line == BL_LINE) {
+    for (int cs = 0; cs < 2; ++cs) {
+        if (line != MODULE_LINES[cs].bl)
+            continue;
         if (on_main_thread())
-            k.backlight.set_by_program(v);
+            k.backlight[cs].set_by_program(v);
         else
-            k.backlight.set_by_thread(v, clock_ns);
+            k.backlight[cs].set_by_thread(v, clock_ns);
         return;
     }
     const int pin = panel_pin(line);
@@ -250,14 +280,17 @@ static void program_pauses(uint64_t ns)
         k.pending_ns += ns;
         ms = unsigned(k.pending_ns / 1000000);
         k.pending_ns %= 1000000;
-        if (ms == 0 || !k.panel_ready)
+        if (ms == 0 || (!k.panel_ready[0] && !k.panel_ready[1]))
             return;
         const struct mallinfo2 heap = mallinfo2();
         log_line(k, "pause %u heap %zu fds %d", ms, heap.uordblks, descriptors_open());
-        const int percent = k.backlight.percent();
-        if (percent != k.backlight_shown)
-            softPwmWrite(LCD_BL, percent);
-        k.backlight_shown = percent;
+        for (int cs = 0; cs < 2; ++cs) {
+            const int percent = k.backlight[cs].percent();
+            if (!k.panel_ready[cs] || percent == k.backlight_shown[cs])
+                continue;
+            softPwmWrite(standin::MODULE_PINS[cs].bl, percent);
+            k.backlight_shown[cs] = percent;
+        }
     }
     // Without the lock: the stand-in may end the process from here, and
     // the program's exit handlers may wait for its other threads.
@@ -304,7 +337,32 @@ bool handles_fd(int fd)
     return k.devices.count(fd) != 0;
 }
 
-int device_ioctl(int fd, unsigned long request, void *arg)
+// The messages' turns (FAKEKERNEL_TURNS), under a lock of their own that
+// is only ever taken after the kernel's, never before it.
+struct Turns {
+    std::mutex mutex;
+    std::condition_variable passed;
+    int open[2] = {0, 0};
+    int next = -1;  // the channel whose message goes next; -1: either
+};
+
+static Turns &turns()
+{
+    static Turns *t = new Turns;  // never destroyed: calls come during exit
+    return *t;
+}
+
+void spidev_counted(int channel, int change)
+{
+    Turns &t = turns();
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        t.open[channel] += change;
+    }
+    t.passed.notify_all();
+}
+
+static int device_call(int fd, unsigned long request, void *arg)
 {
     Kernel &k = kernel();
     std::lock_guard<std::recursive_mutex> lock(k.mutex);
@@ -318,6 +376,35 @@ int device_ioctl(int fd, unsigned long request, void *arg)
     case Kind::Line: return line_ioctl(k, d, request, arg);
     default: return fail(ENOTTY);
     }
+}
+
+int device_ioctl(int fd, unsigned long request, void *arg)
+{
+    Kernel &k = kernel();
+    int channel = -1;  // a message's device, when messages take turns
+    {
+        std::lock_guard<std::recursive_mutex> lock(k.mutex);
+        auto found = k.devices.find(fd);
+        if (k.config.spi_turns && found != k.devices.end() && found->second.kind == Kind::Spi &&
+            is_spi_message(request))
+            channel = found->second.index;
+    }
+    if (channel < 0)
+        return device_call(fd, request, arg);
+    Turns &t = turns();
+    {
+        std::unique_lock<std::mutex> lock(t.mutex);
+        t.passed.wait(lock, [&] { return t.next < 0 || t.next == channel || t.open[1 - channel] == 0; });
+    }
+    const int result = device_call(fd, request, arg);
+    const int error = errno;
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        t.next = 1 - channel;
+    }
+    t.passed.notify_all();
+    errno = error;
+    return result;
 }
 
 long device_read(int fd, void *buffer, unsigned long count)
@@ -348,6 +435,8 @@ void device_closed(int fd)
     if (found->second.kind == Kind::Line)
         for (unsigned line : found->second.offsets)
             k.requested[found->second.index].erase(line);
+    if (found->second.kind == Kind::Spi)
+        spidev_counted(found->second.index, -1);
     log_line(k, "close %s", found->second.path.c_str());
     k.devices.erase(found);
 }

@@ -1,6 +1,6 @@
 // spidev as the kernel plays it: mode, word size and speed, and
 // SPI_IOC_MESSAGE with its checks, each message going to the panel with
-// chip select asserted for its bytes.
+// the chip select of its device (CE0 or CE1) asserted for its bytes.
 #include <linux/spi/spidev.h>
 #include <sys/ioctl.h>
 
@@ -65,21 +65,25 @@ int spi_message(Kernel &k, Device &d, unsigned size, spi_ioc_transfer *transfers
         log_line(k, "spi%d message %lu EIO", d.index, total);
         return fail(EIO);
     }
-    log_line(k, "spi%d message %lu dc %d rst %d", d.index, total, k.value[DC_LINE], k.value[RST_LINE]);
+    // The levels of the lines of the module on the device's chip select.
+    const Module_lines &lines = MODULE_LINES[d.index];
+    log_line(k, "spi%d message %lu dc %d rst %d", d.index, total, k.value[lines.dc], k.value[lines.rst]);
     std::vector<unsigned char> bytes;
+    const int cs_pin = standin::MODULE_PINS[d.index].cs;
     for (unsigned i = 0; i < count; ++i) {
         const spi_ioc_transfer &t = transfers[i];
         bytes.assign(t.len, 0);
         if (t.tx_buf)
             std::memcpy(bytes.data(), reinterpret_cast<const void *>(uintptr_t(t.tx_buf)), t.len);
-        // Chip select asserted for the message's bytes, released after.
-        const bool selects_panel = d.index == PANEL_CHANNEL && !(k.spi[d.index].mode & SPI_NO_CS);
+        // The device's chip select asserted for the message's bytes,
+        // released after.
+        const bool selects_panel = !(k.spi[d.index].mode & SPI_NO_CS);
         if (selects_panel)
-            digitalWrite(LCD_CS, 0);
+            digitalWrite(cs_pin, 0);
         if (t.len)
             wiringPiSPIDataRW(d.index, bytes.data(), int(t.len));
         if (selects_panel)
-            digitalWrite(LCD_CS, 1);
+            digitalWrite(cs_pin, 1);
         if (t.rx_buf)
             std::memcpy(reinterpret_cast<void *>(uintptr_t(t.rx_buf)), bytes.data(), t.len);
     }
@@ -88,12 +92,18 @@ int spi_message(Kernel &k, Device &d, unsigned size, spi_ioc_transfer *transfers
 
 }  // namespace
 
+// SPI_IOC_MESSAGE(n), whatever n.
+bool is_spi_message(unsigned long request)
+{
+    return _IOC_TYPE(request) == SPI_IOC_MAGIC && _IOC_NR(request) == 0 && _IOC_DIR(request) == _IOC_WRITE;
+}
+
 int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
 {
     Spi &s = k.spi[d.index];
     if (!arg)
         return fail(EFAULT);
-    if (_IOC_TYPE(request) == SPI_IOC_MAGIC && _IOC_NR(request) == 0 && _IOC_DIR(request) == _IOC_WRITE)
+    if (is_spi_message(request))
         return spi_message(k, d, _IOC_SIZE(request), static_cast<spi_ioc_transfer *>(arg));
     switch (request) {
     case SPI_IOC_WR_MODE: {
@@ -138,7 +148,8 @@ int open_spidev(Kernel &k, const char *path, int channel)
         return fail(EACCES);
     const int fd = add_device(k, Device{Kind::Spi, path, channel, {}, false});
     if (fd >= 0) {
-        panel_ready(k);
+        spidev_counted(channel, +1);
+        panel_ready(k, channel);
         wiringPiSPISetup(channel, int(k.spi[channel].speed));
     }
     return fd;

@@ -14,9 +14,14 @@
 
 namespace fakekernel {
 
-// The panel's wiring, by BCM line and by the stand-in's wiringPi pins.
-constexpr unsigned DC_LINE = 25, RST_LINE = 22, BL_LINE = 24;
-constexpr int PANEL_CHANNEL = 0;  // the panel's chip select is CE0
+// The panels' wiring by BCM line, a module on each chip select (the
+// stand-in's pins are its MODULE_PINS): CE0's module, the demo's, and
+// CE1's, on the board once a program reaches for spidev0.1 or its lines.
+struct Module_lines {
+    unsigned dc, rst, bl;
+};
+constexpr Module_lines MODULE_LINES[2] = {{25, 22, 24}, {27, 17, 23}};
+constexpr unsigned DC_LINE = MODULE_LINES[0].dc, RST_LINE = MODULE_LINES[0].rst, BL_LINE = MODULE_LINES[0].bl;
 constexpr uint32_t DEFAULT_SPEED = 125000000;
 
 struct Chip {
@@ -33,6 +38,7 @@ struct Config {
     std::string bufsiz = "4096";
     bool fail_transfers = false;
     bool interrupt_sleeps = false;
+    bool spi_turns = false;
 };
 
 enum class Kind { Spi, Chip, Line, Bufsiz };
@@ -105,12 +111,14 @@ struct Kernel {
     int log_fd = -1;
     std::map<int, Device> devices;
     Spi spi[2];
-    // Requested lines of each chip, and their values.
-    std::map<int, std::set<unsigned>> requested;
+    // Requested lines of each chip with their consumers, and the lines'
+    // values.
+    std::map<int, std::map<unsigned, std::string>> requested;
     std::map<unsigned, int> value;
-    Backlight backlight;
-    int backlight_shown = -1;
-    bool panel_ready = false;
+    // By chip select.
+    Backlight backlight[2];
+    int backlight_shown[2] = {-1, -1};
+    bool panel_ready[2] = {false, false};
     uint64_t pending_ns = 0;  // the main thread's sleep not yet a whole ms
 };
 
@@ -126,14 +134,18 @@ const char *thread_name();
 
 // A real descriptor for a device or line request, kept among the devices.
 int add_device(Kernel &k, Device d);
-// The panel set up behind the devices, once.
-void panel_ready(Kernel &k);
-// The stand-in's pin for a line of the panel (data/command, reset), or -1.
-int panel_pin(unsigned line);
+// The panel of a chip select set up behind the devices, once.
+void panel_ready(Kernel &k, int chip_select = 0);
+// The stand-in's pin for a line of a panel (data/command, reset), or -1;
+// `chip_select` says whose it is.
+int panel_pin(unsigned line, int *chip_select = nullptr);
 // A GPIO line takes a value: to the panel when it is one of its lines.
 void line_set(Kernel &k, unsigned line, int v);
 
 int open_spidev(Kernel &k, const char *path, int channel);
+bool is_spi_message(unsigned long request);
+// spidev0.<channel> opened (+1) or closed (-1), for the messages' turns.
+void spidev_counted(int channel, int change);
 int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg);
 int open_chip(Kernel &k, const char *path, int number);
 int chip_ioctl(Kernel &k, Device &d, unsigned long request, void *arg);
