@@ -108,7 +108,7 @@ lcd_text::Result faces_for(const std::vector<std::string> &fonts, lcd_text::Face
 {
     if (fonts.empty()) {
         const lcd_text::Result added = faces.add(DEFAULT_FONT);
-        faces.add(DEFAULT_FALLBACK);  // where it is installed
+        (void)faces.add(DEFAULT_FALLBACK);  // where it is installed
         return added;
     }
     for (const std::string &font : fonts)

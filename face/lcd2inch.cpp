@@ -430,7 +430,7 @@ Result<Panel> Panel::open(const Options &options)
     const uint32_t clock = options.spi_hz != 0 ? options.spi_hz : uint32_t(LCD_SPI_SPEED);
     if (clock > model->max_clock_hz)
         fprintf(stderr, "lcd2inch: %u Hz taken, above the %u Hz the %s is rated for\n",
-                unsigned(clock), unsigned(model->max_clock_hz), model->controller);
+                unsigned(clock), unsigned(model->max_clock_hz), model->controller.c_str());
     if (!claim_chip_select(options.chip_select))
         return Error{Fault::board, "chip select " + std::to_string(options.chip_select) +
                                        " has a panel open already: one panel a chip select"};
@@ -503,7 +503,7 @@ bool Panel::fits(const Canvas &canvas) const
         return true;
     if (!state_->said_misfit)
         fprintf(stderr, "lcd2inch: a canvas of %d x %d native pixels is not shown on the %d x %d %s\n",
-                canvas.native_width(), canvas.native_height(), shown.width, shown.height, shown.name);
+                canvas.native_width(), canvas.native_height(), shown.width, shown.height, shown.name.c_str());
     state_->said_misfit = true;
     return false;
 }

@@ -281,9 +281,19 @@ void Panel_driver::reset_and_power_up()
     bus_.wait(model_.reset_wait_ms);
     bus_.set_reset(true);
     bus_.wait(model_.reset_wait_ms);
-    for (std::size_t i = 0; i < model_.power_up_steps; ++i) {
-        const Command_step &step = model_.power_up[i];
-        bus_.command(step.command, step.parameters.begin(), step.parameters.size());
+    // The sequence is the model's, checked where it was made: each command
+    // holds its count of parameters.
+    const std::vector<uint8_t> &bytes = model_.power_up;
+    for (std::size_t at = 0; at + 2 <= bytes.size();) {
+        const uint8_t command = bytes[at], count = bytes[at + 1];
+        const uint8_t *parameters = bytes.data() + at + 2;
+        if (at + 2 + count > bytes.size())
+            break;
+        if (command == POWER_UP_WAIT && count == 1)
+            bus_.wait(parameters[0]);
+        else
+            bus_.command(command, parameters, count);
+        at += 2 + size_t(count);
     }
 }
 
