@@ -49,7 +49,12 @@ lcd_path_to_prefix(${LCD_INSTALL_PKGCONFIGDIR} LCD_PC_TO_PREFIX)
 set_target_properties(lcd_core PROPERTIES OUTPUT_NAME ${LCD_PACKAGE} EXPORT_NAME ${LCD_PACKAGE})
 target_include_directories(lcd_core INTERFACE $<INSTALL_INTERFACE:${LCD_INSTALL_INCLUDEDIR}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-install(TARGETS lcd_core EXPORT lcd2inch-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The table of modules and the error type, which the library and the
+# stand-in both link: lib<package>-models.a, after the library.
+set_target_properties(lcd_models PROPERTIES OUTPUT_NAME ${LCD_PACKAGE}-models EXPORT_NAME models)
+target_include_directories(lcd_models INTERFACE $<INSTALL_INTERFACE:${LCD_INSTALL_INCLUDEDIR}>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+install(TARGETS lcd_core lcd_models EXPORT lcd2inch-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES src/lcd_gui.h src/lcd_2inch.h src/font24.h src/font24x24_cn.h src/board_io.h
               src/lcd_colour.h src/lcd_lines.h src/lcd_pins.h src/st7789_commands.h
         DESTINATION ${LCD_INSTALL_INCLUDEDIR})
@@ -64,7 +69,7 @@ install(DIRECTORY include/lcd2inch DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.hpp" ${LCD_HEADERS_LEFT_OUT})
 set(LCD_PC_NAME ${LCD_PACKAGE})
 set(LCD_PC_DESCRIPTION "Graphics library and panel driver for a 240 x 320 ST7789 panel")
-set(LCD_PC_LIB ${LCD_PACKAGE})
+set(LCD_PC_LIB "${LCD_PACKAGE} -l${LCD_PACKAGE}-models")
 set(LCD_PC_REQUIRES_PRIVATE "")
 set(LCD_PC_LIBS_PRIVATE "")
 configure_file(${LCD_TEMPLATES}/package.pc.in ${LCD_GENERATED}/${LCD_PACKAGE}.pc @ONLY)
