@@ -195,6 +195,20 @@ void copy_as_wire(uint8_t *out, const uint16_t *entries, int count, Pixel_format
     }
 }
 
+// Each colour as the three bytes of 18-bit RGB666, each channel in a
+// byte's top six bits, its 5-bit channels widened by repeating their top
+// bit, as a controller itself widens 16-bit pixels.
+void copy_as_rgb666(uint8_t *out, const uint16_t *entries, int count, Pixel_format format)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint16_t colour = colour_of(format, entries[i]);
+        const unsigned r5 = colour >> 11, g6 = colour >> 5 & 0x3F, b5 = colour & 0x1F;
+        out[3 * i] = static_cast<uint8_t>((r5 << 1 | r5 >> 4) << 2);
+        out[3 * i + 1] = static_cast<uint8_t>(g6 << 2);
+        out[3 * i + 2] = static_cast<uint8_t>((b5 << 1 | b5 >> 4) << 2);
+    }
+}
+
 }  // namespace
 
 std::vector<Window> find_changes(const uint16_t *frame, std::size_t stride, uint16_t *copy,
@@ -252,12 +266,54 @@ void Panel_driver::Free::operator()(void *block) const
 }
 
 Panel_driver::Panel_driver(Bus &bus, const Model &model, uint32_t clock_hz, int rows_per_transfer)
-    : bus_(bus), model_(model), clock_hz_(clock_hz), allocate_(std::malloc)
+    : bus_(bus),
+      model_(model),
+      clock_hz_(clock_hz),
+      width_(model.width),
+      height_(model.height),
+      offset_(model.offsets[0]),
+      pixel_bytes_(model.wire == Wire_pixels::rgb666 ? 3 : 2),
+      rows_asked_(rows_per_transfer),
+      allocate_(std::malloc)
 {
-    const int row_bytes = 2 * model.width;
-    const int fit = std::max(1, int(MAX_TRANSFER_BYTES) / std::max(row_bytes, 1));
-    rows_per_transfer_ = std::clamp(rows_per_transfer, 1, fit);
-    scratch_.resize(size_t(rows_per_transfer_) * size_t(row_bytes));
+    // Either orientation's rows fit the scratch buffer.
+    const int longest = std::max(model.width, model.height);
+    scratch_.resize(size_t(std::max(rows_per_transfer, 1)) * size_t(pixel_bytes_) * size_t(longest));
+    fit_rows();
+}
+
+// As many of the rows asked for as fit one transfer, whole rows of the
+// glass as it is addressed.
+void Panel_driver::fit_rows()
+{
+    const int row_bytes = std::max(pixel_bytes_ * width_, 1);
+    const int fit = std::max(1, int(MAX_TRANSFER_BYTES) / row_bytes);
+    rows_per_transfer_ = std::clamp(rows_asked_, 1, fit);
+}
+
+uint8_t Panel_driver::madctl_for(int rotation) const
+{
+    uint8_t bits = model_.madctl[rotation & 3];
+    if (model_.mirrored)
+        bits ^= madctl::MX;
+    if (model_.upside_down)
+        bits ^= madctl::MX | madctl::MY;
+    return bits;
+}
+
+void Panel_driver::turn(int rotation)
+{
+    rotation &= 3;
+    const bool quarter = rotation == 1 || rotation == 3;
+    width_ = quarter ? model_.height : model_.width;
+    height_ = quarter ? model_.width : model_.height;
+    offset_ = model_.offsets[rotation];
+    fit_rows();
+    const uint8_t bits = madctl_for(rotation);
+    bus_.command(MADCTL, &bits, 1);
+    // The copy's rows are the other orientation's now.
+    copy_.reset();
+    forget();
 }
 
 Result<void> Panel_driver::power_up(int backlight_percent)
@@ -299,8 +355,10 @@ void Panel_driver::reset_and_power_up()
 
 void Panel_driver::open_window(uint16_t x_start, uint16_t y_start, uint16_t x_end, uint16_t y_end)
 {
-    send_range(bus_, CASET, x_start, static_cast<uint16_t>(x_end - 1));
-    send_range(bus_, RASET, y_start, static_cast<uint16_t>(y_end - 1));
+    // The glass's columns and rows, where its first lie in the memory.
+    const auto moved = [](uint16_t at, uint16_t by) { return static_cast<uint16_t>(at + by); };
+    send_range(bus_, CASET, moved(x_start, offset_.x), static_cast<uint16_t>(moved(x_end, offset_.x) - 1));
+    send_range(bus_, RASET, moved(y_start, offset_.y), static_cast<uint16_t>(moved(y_end, offset_.y) - 1));
     bus_.command(RAMWR, nullptr, 0);
 }
 
@@ -317,10 +375,15 @@ bool Panel_driver::send_rows(const uint16_t *first, std::ptrdiff_t row_step, int
     bus_.begin_pixels();
     for (int y = 0; y < rows; y += rows_per_transfer_) {
         const int count = std::min(rows - y, rows_per_transfer_);
-        for (int i = 0; i < count; ++i)
-            copy_as_wire(scratch_.data() + size_t(i) * size_t(columns) * 2, first + (y + i) * row_step,
-                         columns, format);
-        if (!bus_.send_pixels(scratch_.data(), size_t(count) * size_t(columns) * 2)) {
+        const size_t row_bytes = size_t(columns) * size_t(pixel_bytes_);
+        for (int i = 0; i < count; ++i) {
+            uint8_t *out = scratch_.data() + size_t(i) * row_bytes;
+            if (pixel_bytes_ == 3)
+                copy_as_rgb666(out, first + (y + i) * row_step, columns, format);
+            else
+                copy_as_wire(out, first + (y + i) * row_step, columns, format);
+        }
+        if (!bus_.send_pixels(scratch_.data(), size_t(count) * row_bytes)) {
             ++failed_transfers_;
             sent = false;
         }
@@ -332,7 +395,7 @@ bool Panel_driver::send_rows(const uint16_t *first, std::ptrdiff_t row_step, int
 uint16_t *Panel_driver::copy_of_glass()
 {
     if (!copy_) {
-        copy_.reset(static_cast<uint16_t *>(allocate_(size_t(model_.width) * model_.height * 2)));
+        copy_.reset(static_cast<uint16_t *>(allocate_(size_t(width_) * height_ * 2)));
         if (!copy_ && !copy_failure_said_)
             copy_failed_ = true;
     }
@@ -363,18 +426,18 @@ void Panel_driver::keep(const Surface &canvas)
 {
     if (!copy_)
         return;
-    for (int y = 0; y < model_.height; ++y)
-        memcpy(copy_.get() + size_t(y) * model_.width, canvas.buffer + size_t(y) * canvas.stride,
-               size_t(model_.width) * 2);
+    for (int y = 0; y < height_; ++y)
+        memcpy(copy_.get() + size_t(y) * width_, canvas.buffer + size_t(y) * canvas.stride,
+               size_t(width_) * 2);
     copy_format_ = canvas.format;
     known_ = true;
 }
 
 bool Panel_driver::show(const Surface &canvas)
 {
-    open_window(0, 0, model_.width, model_.height);
-    const bool sent = send_rows(canvas.buffer, std::ptrdiff_t(canvas.stride), model_.width,
-                                model_.height, canvas.format);
+    open_window(0, 0, width_, height_);
+    const bool sent = send_rows(canvas.buffer, std::ptrdiff_t(canvas.stride), width_,
+                                height_, canvas.format);
     keep(canvas);
     return sent;
 }
@@ -384,26 +447,32 @@ uint32_t Panel_driver::show_changes(const Surface &canvas)
     uint16_t *copy = copy_of_glass();
     if (!copy || !known_ || canvas.format != copy_format_) {
         show(canvas);
-        return WINDOW_BYTES + uint32_t(model_.width) * model_.height * 2;
+        return WINDOW_BYTES + uint32_t(width_) * height_ * uint32_t(pixel_bytes_);
     }
     const std::vector<Window> windows =
-        find_changes(canvas.buffer, canvas.stride, copy, model_.width, model_.height, rows_per_transfer_);
+        find_changes(canvas.buffer, canvas.stride, copy, width_, height_, rows_per_transfer_);
     for (const Window &w : windows) {
         open_window(w.x_start, w.y_start, w.x_end, w.y_end);
         send_rows(canvas.buffer + size_t(w.y_start) * canvas.stride + w.x_start,
                   std::ptrdiff_t(canvas.stride), w.x_end - w.x_start, w.y_end - w.y_start, canvas.format);
     }
-    return window_bytes(windows.data(), windows.size());
+    if (pixel_bytes_ == 2)
+        return window_bytes(windows.data(), windows.size());
+    uint32_t bytes = 0;
+    for (const Window &w : windows)
+        bytes += WINDOW_BYTES + uint32_t(pixel_bytes_) * uint32_t(w.x_end - w.x_start) *
+                                    uint32_t(w.y_end - w.y_start);
+    return bytes;
 }
 
 void Panel_driver::clear(uint16_t colour)
 {
-    std::vector<uint16_t> row(model_.width, wire_entry(colour));
-    open_window(0, 0, model_.width, model_.height);
+    std::vector<uint16_t> row(width_, wire_entry(colour));
+    open_window(0, 0, width_, height_);
     // The same row for every transfer.
-    send_rows(row.data(), 0, model_.width, model_.height, Pixel_format::rgb565_wire);
+    send_rows(row.data(), 0, width_, height_, Pixel_format::rgb565_wire);
     if (copy_) {
-        std::fill(copy_.get(), copy_.get() + size_t(model_.width) * model_.height,
+        std::fill(copy_.get(), copy_.get() + size_t(width_) * height_,
                   entry_of(copy_format_, colour));
         known_ = true;
     }

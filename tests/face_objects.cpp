@@ -3,6 +3,7 @@
 // two panels driven from two threads against the same work done alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -254,6 +255,91 @@ TEST(PanelObjects, TheWireTakesEveryFormatHighByteFirst)
     ASSERT_GT(expected.size(), 17u);
     EXPECT_EQ(expected[15], 0x12);
     EXPECT_EQ(expected[16], 0x34);
+}
+
+
+// A module of another size, its glass offset in a larger memory, turned in
+// the controller, and one that takes 18 bits: each window is moved by the
+// offset of the turn, MADCTL comes from the row, and every pixel is three
+// bytes, each channel in its top six bits.
+lcd2inch::Model small_module()
+{
+    lcd2inch::Model m;
+    m.name = "test-135x240";
+    m.controller = "ST7789";
+    m.width = 135;
+    m.height = 240;
+    m.memory_width = 240;
+    m.memory_height = 320;
+    m.offsets[0] = {52, 40};
+    m.offsets[1] = {40, 53};
+    m.offsets[2] = {53, 40};
+    m.offsets[3] = {40, 52};
+    const uint8_t turns[4] = {0x00, 0x60, 0xC0, 0xA0};
+    std::copy(turns, turns + 4, m.madctl);
+    m.max_clock_hz = 62500000;
+    return m;
+}
+
+std::vector<uint8_t> window_of(uint16_t x0, uint16_t x1, uint16_t y0, uint16_t y1)
+{
+    return {0xC0, 0x2A, uint8_t(x0 >> 8), uint8_t(x0), uint8_t(x1 >> 8), uint8_t(x1),
+            0xC0, 0x2B, uint8_t(y0 >> 8), uint8_t(y0), uint8_t(y1 >> 8), uint8_t(y1),
+            0xC0, 0x2C, 0xDA};
+}
+
+TEST(PanelObjects, WindowsLieAtTheGlasssOffsetForEachTurn)
+{
+    const lcd2inch::Model model = small_module();
+    Recording_bus bus;
+    lcd2inch::Panel_driver driver(bus, model, 4000000);
+    auto upright = Canvas::make(135, 240, Rotation::none);
+    ASSERT_TRUE(upright);
+    driver.show(upright->surface());
+    const std::vector<uint8_t> window = window_of(52, 52 + 134, 40, 40 + 239);
+    ASSERT_GE(bus.record.size(), window.size());
+    EXPECT_EQ(std::vector<uint8_t>(bus.record.begin(), bus.record.begin() + long(window.size())), window);
+    EXPECT_EQ(bus.record.size(), window.size() + 135 * 240 * 2 + 1);
+
+    bus.record.clear();
+    driver.turn(1);
+    EXPECT_EQ(driver.width(), 240);
+    EXPECT_EQ(driver.height(), 135);
+    auto turned = Canvas::make(240, 135, Rotation::none);
+    ASSERT_TRUE(turned);
+    driver.show(turned->surface());
+    std::vector<uint8_t> expected = {0xC0, 0x36, 0x60};
+    const std::vector<uint8_t> turned_window = window_of(40, 40 + 239, 53, 53 + 134);
+    expected.insert(expected.end(), turned_window.begin(), turned_window.end());
+    EXPECT_EQ(std::vector<uint8_t>(bus.record.begin(), bus.record.begin() + long(expected.size())), expected);
+
+    // Mounted upside down: both address orders flipped at every turn.
+    lcd2inch::Model flipped = model;
+    flipped.upside_down = true;
+    Recording_bus flipped_bus;
+    lcd2inch::Panel_driver flipped_driver(flipped_bus, flipped, 4000000);
+    flipped_driver.turn(2);
+    EXPECT_EQ(flipped_bus.record, (std::vector<uint8_t>{0xC0, 0x36, 0x00}));
+}
+
+TEST(PanelObjects, EighteenBitsGoAsThreeBytesEachChannelInTheTopSixBits)
+{
+    lcd2inch::Model model = small_module();
+    model.width = 4;
+    model.height = 1;
+    model.offsets[0] = {};
+    model.wire = lcd2inch::Wire_pixels::rgb666;
+    Recording_bus bus;
+    lcd2inch::Panel_driver driver(bus, model, 4000000);
+    auto canvas = Canvas::make(4, 1, Rotation::none);
+    ASSERT_TRUE(canvas);
+    const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0x0841};
+    for (int x = 0; x < 4; ++x)
+        canvas->set_pixel(x, 0, lcd2inch::Colour(colours[x]));
+    driver.show(canvas->surface());
+    const std::vector<uint8_t> pixels(bus.record.end() - 13, bus.record.end() - 1);
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{0xFC, 0x00, 0x00, 0x00, 0xFC, 0x00, 0x00, 0x00, 0xFC,
+                                            0x08, 0x08, 0x08}));
 }
 
 }  // namespace

@@ -25,6 +25,16 @@ struct Command_step {
 
 constexpr uint8_t POWER_UP_WAIT = 0x00;
 
+// MADCTL's bits, as MIPI DCS's set_address_mode names them.
+namespace madctl {
+constexpr uint8_t MY = 0x80;   // rows bottom to top
+constexpr uint8_t MX = 0x40;   // columns right to left
+constexpr uint8_t MV = 0x20;   // rows and columns exchanged
+constexpr uint8_t ML = 0x10;   // the glass refreshed bottom to top
+constexpr uint8_t BGR = 0x08;  // blue first
+constexpr uint8_t MH = 0x04;   // the glass refreshed right to left
+}  // namespace madctl
+
 enum class Colour_order : uint8_t { rgb, bgr };
 
 // What a pixel is on the wire: RGB565 in two bytes, or RGB666 in three

@@ -62,12 +62,23 @@ public:
     // The reset pulse and the model's power-up sequence alone.
     void reset_and_power_up();
 
-    // The memory write on a window; the glass's copy is kept up to date by
-    // the caller or forgotten.
+    // Turns the glass in the controller (the model's MADCTL for the
+    // canvas rotation 0 to 3, with its offsets): a canvas pushed from then
+    // on lies as drawn, width() x height(). The glass is no longer known.
+    void turn(int rotation);
+    // The glass as the panel now addresses it.
+    uint16_t width() const { return width_; }
+    uint16_t height() const { return height_; }
+
+    // The memory write on a window of the glass, at the glass's offset in
+    // the controller's memory; the glass's copy is kept up to date by the
+    // caller or forgotten.
     void open_window(uint16_t x_start, uint16_t y_start, uint16_t x_end, uint16_t y_end);
 
     // The whole canvas: the full window and every row. The canvas must
-    // have the model's native size. False when a transfer failed.
+    // have the glass's size as the panel addresses it (width() x
+    // height(), the model's native size unless turned). False when a
+    // transfer failed.
     bool show(const Surface &canvas);
     // Only the windows that differ from the glass (all of it when the
     // glass is not known); the bytes put on the wire, 0 when nothing
@@ -100,11 +111,18 @@ private:
     bool send_rows(const uint16_t *first, std::ptrdiff_t row_step, int columns, int rows,
                    Pixel_format format);
     void keep(const Surface &canvas);
+    uint8_t madctl_for(int rotation) const;
+    void fit_rows();
 
     Bus &bus_;
     const Model &model_;
     uint32_t clock_hz_;
-    int rows_per_transfer_;
+    uint16_t width_;
+    uint16_t height_;
+    Glass_offset offset_;
+    int pixel_bytes_;
+    int rows_asked_;
+    int rows_per_transfer_ = 1;
     std::vector<uint8_t> scratch_;
     std::unique_ptr<uint16_t, Free> copy_;
     bool known_ = false;
