@@ -4,6 +4,7 @@
 #define LCD2INCH_PANEL_H
 
 #include <cstdint>
+#include <string>
 
 #include "command/command.h"
 #include "lcd2inch/lcd2inch.hpp"
@@ -12,9 +13,11 @@ namespace lcd2inch::command {
 
 class Panel {
 public:
-    // The canvas (rotation 0 to 3), cleared to `colour`; the board is not
-    // touched yet, so that a picture can be refused first.
-    Panel(uint16_t rotation, uint16_t colour);
+    // The canvas (rotation 0 to 3) of the module `model` (a row's name;
+    // empty: LCD_PANEL, else the demo's), cleared to `colour`; the board is
+    // not touched yet, so that a picture can be refused first. The name
+    // is one the verb checked with panel_model.
+    Panel(uint16_t rotation, uint16_t colour, const std::string &model = "");
 
     // What the verbs draw on; the library's lines stay unsaid, standard
     // output being the command's own.
@@ -34,8 +37,17 @@ public:
     Status show();
 
 private:
+    std::string model_;
     lcd2inch::Canvas canvas_;
 };
+
+// The row `name` names (empty: LCD_PANEL's, else the demo's), or the
+// refusal that lists the rows.
+Result<const Model *> panel_model(const std::string &name);
+
+// The --panel option of every verb.
+struct Option;
+Option panel_option(std::string &model);
 
 }  // namespace lcd2inch::command
 

@@ -1,4 +1,4 @@
-// lcd2inch clear [COLOUR]
+// lcd2inch clear [COLOUR] [--panel NAME]
 #include "command/options.h"
 #include "command/panel.h"
 #include "command/verbs.h"
@@ -9,11 +9,14 @@ namespace lcd2inch::command {
 Status verb_clear(const Arguments &arguments)
 {
     std::vector<std::string> operands;
-    const std::string error = parse_options(arguments, {}, operands);
+    std::string model;
+    const std::string error = parse_options(arguments, {panel_option(model)}, operands);
     if (!error.empty())
         return usage_error(error);
     if (operands.size() > 1)
         return usage_error("clear takes one COLOUR at most");
+    if (const Result<const Model *> row = panel_model(model); !row)
+        return usage_error(row.error().reason);
     uint16_t colour = BLACK;
     if (!operands.empty()) {
         const std::optional<uint16_t> parsed = parse_colour(operands[0]);
@@ -21,7 +24,7 @@ Status verb_clear(const Arguments &arguments)
             return usage_error("not a colour: '" + operands[0] + "'");
         colour = *parsed;
     }
-    return Panel(0, colour).show();
+    return Panel(0, colour, model).show();
 }
 
 }  // namespace lcd2inch::command

@@ -29,6 +29,7 @@ struct Show_request {
     std::optional<uint16_t> background;
     uint16_t rotation = DEFAULT_ROTATION;
     bool dither = true;
+    std::string model;
 };
 
 std::vector<Option> show_options(Show_request &request)
@@ -53,6 +54,7 @@ std::vector<Option> show_options(Show_request &request)
         return placement("--at")(value);
     };
     return {
+        panel_option(request.model),
         {"--fit", nullptr, placement("--fit")},
         {"--fill", nullptr, placement("--fill")},
         {"--at", "X,Y", at},
@@ -125,7 +127,9 @@ Status verb_show(const Arguments &arguments)
         return usage_error("show takes one FILE");
     const std::string &path = operands[0];
 
-    Panel panel(request.rotation, request.background.value_or(BLACK));
+    if (const Result<const Model *> row = panel_model(request.model); !row)
+        return usage_error(row.error().reason);
+    Panel panel(request.rotation, request.background.value_or(BLACK), request.model);
     bool is_bmp = false;
 #ifdef LCD2INCH_IMAGES
     std::string reason;

@@ -22,6 +22,8 @@ const char *const TEXT_OPTIONS =
     "  --centre             the box in the canvas's centre, its lines centred\n"
     "  --width PX           wraps the lines to PX pixels\n"
     "  --rotate 0-3         the canvas's rotation (default 0)\n"
+    "  --panel NAME         the module's model (lcd2inch panels lists them; default\n"
+    "                       LCD_PANEL, else st7789-240x320)\n"
     "The panel is cleared to black first. A new line in STRING starts a line.\n";
 
 #if LCD2INCH_HAVE_TEXT
@@ -40,6 +42,7 @@ struct Text_request {
     bool centre = false;
     bool at_given = false;
     uint16_t rotation = 0;
+    std::string model;
 };
 
 std::string take_colour(const std::string &value, uint16_t &colour)
@@ -77,6 +80,7 @@ std::string take_point(const std::string &value, Text_request &request)
 std::vector<Option> text_options(Text_request &r)
 {
     return {
+        panel_option(r.model),
         {"--font", "NAME-OR-FILE", [&r](const std::string &v) { r.fonts.push_back(v); return std::string(); }},
         {"--size", "PX",
          [&r](const std::string &v) {
@@ -135,7 +139,9 @@ Status verb_text(const Arguments &arguments)
     lcd_text::Faces faces;
     if (const lcd_text::Result found = faces_for(request.fonts, faces); !found)
         return refused(found.error());
-    Panel panel(request.rotation, BLACK);
+    if (const Result<const Model *> row = panel_model(request.model); !row)
+        return usage_error(row.error().reason);
+    Panel panel(request.rotation, BLACK, request.model);
     const std::string &text = operands[0];
     if (request.centre) {
         request.style.align = lcd_text::Align::centre;

@@ -15,7 +15,8 @@ constexpr const char *PROGRAM = "lcd2inch";
 
 void print_verb_help(const Verb &verb)
 {
-    printf("Usage: %s %s %s\n%s\n", PROGRAM, verb.name, verb.usage, verb.summary);
+    printf("Usage: %s %s%s%s\n%s\n", PROGRAM, verb.name, verb.usage[0] ? " " : "", verb.usage,
+           verb.summary);
     if (verb.options[0] != '\0')
         printf("\n%s", verb.options);
 }
@@ -26,7 +27,7 @@ void print_help()
            "Shows pictures on the 2-inch 240 x 320 panel.\n\nVerbs:\n",
            PROGRAM);
     for (const Verb &verb : verbs())
-        printf("  %s %s\n      %s\n", verb.name, verb.usage, verb.summary);
+        printf("  %s%s%s\n      %s\n", verb.name, verb.usage[0] ? " " : "", verb.usage, verb.summary);
     printf("\n"
            "  %s VERB --help   the verb's options\n"
            "  %s --version     the version\n\n"
@@ -69,10 +70,16 @@ const std::vector<Verb> &verbs()
          "                    (else over black)\n"
          "  --rotate 0-3      the canvas turned 0 to 3 quarters (3: 320 x 240, the default)\n"
          "  --no-dither       channels truncated to the panel's 5-6-5 bits, no dithering\n"
+         "  --panel NAME      the module's model (lcd2inch panels lists them; default\n"
+         "                    LCD_PANEL, else st7789-240x320)\n"
          "A BMP file is shown by the library's own loader at 0,0, whatever the placement.\n",
          verb_show},
-        {"clear", "[COLOUR]", "Fills the panel with COLOUR (black when none is given).", "",
+        {"clear", "[COLOUR]", "Fills the panel with COLOUR (black when none is given).",
+         "  --panel NAME      the module's model (lcd2inch panels lists them; default\n"
+         "                    LCD_PANEL, else st7789-240x320)\n",
          verb_clear},
+        {"panels", "", "Lists the modules' models: name, controller, glass, offset and clock.", "",
+         verb_panels},
         {"text", "STRING [--font NAME-OR-FILE] [--size PX] [--colour C] [--background C] [--at X,Y | --centre] [--width PX] [--rotate 0-3]",
          "Writes STRING (UTF-8) in any installed font, anti-aliased.", TEXT_OPTIONS, verb_text},
     };

@@ -10,6 +10,7 @@ namespace lcd2inch::command {
 Status verb_clear(const Arguments &arguments);
 Status verb_show(const Arguments &arguments);
 Status verb_text(const Arguments &arguments);
+Status verb_panels(const Arguments &arguments);
 extern const char *const TEXT_OPTIONS;
 
 }  // namespace lcd2inch::command

@@ -400,29 +400,50 @@ Result<void> Canvas::rgb(const uint8_t *pixels, int width, int height, int chann
 }
 
 struct Panel::State {
-    State(const Wiring_lines &lines, const Model &model, uint32_t clock_hz, int chip_select)
-        : bus(lines), driver(bus, model, clock_hz), chip_select(chip_select)
+    State(const Wiring_lines &lines, Model model_row, uint32_t clock_hz, int chip_select)
+        : model(std::move(model_row)), bus(lines), driver(bus, model, clock_hz), chip_select(chip_select)
     {
     }
     ~State() { release_chip_select(chip_select); }
     State(const State &) = delete;
     State &operator=(const State &) = delete;
 
+    Model model;  // the panel's own: a model file's lives as long as it
     Wiring_bus bus;
     Panel_driver driver;
     int chip_select;
     bool said_misfit = false;
+    bool turns_in_controller = false;
 };
+
+namespace {
+
+// The model a program asked for, else the environment's LCD_PANEL, else
+// the default row.
+Result<Model> model_asked(const Options &options)
+{
+    std::string name = options.model;
+    if (name.empty())
+        if (const char *setting = std::getenv("LCD_PANEL"))
+            name = setting;
+    if (name.empty())
+        return default_model();
+    if (const Model *row = find_model(name))
+        return *row;
+    return Error{Fault::argument, "no panel model \"" + name + "\"; the models: " + model_names()};
+}
+
+}  // namespace
 
 Result<Panel> Panel::open(const Options &options)
 {
     Wiring_lines lines;
     if (!wiring_lines_for(options.chip_select, lines))
         return Error{Fault::argument, "the chip select is 0 (CE0) or 1 (CE1)"};
-    const Model *model = options.model.empty() ? &default_model() : find_model(options.model);
-    if (!model)
-        return Error{Fault::argument, "no panel model \"" + options.model + "\"; the models: " +
-                                          model_names()};
+    Result<Model> asked = model_asked(options);
+    if (!asked)
+        return asked.error();
+    const Model *model = &asked.value();
     if (options.backlight < 0 || options.backlight > 100)
         return Error{Fault::argument, "the backlight is 0 to 100 %"};
     if (options.spi_hz > LCD_SPI_SPEED_MAX)
@@ -435,7 +456,8 @@ Result<Panel> Panel::open(const Options &options)
         return Error{Fault::board, "chip select " + std::to_string(options.chip_select) +
                                        " has a panel open already: one panel a chip select"};
     Lcd_Set_Quiet(options.quiet);
-    auto state = std::make_unique<State>(lines, *model, clock, options.chip_select);
+    auto state = std::make_unique<State>(lines, std::move(asked).value(), clock, options.chip_select);
+    state->turns_in_controller = options.rotate_in_controller;
     // The board's lines as the demo's set-up prints them, unless quiet.
     Lcd_line("Init gpio for wiringpi\r");
     const bool board = state->bus.start_board();
@@ -484,12 +506,19 @@ void Panel::close()
 
 const Model &Panel::model() const
 {
-    return state_ ? state_->driver.model() : default_model();
+    return state_ ? state_->model : default_model();
 }
 
-Result<Canvas> Panel::make_canvas(Rotation rotation) const
+Result<Canvas> Panel::make_canvas(Rotation rotation)
 {
+    if (!is_rotation(rotation))
+        return not_a_rotation;
     const Model &shown = model();
+    if (state_ && state_->turns_in_controller) {
+        // The controller turns: the canvas lies as drawn.
+        state_->driver.turn(int(rotation));
+        return Canvas::make(state_->driver.width(), state_->driver.height(), Rotation::none);
+    }
     return turned(rotation) ? Canvas::make(shown.height, shown.width, rotation)
                             : Canvas::make(shown.width, shown.height, rotation);
 }
@@ -498,12 +527,13 @@ bool Panel::fits(const Canvas &canvas) const
 {
     if (!state_ || !canvas.data())
         return false;
-    const Model &shown = state_->driver.model();
-    if (canvas.native_width() == shown.width && canvas.native_height() == shown.height)
+    const Panel_driver &driver = state_->driver;
+    if (canvas.native_width() == driver.width() && canvas.native_height() == driver.height())
         return true;
     if (!state_->said_misfit)
         fprintf(stderr, "lcd2inch: a canvas of %d x %d native pixels is not shown on the %d x %d %s\n",
-                canvas.native_width(), canvas.native_height(), shown.width, shown.height, shown.name.c_str());
+                canvas.native_width(), canvas.native_height(), driver.width(), driver.height(),
+                state_->model.name.c_str());
     state_->said_misfit = true;
     return false;
 }

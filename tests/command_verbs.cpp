@@ -78,6 +78,35 @@ TEST(CommandVerbs, UsageErrorsAreStatusTwoWithTheirLine)
     }
 }
 
+// Every verb takes the module's model; a name the table does not hold is a
+// usage error that lists the rows, the demo's first.
+TEST(CommandVerbs, AnUnknownPanelIsRefusedWithTheRows)
+{
+    const std::vector<std::string> lines[] = {
+        {"clear", "--panel", "nope"},
+        {"show", "picture.png", "--panel", "nope"},
+        {"text", "hi", "--panel=nope"},
+    };
+    for (const auto &arguments : lines) {
+        const Command_run r = run_command(arguments);
+        EXPECT_EQ(r.run.exit_status, 2) << arguments[0];
+        EXPECT_EQ(command_lines(r.run.err).rfind("lcd2inch: no panel model 'nope'; the models: st7789-240x320", 0), 0u)
+            << r.run.err;
+    }
+    const Command_run unset = run_command({"clear"}, {{"LCD_PANEL", "nope"}});
+    EXPECT_EQ(unset.run.exit_status, 2) << unset.run.err;
+    EXPECT_EQ(command_lines(unset.run.err).rfind("lcd2inch: no panel model 'nope'", 0), 0u) << unset.run.err;
+}
+
+TEST(CommandVerbs, PanelsListsOneLineARow)
+{
+    const Command_run r = run_command({"panels"});
+    EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
+    EXPECT_EQ(r.run.out.rfind("st7789-240x320   ST7789    240 x 320  offset 0,0  up to 62.5 MHz\n", 0), 0u)
+        << r.run.out;
+    EXPECT_EQ(run_command({"panels", "extra"}).run.exit_status, 2);
+}
+
 struct Clear_case {
     std::vector<std::string> arguments;
     uint16_t colour;

@@ -265,9 +265,13 @@ struct Options {
     // /dev/spidev0.1), each with its own data/command, reset and backlight
     // lines (the README's wiring table).
     int chip_select = 0;
-    // The module's model by name ("st7789-240x320", the default when
-    // empty).
+    // The module's model by name (lcd2inch::models(); empty: the
+    // environment's LCD_PANEL, else "st7789-240x320").
     std::string model;
+    // Turn the glass in the controller (the model's MADCTL) rather than in
+    // software: make_canvas(rotation) then turns the controller and gives a
+    // canvas that lies as drawn.
+    bool rotate_in_controller = false;
 };
 
 // A panel, powered up, one a chip select. Move-only; a moved-from panel
@@ -287,9 +291,11 @@ public:
     ~Panel();
 
     // The model's native size, and a canvas of that size turned as asked
-    // (in the machine's own RGB565, cleared to black).
+    // (in the machine's own RGB565, cleared to black); with
+    // Options::rotate_in_controller the controller is turned to the
+    // rotation and the canvas lies as drawn.
     const Model &model() const;
-    Result<Canvas> make_canvas(Rotation rotation = Rotation::none) const;
+    Result<Canvas> make_canvas(Rotation rotation = Rotation::none);
 
     // Pushes the whole canvas. A canvas of another native size than the
     // model's is not shown (one line on standard error).
