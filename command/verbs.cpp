@@ -69,7 +69,11 @@ const std::vector<Verb> &verbs()
          "                    (else over black)\n"
          "  --rotate 0-3      the canvas turned 0 to 3 quarters (3: 320 x 240, the default)\n"
          "  --no-dither       channels truncated to the panel's 5-6-5 bits, no dithering\n"
+#ifdef LCD2INCH_IMAGES
+         "A BMP file is read by the library's own loader, then placed as any picture.\n",
+#else
          "A BMP file is shown by the library's own loader at 0,0, whatever the placement.\n",
+#endif
          verb_show},
         {"clear", "[COLOUR]", "Fills the panel with COLOUR (black when none is given).", "",
          verb_clear},
