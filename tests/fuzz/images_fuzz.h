@@ -1,4 +1,4 @@
-// What the PNG and JPEG fuzz targets share: the canvas, and the input
+// What the images component's fuzz targets share: the canvas, and the input
 // shown from memory under a placement, a rotation and a dither setting
 // taken from its length, so that every path of the drawing runs too.
 #ifndef TESTS_FUZZ_IMAGES_FUZZ_H
@@ -24,7 +24,7 @@ inline void images_fuzz_show(const uint8_t *data, size_t size)
     options.dither = lcd2inch::images::Dither(size / 12 % 3);
     if (size % 5 == 0)
         options.background = uint16_t(size * 2654435761u);
-    (void)lcd2inch::images::show_memory(data, size, options);
+    (void)lcd2inch::images::show_memory(Image_surface(), data, size, options);
 }
 
 // The input behind `signature` unless it starts with it already, so that
