@@ -15,8 +15,6 @@
 // early), and one of an odd bit count draws none: those pixels are
 // transparent, as the loader leaves the canvas under them. They are told
 // apart by a colour the picture cannot draw, filled in before the load.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -34,16 +32,25 @@ constexpr int64_t MAX_SIDE = 0xFFFF;
 bmp::Source source_of(const Input &input)
 {
     bmp::Source source;
-    if (input.file == nullptr) {
+    if (input.file == nullptr)
         source.data = input.data;
-        source.size = long(std::min<size_t>(input.size, LONG_MAX));
-        return source;
-    }
-    source.fd = fileno(input.file);
-    struct stat status;
-    if (source.fd >= 0 && fstat(source.fd, &status) == 0)
-        source.size = long(status.st_size);
+    else
+        source.fd = fileno(input.file);
+    source.size = long(std::min<size_t>(input.size, LONG_MAX));
     return source;
+}
+
+// RGB565 to RGBA by bit replication (Colour_rgb888), opaque: in a loop
+// plain enough for the compiler to widen many pixels at once.
+void widen(const uint16_t *colours, size_t count, uint8_t *rgba)
+{
+    for (size_t x = 0; x < count; ++x, rgba += 4) {
+        const unsigned c = colours[x], r = c >> 11, g = c >> 5 & 0x3F, b = c & 0x1F;
+        rgba[0] = uint8_t(r << 3 | r >> 2);
+        rgba[1] = uint8_t(g << 2 | g >> 4);
+        rgba[2] = uint8_t(b << 3 | b >> 2);
+        rgba[3] = 255;
+    }
 }
 
 class Bmp_decoder : public Decoder {
@@ -52,13 +59,13 @@ public:
 
     std::string read_header(Header &header) override
     {
-        uint8_t bytes[bmp::HEADERS_BYTES] = {};
-        const long got = bmp::read_headers(source_, bytes);
+        const long got = bmp::read_headers(source_, headers_);
         if (got < 0)
             return bmp::OPEN_FAILED;
-        if (const char *refusal = bmp::headers_refusal(bytes, size_t(got), source_.size))
+        headers_got_ = size_t(got);
+        if (const char *refusal = bmp::headers_refusal(headers_, headers_got_, source_.size))
             return refusal;
-        const bmp::Bmp_header stored = bmp::decode_header(bytes);
+        const bmp::Bmp_header stored = bmp::decode_header(headers_);
         const int64_t width = stored.width;
         const int64_t height = stored.height < 0 ? -int64_t(stored.height) : stored.height;
         if (width < 0)
@@ -100,7 +107,7 @@ public:
         scratch.native_height = scratch.height = uint16_t(size_.height);
         scratch.rotate = 0;
         scratch.format = Pixel_format::rgb565;
-        if (const char *refusal = bmp::draw_source(scratch, source_))
+        if (const char *refusal = bmp::draw_source(scratch, source_, headers_, headers_got_))
             return refusal;
 
         std::vector<uint8_t> rgba(width * 4);
@@ -108,15 +115,15 @@ public:
             if (!rows.wants_row(y))
                 continue;
             const uint16_t *row = colours.get() + size_t(y) * width;
-            uint8_t *out = rgba.data();
-            for (size_t x = 0; x < width; ++x, out += 4) {
-                const Colour_Rgb c = Colour_rgb888(row[x]);
-                const bool skipped = skips_ && row[x] == unused;
-                out[0] = skipped ? 0 : c.r;
-                out[1] = skipped ? 0 : c.g;
-                out[2] = skipped ? 0 : c.b;
-                out[3] = skipped ? 0 : 255;
+            if (!skips_ && rows.takes_colours()) {
+                rows.push_colours(y, row);
+                continue;
             }
+            widen(row, width, rgba.data());
+            if (skips_)
+                for (size_t x = 0; x < width; ++x)
+                    if (row[x] == unused)
+                        std::fill_n(&rgba[x * 4], 4, uint8_t(0));
             rows.push_row(y, rgba.data());
         }
         return "";
@@ -132,7 +139,7 @@ public:
         }
         Surface quiet = canvas;
         quiet.lines = Lines{};
-        const char *refusal = bmp::draw_source(quiet, source_);
+        const char *refusal = bmp::draw_source(quiet, source_, headers_, headers_got_);
         reason = refusal ? refusal : "";
         return true;
     }
@@ -155,6 +162,9 @@ private:
     }
 
     bmp::Source source_;
+    // Read once: the loader takes them from here.
+    uint8_t headers_[bmp::HEADERS_BYTES] = {};
+    size_t headers_got_ = 0;
     bmp::Bmp_layout layout_{};
     Size size_{0, 0};
     bool skips_ = false;

@@ -21,7 +21,7 @@ namespace lcd2inch::images {
 struct Input {
     FILE *file = nullptr;
     const uint8_t *data = nullptr;
-    size_t size = 0;
+    size_t size = 0;  // the data's length, or the file's when it was opened
 };
 
 struct Header {

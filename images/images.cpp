@@ -41,9 +41,9 @@ struct File_closer {
 };
 using File = std::unique_ptr<FILE, File_closer>;
 
-// The path opened for reading if it is a regular file; a FIFO is opened
-// without waiting for a writer, and refused.
-File open_regular(const char *path, std::string &reason)
+// The path opened for reading if it is a regular file, its length in
+// `size`; a FIFO is opened without waiting for a writer, and refused.
+File open_regular(const char *path, std::string &reason, size_t *size = nullptr)
 {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -56,6 +56,8 @@ File open_regular(const char *path, std::string &reason)
         close(fd);
         return nullptr;
     }
+    if (size)
+        *size = size_t(status.st_size);
     FILE *file = fdopen(fd, "rb");
     if (file == nullptr) {
         reason = std::string("cannot be read: ") + strerror(errno);
@@ -287,7 +289,8 @@ Format format_of_file(const char *path, std::string &reason)
 Result show_file(const Surface &s, const char *path, const Options &options)
 {
     std::string reason;
-    File file = open_regular(path, reason);
+    size_t size = 0;
+    File file = open_regular(path, reason, &size);
     if (!file)
         return refused(path, reason);
     uint8_t head[HEAD_BYTES];
@@ -297,6 +300,7 @@ Result show_file(const Surface &s, const char *path, const Options &options)
     rewind(file.get());
     Input input;
     input.file = file.get();
+    input.size = size;
     return guarded(s, input, format_of(head, got), path, options);
 }
 

@@ -250,17 +250,14 @@ const char *draw_bmp(const Surface &s, const char *path)
 
 namespace bmp {
 
-// The headers come in one read, as draw_bmp's stream takes them; a
-// source shorter than them gives what it holds.
-const char *draw_source(const lcd2inch::Surface &s, const Source &source)
+const char *draw_source(const lcd2inch::Surface &s, const Source &source, const uint8_t *header,
+                        size_t got)
 {
-    uint8_t header[HEADERS_BYTES] = {};
-    const long got = read_headers(source, header);
-    if (got < 0)
-        return refuse(s, OPEN_FAILED);
-    return load(s, source, header, size_t(got));
+    return load(s, source, header, got);
 }
 
+// The headers come in one read, as draw_bmp's stream takes them; a
+// source shorter than them gives what it holds.
 long read_headers(const Source &source, uint8_t bytes[HEADERS_BYTES])
 {
     const long wanted = std::min<long>(HEADERS_BYTES, std::max<long>(source.size, 0));

@@ -13,10 +13,13 @@
 
 namespace bmp {
 
-// What draw_bmp does once it has opened its file, on `source`, but for
-// its "open file" line: nullptr when the picture was drawn, else the line
-// of refusal (without the "\r"), the loader's own text.
-const char *draw_source(const lcd2inch::Surface &s, const Source &source);
+// What draw_bmp does once it has opened its file and read its headers, on
+// `source`, whose first `got` bytes `header` holds (read_headers: the
+// caller has read them to size its memory first), but for the "open file"
+// line: nullptr when the picture was drawn, else the line of refusal
+// (without the "\r"), the loader's own text.
+const char *draw_source(const lcd2inch::Surface &s, const Source &source, const uint8_t *header,
+                        size_t got);
 
 // The headers' first bytes, up to HEADERS_BYTES of them: how many there
 // are, or -1 when the file cannot be read.
