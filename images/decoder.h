@@ -38,7 +38,7 @@ public:
     // Starts decoding at scale_eighths / 8 (PNG: always 8) and gives the
     // decoded size; "" or the reason.
     virtual std::string start(int scale_eighths, Size &decoded) = 0;
-        // Every row into `rows`, in order, then the rest of the data
+    // Every row into `rows`, in order, then the rest of the data
     // checked; "" or the reason.
     virtual std::string read_rows(Row_sink &rows) = 0;
     // In place of start and read_rows, for a picture shown whole and one
