@@ -130,29 +130,19 @@ Status verb_show(const Arguments &arguments)
     if (const Result<const Model *> row = panel_model(request.model); !row)
         return usage_error(row.error().reason);
     Panel panel(request.rotation, request.background.value_or(BLACK), request.model);
-    bool is_bmp = false;
 #ifdef LCD2INCH_IMAGES
-    std::string reason;
-    const images::Format format = images::format_of_file(path.c_str(), reason);
-    if (!reason.empty())
-        return refuse(path, reason);
-    is_bmp = format == images::Format::bmp;
-    if (!is_bmp) {
-        const images::Result result =
-            images::show_file(panel.surface(), path.c_str(), images_options(request));
-        if (!result)
-            return refuse(path, result.reason);
-    }
+    // BMP files too: the component reads them with the library's loader,
+    // so that a picture larger than the canvas is fitted like any other.
+    const images::Result result = images::show_file(panel.surface(), path.c_str(), images_options(request));
+    if (!result)
+        return refuse(path, result.reason);
 #else
     if (!starts_as_bmp(path.c_str()))
         return refuse(path, "not a BMP file (PNG and JPEG need the images component, built with "
                             "libpng-dev and libjpeg62-turbo-dev)");
-    is_bmp = true;
+    if (const char *refusal = draw_bmp(panel.surface(), path.c_str()))
+        return refuse(path, refusal);
 #endif
-    if (is_bmp) {
-        if (const char *refusal = draw_bmp(panel.surface(), path.c_str()))
-            return refuse(path, refusal);
-    }
     return panel.show();
 }
 

@@ -72,7 +72,11 @@ const std::vector<Verb> &verbs()
          "  --no-dither       channels truncated to the panel's 5-6-5 bits, no dithering\n"
          "  --panel NAME      the module's model (lcd2inch panels lists them; default\n"
          "                    LCD_PANEL, else st7789-240x320)\n"
+#ifdef LCD2INCH_IMAGES
+         "A BMP file is read by the library's own loader, then placed as any picture.\n",
+#else
          "A BMP file is shown by the library's own loader at 0,0, whatever the placement.\n",
+#endif
          verb_show},
         {"clear", "[COLOUR]", "Fills the panel with COLOUR (black when none is given).",
          "  --panel NAME      the module's model (lcd2inch panels lists them; default\n"

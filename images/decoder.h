@@ -13,6 +13,7 @@
 
 #include "images/geometry.h"
 #include "images/resample.h"
+#include "lcd2inch/surface.hpp"
 
 namespace lcd2inch::images {
 
@@ -20,7 +21,7 @@ namespace lcd2inch::images {
 struct Input {
     FILE *file = nullptr;
     const uint8_t *data = nullptr;
-    size_t size = 0;
+    size_t size = 0;  // the data's length, or the file's when it was opened
 };
 
 struct Header {
@@ -40,10 +41,21 @@ public:
     // Every row into `rows`, in order, then the rest of the data
     // checked; "" or the reason.
     virtual std::string read_rows(Row_sink &rows) = 0;
+    // In place of start and read_rows, for a picture shown whole and one
+    // to one from the canvas's (0, 0), undithered: draws it by a way of
+    // the decoder's own, over what the canvas holds, and gives "" or the
+    // reason, the canvas untouched on a refusal. False where it has none.
+    virtual bool draw_at_origin(const Surface &canvas, std::string &reason)
+    {
+        (void)canvas, (void)reason;
+        return false;
+    }
 };
 
 std::unique_ptr<Decoder> png_decoder(const Input &input);
 std::unique_ptr<Decoder> jpeg_decoder(const Input &input);
+// Through the library's BMP loader, whose drawing is its own way.
+std::unique_ptr<Decoder> bmp_decoder(const Input &input);
 
 // The orientation (1 to 8) in an APP1 marker's payload ("Exif\0\0", then a
 // TIFF header in either byte order and its first directory); 1 when there

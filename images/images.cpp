@@ -1,7 +1,8 @@
 // A picture shown: identified, its header read and checked, laid out,
 // decoded and scaled into the resampler's buffer, and only then drawn:
 // composited over the background or the canvas, dithered or truncated to
-// RGB565, row by row through the canvas.
+// RGB565, row by row through the canvas. A BMP shown whole and one to one
+// from the corner is the loader's own drawing, straight onto the canvas.
 #include "images/images.h"
 
 #include <fcntl.h>
@@ -40,9 +41,9 @@ struct File_closer {
 };
 using File = std::unique_ptr<FILE, File_closer>;
 
-// The path opened for reading if it is a regular file; a FIFO is opened
-// without waiting for a writer, and refused.
-File open_regular(const char *path, std::string &reason)
+// The path opened for reading if it is a regular file, its length in
+// `size`; a FIFO is opened without waiting for a writer, and refused.
+File open_regular(const char *path, std::string &reason, size_t *size = nullptr)
 {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -55,6 +56,8 @@ File open_regular(const char *path, std::string &reason)
         close(fd);
         return nullptr;
     }
+    if (size)
+        *size = size_t(status.st_size);
     FILE *file = fdopen(fd, "rb");
     if (file == nullptr) {
         reason = std::string("cannot be read: ") + strerror(errno);
@@ -138,14 +141,52 @@ void prepare_canvas(const Surface &s, const Options &options, const Layout &layo
         fill_around(s, layout, 0x0000);
 }
 
+// The same after the picture, for one drawn over every pixel of its
+// rectangle: the canvas is touched only once the picture was read.
+void surround(const Surface &s, const Options &options, const Layout &layout)
+{
+    if (options.background)
+        fill_around(s, layout, *options.background);
+    else if (options.placement.kind == Placement_kind::fit)
+        fill_around(s, layout, 0x0000);
+}
+
+// Whether every canvas pixel maps into the memory: on a canvas larger
+// than its layout a store would be set_pixel's, with its line.
+bool canvas_in_layout(const Surface &s)
+{
+    const bool turned = s.rotate == 1 || s.rotate == 3;
+    return (turned ? s.height : s.width) <= s.native_width &&
+           (turned ? s.width : s.height) <= s.native_height;
+}
+
+// The whole stored picture, one to one, its top-left pixel at the
+// canvas's (0, 0).
+bool whole_at_origin(const Header &header, const Layout &layout, const Area &crop, Size decoded)
+{
+    return header.orientation == 1 && layout.x == 0 && layout.y == 0 && crop.x == 0 && crop.y == 0 &&
+           layout.size.width == decoded.width && layout.size.height == decoded.height;
+}
+
+std::unique_ptr<Decoder> decoder_for(Format format, const Input &input)
+{
+    switch (format) {
+    case Format::png:
+        return png_decoder(input);
+    case Format::jpeg:
+        return jpeg_decoder(input);
+    case Format::bmp:
+        return bmp_decoder(input);
+    default:
+        return nullptr;
+    }
+}
+
 Result show(const Surface &s, const Input &input, Format format, const char *name, const Options &options)
 {
-    std::unique_ptr<Decoder> decoder = format == Format::png    ? png_decoder(input)
-                                       : format == Format::jpeg ? jpeg_decoder(input)
-                                                                : nullptr;
+    std::unique_ptr<Decoder> decoder = decoder_for(format, input);
     if (decoder == nullptr)
-        return refused(name, format == Format::bmp ? "a BMP file: Gui_show_bmp shows those"
-                                                   : "not a PNG or JPEG picture");
+        return refused(name, "not a PNG, JPEG or BMP picture");
     Header header;
     std::string reason = decoder->read_header(header);
     if (!reason.empty())
@@ -172,6 +213,18 @@ Result show(const Surface &s, const Input &input, Format format, const char *nam
     const double ky = double(decoded.height) / header.size.height;
     const Area scaled_crop{crop.x * kx, crop.y * ky, crop.width * kx, crop.height * ky};
     const bool copy = visible && copies_pixels(scaled_crop, target);
+    // The loader's speed for the loader's own pixels. Over a background
+    // only where it draws every pixel: the background comes after it.
+    if (copy && whole_at_origin(header, layout, scaled_crop, decoded) && options.dither != Dither::on &&
+        (header.opaque || !options.background) && canvas_in_layout(s)) {
+        std::string drawn;
+        if (decoder->draw_at_origin(s, drawn)) {
+            if (!drawn.empty())
+                return refused(name, drawn);
+            surround(s, options, layout);
+            return {true, "", ""};
+        }
+    }
     if (header.opaque && copy) {
         // Opaque and one to one: no light is worked out, the colours are
         // made as the rows come; dithered as a copy is below.
@@ -236,7 +289,8 @@ Format format_of_file(const char *path, std::string &reason)
 Result show_file(const Surface &s, const char *path, const Options &options)
 {
     std::string reason;
-    File file = open_regular(path, reason);
+    size_t size = 0;
+    File file = open_regular(path, reason, &size);
     if (!file)
         return refused(path, reason);
     uint8_t head[HEAD_BYTES];
@@ -246,6 +300,7 @@ Result show_file(const Surface &s, const char *path, const Options &options)
     rewind(file.get());
     Input input;
     input.file = file.get();
+    input.size = size;
     return guarded(s, input, format_of(head, got), path, options);
 }
 

@@ -1,5 +1,6 @@
-// PNG and JPEG pictures on the canvas: decoded with libpng and libjpeg,
-// scaled in linear light, placed, composited and dithered to RGB565.
+// PNG, JPEG and BMP pictures on the canvas: decoded with libpng, libjpeg
+// and the library's own BMP loader, scaled in linear light, placed,
+// composited and dithered to RGB565.
 //
 // A picture is decoded and scaled into a buffer of the component's own
 // first and drawn only once the whole of it was read, so that a refusal
@@ -42,7 +43,8 @@ struct Placement {
 
 enum class Dither {
     automatic,  // ordered 8 x 8 Bayer dithering for JPEGs and for any
-                // picture that is scaled; none for a PNG shown one to one
+                // picture that is scaled; none for a PNG or a BMP shown
+                // one to one
     off,        // every channel truncated, as the BMP loader does
     on,         // always
 };
@@ -65,11 +67,16 @@ struct Result {
     explicit operator bool() const { return shown; }
 };
 
-// The picture in the file at `path`: a PNG or a JPEG (by its content,
-// whatever its name). Refused: a path that is not a regular file or cannot
-// be read, anything else than PNG or JPEG, a picture above MAX_PIXELS or
-// needing more than MAX_DECODE_BYTES, and every error or warning of the
-// decoder (truncated data, a bad checksum, a corrupt Huffman table).
+// The picture in the file at `path`: a PNG, a JPEG or a BMP (by its
+// content, whatever its name). Refused: a path that is not a regular file
+// or cannot be read, anything else, a picture above MAX_PIXELS or needing
+// more than MAX_DECODE_BYTES, and every error or warning of the decoder
+// (truncated data, a bad checksum, a corrupt Huffman table); a BMP is
+// refused where the library's loader refuses it, in its words, but for
+// its size against the canvas: it is scaled as any picture is. A BMP
+// shown whole and one to one from the canvas's (0, 0), undithered, is the
+// loader's own drawing, at its speed; elsewhere the loader's pixels go
+// through the component as every decoder's do.
 Result show_file(const Surface &canvas, const char *path, const Options &options = {});
 
 // The same for a picture in memory; `name` starts its line.

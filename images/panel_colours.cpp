@@ -73,6 +73,19 @@ void Panel_colours::push_row(int y, const uint8_t *rgba)
     convert_row(first, CHANNELS, dithered_form(phases), size_t(size_.width), out, output_for(canvas_));
 }
 
+void Panel_colours::push_colours(int y, const uint16_t *colours)
+{
+    if (!wants_row(y))
+        return;
+    const uint16_t *first = colours + crop_x_;
+    uint16_t *out = entries_.get() + size_t(y - crop_y_) * size_t(size_.width);
+    if (canvas_.format == Pixel_format::rgb565_wire)
+        for (int i = 0; i < size_.width; ++i)
+            out[i] = wire_entry(first[i]);
+    else
+        std::copy(first, first + size_.width, out);
+}
+
 namespace {
 
 // A canvas row's entries, `step` apart in the store, moved to canvas

@@ -28,6 +28,10 @@ public:
     bool wants_row(int y) const override;
     void push_row(int y, const uint8_t *rgba) override;
     uint64_t kept_bytes() const override { return entry_count_ * sizeof entries_[0]; }
+    // Undithered, a row's colours are its entries, truncation giving them
+    // back as they are.
+    bool takes_colours() const override { return !dither_; }
+    void push_colours(int y, const uint16_t *colours) override;
 
     // Onto the canvas, through its rotation.
     void draw() const;

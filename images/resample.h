@@ -45,6 +45,15 @@ public:
     virtual void push_row(int y, const uint8_t *rgba) = 0;
     // The bytes kept for the rows, for the memory bound.
     virtual uint64_t kept_bytes() const = 0;
+    // Whether the sink takes opaque rows as RGB565 colours too (push_colours):
+    // a decoder whose pixels are RGB565 already then need not widen them
+    // for the sink to truncate them again.
+    virtual bool takes_colours() const { return false; }
+    // Source row y as RGB565, opaque; only where takes_colours().
+    virtual void push_colours(int y, const uint16_t *colours)
+    {
+        (void)y, (void)colours;
+    }
 };
 
 // Whether `crop` into `output` pixels is a copy: whole pixels, one to one.

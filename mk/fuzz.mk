@@ -1,6 +1,6 @@
 # Fuzzing with libFuzzer, in a build folder of its own made with clang: the
-# BMP loader and the images component's PNG and JPEG decoders here, the
-# targets of other parts where they are defined.
+# BMP loader and the images component's PNG, JPEG and BMP decoders here,
+# the targets of other parts where they are defined.
 #   make fuzz-ci                  FUZZ_CI_BUDGET seconds for all targets (a CI stage)
 #   make fuzz FUZZ_SECONDS=3600   as long as one likes
 # The corpus grows in $(FUZZ_BUILD)/fuzz-corpus and is kept between runs;
@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 600
 # part's mk file adds its target's name to FUZZ_TARGETS and makes fuzz-ci
 # depend on its run of FUZZ_CI_SECONDS.
 FUZZ_CI_BUDGET ?= 120
-FUZZ_TARGETS += bmp png jpeg
+FUZZ_TARGETS += bmp png jpeg bmp_images
 FUZZ_CI_SECONDS = $(shell expr $(FUZZ_CI_BUDGET) / $(words $(FUZZ_TARGETS)))
 # Further libFuzzer options, e.g. FUZZ_FLAGS=-jobs=4
 FUZZ_FLAGS ?=
@@ -30,21 +30,24 @@ FUZZ_RUN = mkdir -p $(FUZZ_BUILD)/fuzz-corpus $(FUZZ_BUILD)/fuzz-crashes && \
 	  -print_final_stats=1 $(FUZZ_FLAGS) \
 	  $(FUZZ_BUILD)/fuzz-corpus $(FUZZ_BUILD)/fuzz-seeds
 
-# The PNG and JPEG fuzzers, each with its corpus in fuzz-corpus-<name> and
-# the seeds of the project's picture generator (one set for both).
-IMAGE_FUZZERS := png jpeg
+# The images component's fuzzers, each with its corpus in
+# fuzz-corpus-<name>: PNG and JPEG from the seeds of the project's picture
+# generator (one set for both), BMP (in memory, through the component)
+# from the loader's.
+IMAGE_FUZZERS := png jpeg bmp_images
 IMAGE_FUZZ_RUN = for name in $(IMAGE_FUZZERS); do \
+	  seeds=$(FUZZ_BUILD)/fuzz-seeds-images; [ $$name = bmp_images ] && seeds=$(FUZZ_BUILD)/fuzz-seeds; \
 	  mkdir -p $(FUZZ_BUILD)/fuzz-corpus-$$name && \
 	  TMPDIR=$(FUZZ_TMPDIR) $(FUZZ_BUILD)/tests/fuzz/$${name}_fuzzer \
 	    -artifact_prefix=$(FUZZ_BUILD)/fuzz-crashes/$$name- -max_len=16384 -print_final_stats=1 \
 	    $(FUZZ_FLAGS) -max_total_time=$(1) \
-	    $(FUZZ_BUILD)/fuzz-corpus-$$name $(FUZZ_BUILD)/fuzz-seeds-images || exit 1; \
+	    $(FUZZ_BUILD)/fuzz-corpus-$$name $$seeds || exit 1; \
 	done
 
 .PHONY: fuzz fuzz-ci fuzz-build
 fuzz-build:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DLCD_FUZZ=ON -DLCD_BENCH=OFF -DLCD_TOOLS=OFF
-	cmake --build $(FUZZ_BUILD) --target bmp_fuzzer bmp_seed_corpus png_fuzzer jpeg_fuzzer make_pictures -j $(JOBS)
+	cmake --build $(FUZZ_BUILD) --target bmp_fuzzer bmp_seed_corpus png_fuzzer jpeg_fuzzer bmp_images_fuzzer make_pictures -j $(JOBS)
 	rm -rf $(FUZZ_BUILD)/fuzz-seeds && mkdir -p $(FUZZ_BUILD)/fuzz-seeds
 	$(FUZZ_BUILD)/tests/fuzz/bmp_seed_corpus $(FUZZ_BUILD)/fuzz-seeds
 	rm -rf $(FUZZ_BUILD)/fuzz-seeds-images && mkdir -p $(FUZZ_BUILD)/fuzz-seeds-images

@@ -384,10 +384,10 @@ void add_canvas(py::module_ &m)
                     "Whether this build draws text in installed fonts.")
         .def("picture", &show_picture, "path"_a, py::kw_only(), "placement"_a = "fit", "x"_a = 0,
              "y"_a = 0, "background"_a = py::none(), "dither"_a = "auto",
-             "A PNG or JPEG picture: placement fit, fill or at (x, y); dither auto, on or off; "
+             "A PNG, JPEG or BMP picture: placement fit, fill or at (x, y); dither auto, on or off; "
              "OSError with the reason it was refused.")
         .def_static("has_pictures", &Canvas::has_pictures,
-                    "Whether this build shows PNG and JPEG pictures.")
+                    "Whether this build shows PNG, JPEG and BMP pictures through picture().")
         .def("show_array", &show_array, "array"_a,
              "An (h, w, 3) or (h, w, 4) uint8 NumPy array from (0, 0); alpha is not shown.")
         .def("show_image", &show_image, "image"_a, "A Pillow image from (0, 0).");

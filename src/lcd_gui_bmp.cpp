@@ -11,6 +11,8 @@
 // or a run-length stream decoded into palette indices (lcd_gui_bmp_rle.cpp);
 // then the rows are converted and stored where Gui_set_pix would put each
 // pixel (lcd_gui_bmp_convert.cpp).
+#include "lcd_gui_bmp.h"
+
 #include "lcd2inch/drawing.hpp"
 #include "lcd_gui_bmp_convert.h"
 #include "lcd_gui_bmp_layout.h"
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -75,9 +78,9 @@ private:
 
 // The rows as the file holds them, padding between them and all, in one
 // read: the conversions step over the padding.
-bool read_pixels(FILE *file, const Bmp_layout &layout, uint8_t *pixels)
+bool read_pixels(const Source &source, const Bmp_layout &layout, uint8_t *pixels)
 {
-    return read_at(file, layout.data_offset, pixels, static_cast<size_t>(rows_bytes(layout)));
+    return read_at(source, layout.data_offset, pixels, static_cast<size_t>(rows_bytes(layout)));
 }
 
 void print_palette_line(const lcd2inch::Surface &s, const Bmp_layout &layout)
@@ -87,7 +90,7 @@ void print_palette_line(const lcd2inch::Surface &s, const Bmp_layout &layout)
 }
 
 // Rows of packed pixels: read whole, then drawn.
-Outcome show_rows(const lcd2inch::Surface &s, FILE *file, const Bmp_layout &layout)
+Outcome show_rows(const lcd2inch::Surface &s, const Source &source, const Bmp_layout &layout)
 {
     const Pixel_block pixels(static_cast<size_t>(rows_bytes(layout)));
     if (!pixels)
@@ -96,10 +99,10 @@ Outcome show_rows(const lcd2inch::Surface &s, FILE *file, const Bmp_layout &layo
     uint16_t colours[256] = {};
     if (layout.bits <= 8) {
         print_palette_line(s, layout);
-        if (!read_palette(file, layout, colours))
+        if (!read_palette(source, layout, colours))
             return refuse(s, TRUNCATED);
     }
-    if (!read_pixels(file, layout, pixels.get()))
+    if (!read_pixels(source, layout, pixels.get()))
         return refuse(s, TRUNCATED);
     draw_pixels(s, layout, pixels.get(), colours);
     return DRAWN;
@@ -113,7 +116,7 @@ std::unique_ptr<T[]> allocate(size_t count)
 
 // A run-length stream: read whole and decoded before the first pixel is
 // drawn, so that a cut stream draws nothing.
-Outcome show_rle(const lcd2inch::Surface &s, FILE *file, const Bmp_layout &layout)
+Outcome show_rle(const lcd2inch::Surface &s, const Source &source, const Bmp_layout &layout)
 {
     const size_t stream_bytes = static_cast<size_t>(layout.stream_bytes);
     const size_t pixel_count = size_t(layout.width) * layout.height;
@@ -125,8 +128,8 @@ Outcome show_rle(const lcd2inch::Surface &s, FILE *file, const Bmp_layout &layou
 
     print_palette_line(s, layout);
     uint16_t colours[256] = {};
-    if (!read_palette(file, layout, colours) ||
-        !read_at(file, layout.data_offset, stream.get(), stream_bytes))
+    if (!read_palette(source, layout, colours) ||
+        !read_at(source, layout.data_offset, stream.get(), stream_bytes))
         return refuse(s, TRUNCATED);
     // Most RLE8 streams fill the picture row by row: their 8-bit indices
     // are then drawn as a plain 8-bit picture's rows.
@@ -155,7 +158,7 @@ bool fits_canvas(const lcd2inch::Surface &s, const Bmp_header &header)
     return header.width >= 0 && header.width <= s.width && height <= s.height;
 }
 
-Outcome show_file(const lcd2inch::Surface &s, FILE *file, long file_size, const uint8_t *header_bytes)
+Outcome show_file(const lcd2inch::Surface &s, const Source &source, const uint8_t *header_bytes)
 {
     const Bmp_header header = decode_header(header_bytes);
     s.lines.format("bmp w*h: %d x %d bit_coun:%d\r\n", int(header.width), int(header.height),
@@ -164,13 +167,19 @@ Outcome show_file(const lcd2inch::Surface &s, FILE *file, long file_size, const 
         return refuse(s, TOO_LARGE);
 
     Bmp_layout layout;
-    if (const char *refusal = choose_format(file, file_size, header, &layout))
+    if (const char *refusal = lay_out_picture(source, header, &layout))
         return refuse(s, refusal);
-    if (!lay_out(header, file_size, &layout))
-        return refuse(s, TRUNCATED);
     if (layout.encoding != Encoding::rows)
-        return show_rle(s, file, layout);
-    return show_rows(s, file, layout);
+        return show_rle(s, source, layout);
+    return show_rows(s, source, layout);
+}
+
+// Everything after the headers' bytes are read, the `got` of them there are.
+Outcome load(const lcd2inch::Surface &s, const Source &source, const uint8_t *header, size_t got)
+{
+    if (const char *refusal = headers_refusal(header, got, source.size))
+        return refuse(s, refusal);
+    return show_file(s, source, header);
 }
 
 // The picture's file and its stream buffer in one object, so that the
@@ -234,19 +243,49 @@ const char *draw_bmp(const Surface &s, const char *path)
         return refuse(s, OPEN_FAILED);
     s.lines.format("open file %s sucess\r\n", path);
 
-    if (got < FILE_HEADER_BYTES + 4)
-        return refuse(s, TRUNCATED);
-    const uint32_t info_size = le32(header + FILE_HEADER_BYTES);
-    if (info_size == CORE_HEADER) {
-        if (got < size_t(CORE_HEADERS_BYTES))
-            return refuse(s, TRUNCATED);
-        return show_file(s, file, picture.size(), header);
-    }
-    if (info_size < INFO_HEADER_BYTES)
-        return refuse(s, BAD_HEADER);
-    if (got < size_t(HEADERS_BYTES) || picture.size() < HEADERS_BYTES)
-        return refuse(s, TRUNCATED);
-    return show_file(s, file, picture.size(), header);
+    return load(s, Source{fileno(file), nullptr, picture.size()}, header, got);
 }
 
 }  // namespace lcd2inch
+
+namespace bmp {
+
+const char *draw_source(const lcd2inch::Surface &s, const Source &source, const uint8_t *header,
+                        size_t got)
+{
+    return load(s, source, header, got);
+}
+
+// The headers come in one read, as draw_bmp's stream takes them; a
+// source shorter than them gives what it holds.
+long read_headers(const Source &source, uint8_t bytes[HEADERS_BYTES])
+{
+    const long wanted = std::min<long>(HEADERS_BYTES, std::max<long>(source.size, 0));
+    if (source.data) {
+        memcpy(bytes, source.data, size_t(wanted));
+        return wanted;
+    }
+    long got = 0;
+    while (got < wanted) {
+        const ssize_t read = pread(source.fd, bytes + got, size_t(wanted - got), off_t(got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return -1;
+        if (read == 0)
+            break;
+        got += long(read);
+    }
+    return got;
+}
+
+uint64_t load_bytes(const Bmp_layout &layout)
+{
+    const uint64_t block = PIXELS_HEAD + PIXELS_SLACK;
+    if (layout.encoding == Encoding::rows)
+        return block + uint64_t(rows_bytes(layout));
+    const uint64_t pixels = uint64_t(layout.width) * layout.height;
+    return uint64_t(std::max(layout.stream_bytes, 1L)) + block + pixels + pixels * sizeof(uint16_t);
+}
+
+}  // namespace bmp

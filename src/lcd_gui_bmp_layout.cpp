@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace bmp {
 
@@ -206,6 +207,22 @@ long long data_end(const Bmp_layout &layout, long long data_offset, long file_si
 
 }  // namespace
 
+// The OS/2 1.x header needs its 12 bytes; every other one is read as the
+// 40-byte form, which a shorter size cannot be.
+const char *headers_refusal(const uint8_t *bytes, size_t got, long size)
+{
+    if (got < FILE_HEADER_BYTES + 4)
+        return TRUNCATED;
+    const uint32_t info_size = le32(bytes + FILE_HEADER_BYTES);
+    if (info_size == CORE_HEADER)
+        return got < size_t(CORE_HEADERS_BYTES) ? TRUNCATED : nullptr;
+    if (info_size < INFO_HEADER_BYTES)
+        return BAD_HEADER;
+    if (got < size_t(HEADERS_BYTES) || size < HEADERS_BYTES)
+        return TRUNCATED;
+    return nullptr;
+}
+
 Bmp_header decode_header(const uint8_t *bytes)
 {
     Bmp_header header;
@@ -229,16 +246,21 @@ Bmp_header decode_header(const uint8_t *bytes)
     return header;
 }
 
-// Reads `count` bytes at `offset`; false when the file holds fewer.
+// Reads `count` bytes at `offset`; false when the source holds fewer.
 // Straight from the file into `bytes`, past the stream and its position:
 // each part is read once, so a copy through the stream's buffer would only
 // cost (and a seek drops what the buffer holds, read again after it).
-bool read_at(FILE *file, long offset, void *bytes, size_t count)
+bool read_at(const Source &source, long offset, void *bytes, size_t count)
 {
-    const int fd = fileno(file);
+    if (source.data) {
+        if (offset < 0 || offset > source.size || count > size_t(source.size - offset))
+            return false;
+        memcpy(bytes, source.data + offset, count);
+        return true;
+    }
     uint8_t *at = static_cast<uint8_t *>(bytes);
     while (count > 0) {
-        const ssize_t got = pread(fd, at, count, off_t(offset));
+        const ssize_t got = pread(source.fd, at, count, off_t(offset));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -250,8 +272,7 @@ bool read_at(FILE *file, long offset, void *bytes, size_t count)
     return true;
 }
 
-const char *choose_format(FILE *file, long file_size, const Bmp_header &header,
-                          Bmp_layout *layout)
+const char *choose_format(const Source &source, const Bmp_header &header, Bmp_layout *layout)
 {
     layout->format = Pixel_format::none;
     layout->encoding = Encoding::rows;
@@ -270,8 +291,8 @@ const char *choose_format(FILE *file, long file_size, const Bmp_header &header,
         return BAD_COMPRESSION;
 
     uint8_t masks[12];
-    if (MASKS_OFFSET + mask_bytes(header) > file_size ||
-        !read_at(file, MASKS_OFFSET, masks, sizeof masks))
+    if (MASKS_OFFSET + mask_bytes(header) > source.size ||
+        !read_at(source, MASKS_OFFSET, masks, sizeof masks))
         return TRUNCATED;
     return format_by_masks(header, masks, layout) ? nullptr : BAD_COMPRESSION;
 }
@@ -329,17 +350,24 @@ bool lay_out(const Bmp_header &header, long file_size, Bmp_layout *layout)
     return true;
 }
 
+const char *lay_out_picture(const Source &source, const Bmp_header &header, Bmp_layout *layout)
+{
+    if (const char *refusal = choose_format(source, header, layout))
+        return refusal;
+    return lay_out(header, source.size, layout) ? nullptr : TRUNCATED;
+}
+
 uint16_t rgb565(uint8_t red, uint8_t green, uint8_t blue)
 {
     return static_cast<uint16_t>((red >> 3) << 11 | (green >> 2) << 5 | blue >> 3);
 }
 
 // Entries the file does not hold stay black.
-bool read_palette(FILE *file, const Bmp_layout &layout, uint16_t colours[256])
+bool read_palette(const Source &source, const Bmp_layout &layout, uint16_t colours[256])
 {
     const unsigned size = layout.palette_entry_bytes;
     uint8_t entries[256 * 4] = {};
-    if (!read_at(file, layout.palette_offset, entries, size * layout.palette_entries))
+    if (!read_at(source, layout.palette_offset, entries, size * layout.palette_entries))
         return false;
     for (unsigned i = 0; i < 256; ++i)
         colours[i] = rgb565(entries[size * i + 2], entries[size * i + 1], entries[size * i]);

@@ -1,13 +1,14 @@
 // BMP pictures, the loader's first step: the headers decoded, the pixel
 // format and every fast layout decided once, and the parts of the picture
 // laid out against the file. Everything here is the loader's own
-// (lcd_gui_bmp*.cpp); Gui_show_bmp in lcd_gui.h is its one entry.
+// (lcd_gui_bmp*.cpp); draw_bmp (lcd2inch/drawing.hpp) is its entry for a
+// path, lcd_gui_bmp.h for the images component, which reads a picture's
+// headers here before it asks the loader for its pixels.
 #ifndef LCD_GUI_BMP_LAYOUT_H
 #define LCD_GUI_BMP_LAYOUT_H
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 namespace bmp {
 
@@ -60,6 +61,15 @@ struct Channel {
     uint32_t mask;
     unsigned shift;
     unsigned width;
+};
+
+// Where a picture's bytes are read from: a regular file open for reading,
+// at offsets through its descriptor, or bytes in memory. `size` is the
+// file's length or the data's.
+struct Source {
+    int fd = -1;
+    const uint8_t *data = nullptr;  // when given, read in place of the file
+    long size = 0;
 };
 
 // What the headers say, decoded.
@@ -115,27 +125,36 @@ inline long long rows_bytes(const Bmp_layout &layout)
     return (long long)row_stride(layout) * (layout.height - 1) + layout.row_bytes;
 }
 
+// The headers' first `got` bytes, of a source of `size` bytes, checked as
+// far as they can be before they are decoded: nullptr, or the line of
+// refusal.
+const char *headers_refusal(const uint8_t *bytes, size_t got, long size);
+
 Bmp_header decode_header(const uint8_t *bytes);
 
 // The pixel format and encoding, or the line of refusal. Reads the masks
-// from the file.
-const char *choose_format(FILE *file, long file_size, const Bmp_header &header,
-                          Bmp_layout *layout);
+// from the source.
+const char *choose_format(const Source &source, const Bmp_header &header, Bmp_layout *layout);
 
 // Lays the picture out in the file; false when the file is too short for
 // what the headers announce.
 bool lay_out(const Bmp_header &header, long file_size, Bmp_layout *layout);
 
+// Both of them: the format chosen and the picture laid out in the source,
+// or the line of refusal. The picture's size is not checked: it must fit
+// the layout's 16 bits.
+const char *lay_out_picture(const Source &source, const Bmp_header &header, Bmp_layout *layout);
+
 // The longest run-length stream a w x h picture can need.
 long long rle_stream_bound(uint16_t w, uint16_t h);
 
-// Reads `count` bytes at `offset`, the stream's position left where it
-// was; false when the file holds fewer or cannot be read.
-bool read_at(FILE *file, long offset, void *bytes, size_t count);
+// Reads `count` bytes at `offset`, a file's stream position left where it
+// was; false when the source holds fewer or cannot be read.
+bool read_at(const Source &source, long offset, void *bytes, size_t count);
 
 // The palette's colours (RGB565); entries the file does not hold stay
 // black.
-bool read_palette(FILE *file, const Bmp_layout &layout, uint16_t colours[256]);
+bool read_palette(const Source &source, const Bmp_layout &layout, uint16_t colours[256]);
 
 uint16_t rgb565(uint8_t red, uint8_t green, uint8_t blue);
 

@@ -1,6 +1,7 @@
 // lcd2inch show through the built program on the stand-in: each placement
-// and option against its golden glass, BMP files through the library's
-// own loader, the refusals with their line and status 3 (the panel never
+// and option against its golden glass, BMP files read by the library's
+// own loader (and placed as any picture where the images component is
+// built), the refusals with their line and status 3 (the panel never
 // touched: no frame is made), and the usage errors of the verb.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,8 +17,11 @@
 #include "support/scratch.h"
 
 #ifdef LCD2INCH_IMAGES
+#include "lcd2inch/drawing.hpp"
+#include "lcd_colour.h"
 #include "pictures/picture_maker.h"
 #include "pictures/refusals.h"
+#include "support/bmp_writer.h"
 #endif
 
 namespace {
@@ -41,7 +45,9 @@ bool exists(const std::string &path)
     return stat(path.c_str(), &s) == 0;
 }
 
-TEST(CommandShow, ABmpGoesThroughTheLoaderAtTheCorner)
+// The demo's picture is the canvas's size: filled, it needs no scaling
+// and is the loader's own drawing.
+TEST(CommandShow, ABmpOfTheCanvasesSizeIsTheDemosPicture)
 {
     if (!png_available())
         GTEST_SKIP() << "libpng is missing (Debian package libpng-dev): the stand-in writes no picture";
@@ -147,6 +153,62 @@ TEST(CommandShow, EachPlacementAndOptionAgainstItsGoldenGlass)
         EXPECT_EQ(command_lines(run.err), "") << c.label;
         EXPECT_TRUE(png_matches_golden(folder + "/panel.png", c.golden, "golden-" + std::to_string(n)))
             << c.label;
+    }
+}
+
+// What the loader draws of a BMP (rotation 0, the machine's byte order),
+// widened to 8 bits: the same picture as a PNG.
+fixtures::Bytes png_of_loaded(const std::string &bmp, int width, int height)
+{
+    std::vector<uint16_t> memory(size_t(width) * size_t(height));
+    lcd2inch::Surface s;
+    s.buffer = memory.data();
+    s.stride = uint32_t(width);
+    s.native_width = s.width = uint16_t(width);
+    s.native_height = s.height = uint16_t(height);
+    s.format = lcd2inch::Pixel_format::rgb565;
+    EXPECT_EQ(lcd2inch::draw_bmp(s, bmp.c_str()), nullptr);
+    return fixtures::png_of(fixtures::picture(width, height, [&](int x, int y, uint8_t *rgba) {
+        const Colour_Rgb c = Colour_rgb888(memory[size_t(y) * size_t(width) + size_t(x)]);
+        rgba[0] = c.r, rgba[1] = c.g, rgba[2] = c.b, rgba[3] = 255;
+    }));
+}
+
+// Larger than the canvas, a BMP is fitted, not refused: the glass is the
+// same picture's as a PNG's.
+TEST(CommandShow, ABmpLargerThanTheCanvasIsFittedAsThePngOfItsPixels)
+{
+    if (!png_available())
+        GTEST_SKIP() << "libpng is missing (Debian package libpng-dev): the stand-in writes no picture";
+    const std::string pictures = fresh_directory("pictures");
+    const fixtures::Rgba photo = fixtures::landscape(640, 480);
+    write_file(pictures + "/photo.bmp", bmp_bytes(bmp_of_rgba(640, 480, photo.pixels.data(), 24)));
+    const struct {
+        std::string bmp;
+        int width, height;
+        std::vector<std::string> options;
+    } cases[] = {
+        {pictures + "/photo.bmp", 640, 480, {}},
+        {FRUITS, 320, 240, {"--rotate", "0", "--no-dither"}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bmp);
+        const std::string png = pictures + "/" + std::to_string(++n) + ".png";
+        fixtures::write_bytes(png, png_of_loaded(c.bmp, c.width, c.height));
+        RgbImage glass[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string folder = fresh_directory("fitted-" + std::to_string(n) + "-" + std::to_string(i));
+            std::vector<std::string> arguments = {i == 0 ? c.bmp : png};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            const ProgramRun run = show(folder, arguments);
+            EXPECT_EQ(run.exit_status, 0) << run.err;
+            EXPECT_EQ(command_lines(run.err), "");
+            std::string error;
+            ASSERT_TRUE(read_png(folder + "/panel.png", glass[i], error)) << error;
+        }
+        EXPECT_EQ(glass[0].width, glass[1].width);
+        EXPECT_TRUE(glass[0].rgb == glass[1].rgb);
     }
 }
 

@@ -1,5 +1,5 @@
-// The face's PNG and JPEG pictures: what the images component shows, in
-// every placement and rotation, and its refusals as values.
+// The face's PNG, JPEG and BMP pictures: what the images component shows,
+// in every placement and rotation, and its refusals as values.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "lcd2inch/lcd2inch.hpp"
 #include "lcd_gui.h"
+#include "support/bmp_writer.h"
 #include "support/png_io.h"
 #include "support/scratch.h"
 #if LCD_TESTS_IMAGES
@@ -39,12 +40,22 @@ std::string gradient_png()
     return path;
 }
 
-TEST(FacePictures, ShowWhatTheImagesComponentShows)
+// The same gradient, 640 x 480, as a 24-bit BMP: larger than the canvas.
+std::string gradient_bmp()
 {
-    if (!png_available())
-        GTEST_SKIP() << "built without libpng (Debian package libpng-dev)";
-    ASSERT_TRUE(Canvas::has_pictures());
-    const std::string path = gradient_png();
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            rgba.insert(rgba.end(), {uint8_t(x / 3), uint8_t(y / 2), uint8_t(255 - x / 3), 255});
+    const std::string path = scratch_folder() + "/gradient.bmp";
+    EXPECT_TRUE(write_file(path, bmp_bytes(bmp_of_rgba(640, 480, rgba.data(), 24))));
+    return path;
+}
+
+// Every placement on every rotation: the face's canvas as the component
+// draws on the demo's.
+void expect_as_the_images_component_shows(const std::string &path)
+{
     struct Case {
         Picture face;
         lcd2inch::images::Options component;
@@ -75,6 +86,30 @@ TEST(FacePictures, ShowWhatTheImagesComponentShows)
             EXPECT_EQ(0, memcmp(canvas->data(), frame.data(), FRAME_BYTES));
         }
     }
+}
+
+TEST(FacePictures, ShowWhatTheImagesComponentShows)
+{
+    if (!png_available())
+        GTEST_SKIP() << "built without libpng (Debian package libpng-dev)";
+    ASSERT_TRUE(Canvas::has_pictures());
+    for (const std::string &path : {gradient_png(), gradient_bmp()}) {
+        SCOPED_TRACE(path);
+        expect_as_the_images_component_shows(path);
+    }
+}
+
+// A BMP larger than the canvas: the loader refuses it, a picture fits it.
+TEST(FacePictures, ABmpLargerThanTheCanvasIsFitted)
+{
+    auto canvas = Canvas::make();
+    ASSERT_TRUE(canvas.ok());
+    const std::string path = gradient_bmp();
+    const lcd2inch::Result<void> loaded = canvas->bmp(path);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().reason, "bmp file size larger than the size of screen!");
+    ASSERT_TRUE(canvas->picture(path).ok());
+    EXPECT_NE(canvas->pixel(0, 0), Colour::white);
 }
 
 TEST(FacePictures, RefusalsCarryTheImagesComponentsReasons)

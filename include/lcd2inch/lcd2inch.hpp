@@ -101,8 +101,9 @@ struct Font_Text {
     int width = 0;  // the wrapping width in pixels; 0: no wrapping
 };
 
-// A PNG or JPEG picture on the canvas, through the images component
-// (libpng, libjpeg) where the build has it (Canvas::has_pictures()).
+// A PNG, JPEG or BMP picture on the canvas, through the images component
+// (libpng, libjpeg, and the library's BMP loader) where the build has it
+// (Canvas::has_pictures()).
 struct Picture {
     enum class Placement {
         fit,   // whole, as large as it fits, centred; the rest background
@@ -110,7 +111,7 @@ struct Picture {
         at,    // one to one, its top-left pixel at (x, y), clipped
     };
     enum class Dither {
-        automatic,  // for JPEGs and scaled pictures; not for a PNG one to one
+        automatic,  // for JPEGs and scaled pictures; not for a PNG or BMP one to one
         off,
         on,
     };
@@ -214,9 +215,11 @@ public:
     Result<void> font_text(int x, int y, const std::string &utf8, const Font_Text &style = {});
     static bool has_font_text();
 
-    // A PNG or JPEG picture by its content; refused with the images
-    // component's reason (the canvas left as it was), or where the build
-    // has no images component.
+    // A PNG, JPEG or BMP picture by its content, placed as `options` say
+    // (a BMP larger than the canvas is fitted, where bmp() refuses it);
+    // refused with the images component's reason, the loader's for a BMP
+    // it refuses (the canvas left as it was), or where the build has no
+    // images component.
     Result<void> picture(const std::string &path, const Picture &options = {});
     static bool has_pictures();
 

@@ -1,4 +1,4 @@
-// What the PNG and JPEG fuzz targets share: the canvas, and the input
+// What the images component's fuzz targets share: the canvas, and the input
 // shown from memory under a placement, a rotation and a dither setting
 // taken from its length, so that every path of the drawing runs too.
 #ifndef TESTS_FUZZ_IMAGES_FUZZ_H

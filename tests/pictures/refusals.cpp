@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "pictures/picture_maker.h"
@@ -16,6 +17,35 @@ size_t find(const Bytes &bytes, std::initializer_list<uint8_t> pattern)
         if (memcmp(&bytes[i], p.data(), p.size()) == 0)
             return i;
     return bytes.size();
+}
+
+void put_le(Bytes &bytes, size_t at, uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+// A BMP by hand, to keep the generator free of the tests' own writer: the
+// file header and a 40-byte info header (biSize `info_size`, two palette
+// entries used), then `behind` (palette and pixels); the pixels' offset
+// says they start right behind the palette.
+Bytes bmp_file(int32_t width, int32_t height, uint16_t bits, uint32_t compression, const Bytes &behind,
+               uint32_t info_size = 40)
+{
+    Bytes bytes(54 + behind.size(), 0);
+    std::copy(behind.begin(), behind.end(), bytes.begin() + 54);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put_le(bytes, 2, uint32_t(54 + behind.size()), 4);
+    put_le(bytes, 10, bits <= 8 ? 54 + 8 : 54, 4);
+    put_le(bytes, 14, info_size, 4);
+    put_le(bytes, 18, uint32_t(width), 4);
+    put_le(bytes, 22, uint32_t(height), 4);
+    put_le(bytes, 26, 1, 2);
+    put_le(bytes, 28, bits, 2);
+    put_le(bytes, 30, compression, 4);
+    put_le(bytes, 46, bits <= 8 ? 2 : 0, 4);
+    return bytes;
 }
 
 }  // namespace
@@ -49,8 +79,18 @@ std::vector<Refusal> make_refusals(const std::string &folder)
          png_header_only(100000, 100000)},
         {{"0 x 0 PNG", "empty.png", "Invalid IHDR data"}, png_header_only(0, 0)},
         {{"corrupt Huffman table", "bad-huffman.jpg", "Bogus Huffman table definition"}, bad_huffman},
-        {{"text named .jpg", "text.jpg", "not a PNG or JPEG picture"},
+        {{"text named .jpg", "text.jpg", "not a PNG, JPEG or BMP picture"},
          Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'}},
+        // The BMP loader's refusals, in its words: in the headers, where
+        // the rows should be, and in a run-length stream that ends before
+        // its end, which only decoding it finds.
+        {{"BMP header of 20 bytes", "short-header.bmp", "bmp info header not supported!"},
+         bmp_file(40, 30, 24, 0, Bytes(3600, 0x40), 20)},
+        {{"BMP of 0 bits a pixel", "no-bits.bmp", "bmp bit count not supported!"},
+         bmp_file(40, 30, 0, 0, Bytes(3600, 0x40))},
+        {{"truncated BMP", "truncated.bmp", "bmp file truncated!"}, bmp_file(40, 30, 24, 0, Bytes(1800, 0x40))},
+        {{"cut run-length stream", "cut-stream.bmp", "bmp file truncated!"},
+         bmp_file(4, 2, 8, 1, Bytes{0, 0, 255, 0, 255, 255, 255, 0, 4, 1, 0, 0, 4, 0})},
     };
     std::vector<Refusal> cases;
     for (const auto &[refusal, bytes] : files) {

@@ -189,3 +189,64 @@ Bmp_spec rle_picture(int32_t width, int32_t height, uint16_t bits, const std::ve
     spec.padding = 0;
     return spec;
 }
+
+// The palettes' levels spread from 0 to 255.
+static uint8_t level(unsigned value, unsigned top) { return uint8_t(value * 255 / top); }
+
+static std::vector<Bgr> fixed_palette(uint16_t bits)
+{
+    std::vector<Bgr> palette;
+    for (unsigned i = 0; i < (1u << bits); ++i) {
+        if (bits == 1)
+            palette.push_back({level(i, 1), level(i, 1), level(i, 1)});
+        else if (bits == 4)
+            palette.push_back({level(i & 1, 1), level(i >> 1 & 3, 3), level(i >> 3, 1)});
+        else
+            palette.push_back({level(i & 3, 3), level(i >> 2 & 7, 7), level(i >> 5, 7)});
+    }
+    return palette;
+}
+
+static uint8_t palette_index(const uint8_t *p, uint16_t bits)
+{
+    if (bits == 1)
+        return p[1] >> 7;
+    if (bits == 4)
+        return uint8_t((p[0] >> 7) << 3 | (p[1] >> 6) << 1 | p[2] >> 7);
+    return uint8_t((p[0] >> 5) << 5 | (p[1] >> 5) << 2 | p[2] >> 6);
+}
+
+Bmp_spec bmp_of_rgba(int width, int height, const uint8_t *rgba, uint16_t bits, bool top_down, bool run_length)
+{
+    top_down = top_down && !run_length;
+    Bmp_spec spec;
+    spec.width = width;
+    spec.height = top_down ? -height : height;
+    spec.bits = bits;
+    std::vector<std::vector<uint8_t>> indices;
+    for (int j = 0; j < height; ++j) {
+        const uint8_t *row = rgba + size_t(top_down ? j : height - 1 - j) * size_t(width) * 4;
+        Bytes bytes;
+        std::vector<uint8_t> index_row;
+        for (int k = 0; k < width; ++k) {
+            const uint8_t *p = row + size_t(k) * 4;
+            if (bits <= 8)
+                index_row.push_back(palette_index(p, bits));
+            else if (bits == 16)
+                append_le16(bytes, uint16_t((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3));
+            else
+                bytes.insert(bytes.end(), {p[2], p[1], p[0]});
+            if (bits == 32)
+                bytes.push_back(0);
+        }
+        if (bits <= 8)
+            bytes = packed_row(index_row, bits);
+        indices.push_back(index_row);
+        spec.rows.push_back(bytes);
+    }
+    if (bits <= 8)
+        spec.palette = fixed_palette(bits);
+    if (run_length)
+        return rle_picture(width, height, bits, spec.palette, rle_encode(indices, bits));
+    return spec;
+}

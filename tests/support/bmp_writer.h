@@ -91,4 +91,13 @@ Bytes rle_encode(const std::vector<std::vector<uint8_t>> &rows, uint16_t bits);
 Bmp_spec rle_picture(int32_t width, int32_t height, uint16_t bits, const std::vector<Bgr> &palette,
                      const Bytes &stream);
 
+// Rows of 8-bit RGBA pixels, the top row first, `width` x `height` of
+// them (alpha ignored), as a BMP of `bits` a pixel: 1 (black or white by
+// green), 4 (a palette of 16: two levels of red and blue, four of green),
+// 8 (a palette of 3-3-2), 16 (5-5-5), 24 or 32. `top_down` stores the top
+// row first; `run_length`, at 4 and 8 bits, encodes the rows with
+// rle_encode, bottom row first (the format knows no other order).
+Bmp_spec bmp_of_rgba(int width, int height, const uint8_t *rgba, uint16_t bits, bool top_down = false,
+                     bool run_length = false);
+
 #endif
