@@ -70,7 +70,7 @@ bool show_once(const std::string &path, int x)
 {
     lcd2inch::images::Options options;
     options.placement = {lcd2inch::images::Placement_kind::at, x, 0};
-    const bool shown = lcd2inch::images::show_file(Image_surface(), path.c_str(), options).shown;
+    const bool shown = lcd2inch::images::show_file(Image_surface(), path.c_str(), options).ok();
     benchmark::DoNotOptimize(frame.data());
     return shown;
 }

@@ -56,7 +56,7 @@ std::string show_once(const fixtures::Bytes &bytes, lcd2inch::images::Dither dit
     options.dither = dither;
     const auto result = lcd2inch::images::show_memory(Image_surface(), bytes.data(), bytes.size(), options);
     benchmark::DoNotOptimize(frame.data());
-    return result ? "" : result.line;
+    return result ? "" : result.reason();
 }
 
 void show(benchmark::State &state, const fixtures::Bytes &bytes,

@@ -94,10 +94,19 @@ bool starts_as_bmp(const char *path)
 }
 #endif
 
-Status refuse(const std::string &path, const std::string &reason)
+// The library's refusal of the picture at `path`, its status from its
+// fault.
+Status refuse(const std::string &path, const Error &error)
 {
-    say(path + ": " + reason);
-    return REFUSED;
+    say(path + ": " + error.reason);
+    return status_of(error);
+}
+
+// The command's own refusal of a file (a build without the images
+// component has only those).
+[[maybe_unused]] Status refuse(const std::string &path, const std::string &reason)
+{
+    return refuse(path, Error{Fault::file, reason});
 }
 
 #ifdef LCD2INCH_IMAGES
@@ -135,7 +144,7 @@ Status verb_show(const Arguments &arguments)
     // so that a picture larger than the canvas is fitted like any other.
     const images::Result result = images::show_file(panel.surface(), path.c_str(), images_options(request));
     if (!result)
-        return refuse(path, result.reason);
+        return refuse(path, result.error());
 #else
     if (!starts_as_bmp(path.c_str()))
         return refuse(path, "not a BMP file (PNG and JPEG need the images component, built with "

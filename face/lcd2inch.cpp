@@ -364,10 +364,7 @@ Result<void> Canvas::picture(const std::string &path, const Picture &options)
     if (options.background)
         shown.background = options.background->rgb565();
     shown.dither = static_cast<images::Dither>(options.dither);
-    const images::Result result = images::show_file(surface(), path.c_str(), shown);
-    if (!result)
-        return Error{Fault::file, result.reason};
-    return {};
+    return images::show_file(surface(), path.c_str(), shown);
 #else
     (void)path, (void)options;
     return Error{Fault::argument, "this build shows no PNG or JPEG pictures (Debian packages "

@@ -30,9 +30,9 @@ constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n
 constexpr uint8_t JPEG_SIGNATURE[3] = {0xFF, 0xD8, 0xFF};
 constexpr size_t HEAD_BYTES = sizeof PNG_SIGNATURE;
 
-Result refused(const char *name, const std::string &reason)
+Result refused(const char *, const std::string &reason)
 {
-    return {false, reason, std::string(name) + ": " + reason};
+    return Error{Fault::file, reason};
 }
 
 // Closes what open_regular opened.
@@ -222,7 +222,7 @@ Result show(const Surface &s, const Input &input, Format format, const char *nam
             if (!drawn.empty())
                 return refused(name, drawn);
             surround(s, options, layout);
-            return {true, "", ""};
+            return {};
         }
     }
     if (header.opaque && copy) {
@@ -236,7 +236,7 @@ Result show(const Surface &s, const Input &input, Format format, const char *nam
             return refused(name, reason);
         prepare_canvas(s, options, layout);
         colours.draw();
-        return {true, "", ""};
+        return {};
     }
     // Off the canvas: still decoded whole, so that a broken file is refused
     // wherever it is placed.
@@ -251,7 +251,7 @@ Result show(const Surface &s, const Input &input, Format format, const char *nam
     prepare_canvas(s, options, layout);
     if (visible)
         draw(s, {layout, orientation, picture, dither});
-    return {true, "", ""};
+    return {};
 }
 
 Result guarded(const Surface &s, const Input &input, Format format, const char *name, const Options &options)

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "lcd2inch/error.hpp"
 #include "lcd2inch/surface.hpp"
 
 namespace lcd2inch::images {
@@ -60,12 +61,9 @@ struct Options {
 
 enum class Format { unknown, png, jpeg, bmp };
 
-struct Result {
-    bool shown = false;
-    std::string reason;  // on refusal: why, in the decoder's words where it gave them
-    std::string line;    // on refusal: "<name>: <reason>"
-    explicit operator bool() const { return shown; }
-};
+// Shown, or refused (Fault::file) with why, in the decoder's words where it
+// gave them; a caller's line of it is "<name>: <reason>".
+using Result = lcd2inch::Result<void>;
 
 // The picture in the file at `path`: a PNG, a JPEG or a BMP (by its
 // content, whatever its name). Refused: a path that is not a regular file

@@ -122,7 +122,7 @@ TEST(FacePictures, RefusalsCarryTheImagesComponentsReasons)
     const lcd2inch::Result<void> refused = canvas->picture(missing);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().fault, Fault::file);
-    EXPECT_EQ(refused.error().reason, expected.reason);
+    EXPECT_EQ(refused.error().reason, expected.reason());
     EXPECT_EQ(canvas->pixel(0, 0), Colour::white);  // left as it was
 }
 

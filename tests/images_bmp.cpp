@@ -118,7 +118,7 @@ TEST(ImagesBmp, OneToOneFromTheCornerIsTheLoadersOwnDrawing)
                 const std::string path = written(bmp_of(c.picture, depth));
                 const Frame shown(rotation, 0x1234), loaded(rotation, 0x1234);
                 const auto result = lcd2inch::images::show_file(shown.surface, path.c_str(), c.options);
-                ASSERT_TRUE(result.shown) << result.line;
+                ASSERT_TRUE(result.ok()) << result.reason();
                 ASSERT_EQ(lcd2inch::draw_bmp(loaded.surface, path.c_str()), nullptr);
                 EXPECT_TRUE(shown.memory == loaded.memory);
             }
@@ -152,7 +152,7 @@ TEST(ImagesBmp, OneToOneElsewhereIsTheLoadersPixels)
                 const uint16_t fill = 0x1234;
                 const Frame shown(rotation, fill);
                 const auto result = show(shown, bmp, c.options);
-                ASSERT_TRUE(result.shown) << result.line;
+                ASSERT_TRUE(result.ok()) << result.reason();
                 const Frame expected(rotation, c.options.placement.kind == Placement_kind::fit ? BLACK : fill);
                 for (int y = 0; y < c.height; ++y)
                     for (int x = 0; x < c.width; ++x) {
@@ -186,8 +186,8 @@ TEST(ImagesBmp, ScaledPlacedAndTurnedAsThePngOfItsPixels)
                     SCOPED_TRACE(std::string(depth.label) + ", " + std::to_string(picture.width) +
                                  " wide, rotation " + std::to_string(rotation) + ", case " + std::to_string(n));
                     const Frame from_bmp(rotation, 0x1234), from_png(rotation, 0x1234);
-                    ASSERT_TRUE(show(from_bmp, bmp, cases[n]).shown);
-                    ASSERT_TRUE(show(from_png, png, cases[n]).shown);
+                    ASSERT_TRUE(show(from_bmp, bmp, cases[n]).ok());
+                    ASSERT_TRUE(show(from_png, png, cases[n]).ok());
                     EXPECT_TRUE(from_bmp.memory == from_png.memory);
                 }
         }
@@ -218,7 +218,7 @@ TEST(ImagesBmp, PixelsARunLengthStreamSkipsAreTransparent)
                 options.background = background;
             const Frame shown(3, fill);
             const auto result = show(shown, bmp, options);
-            ASSERT_TRUE(result.shown) << result.line;
+            ASSERT_TRUE(result.ok()) << result.reason();
             for (int y = 0; y < 3; ++y)
                 for (int x = 0; x < 4; ++x) {
                     const uint16_t want = expected[y][x] == o && over_background ? background : expected[y][x];
@@ -235,8 +235,8 @@ TEST(ImagesBmp, PixelsARunLengthStreamSkipsAreTransparent)
     });
     const Bytes png = fixtures::png_of(rgba);
     const Frame from_bmp(3, fill), from_png(3, fill);
-    ASSERT_TRUE(show(from_bmp, bmp, placed(Placement_kind::fit)).shown);
-    ASSERT_TRUE(show(from_png, png, placed(Placement_kind::fit)).shown);
+    ASSERT_TRUE(show(from_bmp, bmp, placed(Placement_kind::fit)).ok());
+    ASSERT_TRUE(show(from_png, png, placed(Placement_kind::fit)).ok());
     EXPECT_TRUE(from_bmp.memory == from_png.memory);
 }
 
@@ -270,8 +270,8 @@ TEST(ImagesBmp, RefusalsAreTheLoadersWordsAndLeaveTheCanvas)
         SCOPED_TRACE(c.label);
         const Frame shown(3, 0x1234), before(3, 0x1234);
         const auto result = show(shown, c.bytes, c.options);
-        EXPECT_FALSE(result.shown);
-        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.reason(), c.reason);
         EXPECT_TRUE(shown.memory == before.memory);
     }
 }

@@ -70,8 +70,8 @@ inline void expect_refused_untouched(const fixtures::Bytes &bytes, const std::st
     Images_canvas canvas(3, 0x1234);
     const std::vector<uint16_t> before = canvas.frame;
     const auto result = show_bytes(bytes, {});
-    EXPECT_FALSE(result.shown);
-    EXPECT_EQ(result.reason, reason);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.reason(), reason);
     EXPECT_EQ(canvas.frame, before);
 }
 

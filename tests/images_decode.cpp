@@ -140,7 +140,7 @@ TEST(ImagesDecode, EveryPngTypeAndDepthAsLibpngDecodesIt)
             ASSERT_FALSE(bytes.empty()) << label;
             Images_canvas canvas;
             const auto result = show_bytes(bytes, at_options(AT_X, AT_Y, Dither::off));
-            ASSERT_TRUE(result.shown) << label << ": " << result.line;
+            ASSERT_TRUE(result.ok()) << label << ": " << result.reason();
             expect_shown_as(canvas, libpng_rgba(bytes), label);
         }
 }
@@ -173,7 +173,7 @@ TEST(ImagesDecode, EveryJpegKindAsLibjpegDecodesIt)
         ASSERT_FALSE(bytes.empty()) << c.label;
         Images_canvas canvas;
         const auto result = show_bytes(bytes, at_options(AT_X, AT_Y, Dither::off));
-        ASSERT_TRUE(result.shown) << c.label << ": " << result.line;
+        ASSERT_TRUE(result.ok()) << c.label << ": " << result.reason();
         expect_shown_as(canvas, libjpeg_rgba(bytes), c.label);
     }
 }
@@ -184,7 +184,7 @@ TEST(ImagesDecode, APngOneToOneMatchesItsOwnPixelsTruncated)
 {
     const fixtures::Rgba picture = fixtures::landscape(64, 48);
     Images_canvas canvas;
-    ASSERT_TRUE(show_bytes(fixtures::png_of(picture), at_options(0, 0, Dither::automatic)).shown);
+    ASSERT_TRUE(show_bytes(fixtures::png_of(picture), at_options(0, 0, Dither::automatic)).ok());
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             const uint8_t *p = picture.at(x, y);

@@ -35,12 +35,12 @@ TEST(ImagesDither, EveryBlockKeepsTheRampsMean)
     const fixtures::Bytes png = fixtures::png_of(ramps);
 
     Images_canvas dithered;
-    ASSERT_TRUE(show_bytes(png, at_options(0, 0, Dither::on)).shown);
+    ASSERT_TRUE(show_bytes(png, at_options(0, 0, Dither::on)).ok());
     EXPECT_LE(worst_block_error(dithered, ramps), 1.0);
     EXPECT_TRUE(matches_golden(dithered.image(), "images-dither-ramp.png", "dithered"));
 
     Images_canvas truncated;
-    ASSERT_TRUE(show_bytes(png, at_options(0, 0, Dither::off)).shown);
+    ASSERT_TRUE(show_bytes(png, at_options(0, 0, Dither::off)).ok());
     EXPECT_GT(worst_block_error(truncated, ramps), 1.0);
 }
 
@@ -51,20 +51,20 @@ TEST(ImagesDither, OnByDefaultForJpegsAndScaledPictures)
     const fixtures::Rgba ramps = fixtures::ramps(320, 240);
     const fixtures::Bytes png = fixtures::png_of(ramps);
     Images_canvas one_to_one;
-    ASSERT_TRUE(show_bytes(png, at_options(0, 0, Dither::automatic)).shown);
+    ASSERT_TRUE(show_bytes(png, at_options(0, 0, Dither::automatic)).ok());
     EXPECT_GT(worst_block_error(one_to_one, ramps), 1.0);
 
     Images_canvas scaled;
     lcd2inch::images::Options fit;
-    ASSERT_TRUE(show_bytes(fixtures::png_of(fixtures::ramps(640, 480)), fit).shown);
+    ASSERT_TRUE(show_bytes(fixtures::png_of(fixtures::ramps(640, 480)), fit).ok());
     EXPECT_LE(worst_block_error(scaled, ramps), 1.0);
 
     fixtures::Jpeg_spec best;
     best.quality = 100;
     const fixtures::Bytes jpeg = fixtures::jpeg_of(ramps, best);
     Images_canvas jpeg_default, jpeg_off;
-    ASSERT_TRUE(show_bytes(jpeg, at_options(0, 0, Dither::automatic)).shown);
-    ASSERT_TRUE(show_bytes(jpeg, at_options(0, 0, Dither::off)).shown);
+    ASSERT_TRUE(show_bytes(jpeg, at_options(0, 0, Dither::automatic)).ok());
+    ASSERT_TRUE(show_bytes(jpeg, at_options(0, 0, Dither::off)).ok());
     EXPECT_NE(jpeg_default.frame, jpeg_off.frame);
 }
 

@@ -55,7 +55,7 @@ Rgba stored_for(int orientation)
 TEST(ImagesExif, EveryOrientationLandsTheSameWayUp)
 {
     Images_canvas reference;
-    ASSERT_TRUE(show_bytes(fixtures::jpeg_of(stored_for(1)), at_options(10, 20, Dither::off)).shown);
+    ASSERT_TRUE(show_bytes(fixtures::jpeg_of(stored_for(1)), at_options(10, 20, Dither::off)).ok());
     for (int u = 0; u < 3 * BLOCK; u += BLOCK)
         for (int v = 0; v < 2 * BLOCK; v += BLOCK) {
             const uint8_t *c = upright_colour(u, v);
@@ -68,7 +68,7 @@ TEST(ImagesExif, EveryOrientationLandsTheSameWayUp)
             spec.big_endian_exif = big_endian;
             Images_canvas canvas;
             ASSERT_TRUE(show_bytes(fixtures::jpeg_of(stored_for(orientation), spec), at_options(10, 20, Dither::off))
-                            .shown);
+                            .ok());
             EXPECT_EQ(canvas.frame, reference.frame)
                 << "orientation " << orientation << (big_endian ? " MM" : " II");
         }
@@ -105,10 +105,10 @@ TEST(ImagesExif, EveryOrientationDithersByTheCanvasPosition)
         for (uint16_t rotation = 0; rotation < 4; ++rotation) {
             const auto options = at_options(13, 5, Dither::on);
             Images_canvas as_png(rotation);
-            ASSERT_TRUE(show_bytes(fixtures::png_of(upright), options).shown);
+            ASSERT_TRUE(show_bytes(fixtures::png_of(upright), options).ok());
             const std::vector<uint16_t> expected = as_png.frame;
             Images_canvas as_jpeg(rotation);
-            ASSERT_TRUE(show_bytes(jpeg, options).shown);
+            ASSERT_TRUE(show_bytes(jpeg, options).ok());
             EXPECT_EQ(as_jpeg.frame, expected) << "orientation " << orientation << ", rotation " << rotation;
         }
     }

@@ -17,9 +17,9 @@ TEST(ImagesRefusals, EachWithItsReasonAndAnUntouchedCanvas)
             options.placement.kind = kind;
             options.background = WHITE;
             const lcd2inch::images::Result result = lcd2inch::images::show_file(Image_surface(), refusal.path.c_str(), options);
-            EXPECT_FALSE(result.shown) << refusal.label;
-            EXPECT_EQ(result.reason, refusal.reason) << refusal.label;
-            EXPECT_EQ(result.line, refusal.path + ": " + refusal.reason) << refusal.label;
+            EXPECT_FALSE(result.ok()) << refusal.label;
+            EXPECT_EQ(result.reason(), refusal.reason) << refusal.label;
+            EXPECT_EQ(result.error().fault, lcd2inch::Fault::file) << refusal.label;
             EXPECT_EQ(canvas.frame, before) << refusal.label;
         }
     }

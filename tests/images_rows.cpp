@@ -142,7 +142,7 @@ void expect_drawn(const fixtures::Rgba &picture, int orientation, int at_x, int 
                                              : Colour_rgb565(p[0], p[1], p[2]));
         }
     Images_canvas shown(rotation, FILL);
-    ASSERT_TRUE(show_bytes(jpeg, at_options(at_x, at_y, dither)).shown);
+    ASSERT_TRUE(show_bytes(jpeg, at_options(at_x, at_y, dither)).ok());
     EXPECT_EQ(shown.frame, expected.frame) << picture.width << " x " << picture.height << " at " << at_x << ","
                                            << at_y << ", orientation " << orientation << ", rotation " << rotation;
 }

@@ -91,7 +91,7 @@ TEST(ImagesScale, PixelsWithinOneOfTheLinearLightModel)
         Options options;
         options.placement.kind = c.kind;
         options.dither = Dither::off;
-        ASSERT_TRUE(show_bytes(fixtures::png_of(picture), options).shown) << c.label;
+        ASSERT_TRUE(show_bytes(fixtures::png_of(picture), options).ok()) << c.label;
         const Rect r = expected_rect(c.kind, canvas.width(), canvas.height(), c.width, c.height);
         int differing = 0;
         for (int j = 0; j < r.height; ++j)
@@ -114,7 +114,7 @@ TEST(ImagesScale, AFineBlackAndWhitePatternBecomesTheGreyItLooksLike)
     Images_canvas canvas;
     Options options;
     options.dither = Dither::off;
-    ASSERT_TRUE(show_bytes(fixtures::png_of(fixtures::checkerboard(640, 480)), options).shown);
+    ASSERT_TRUE(show_bytes(fixtures::png_of(fixtures::checkerboard(640, 480)), options).ok());
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x)
             ASSERT_TRUE(within_one(canvas.at(x, y), 187.5, 187.5, 187.5))
@@ -170,7 +170,7 @@ TEST(ImagesScale, FitFillAndAtOnEveryShapeAndRotation)
                 Options options;
                 options.placement = {kinds[k], -9, 17};
                 options.dither = Dither::off;
-                ASSERT_TRUE(show_bytes(fixtures::png_of(quarters(shape.width, shape.height)), options).shown)
+                ASSERT_TRUE(show_bytes(fixtures::png_of(quarters(shape.width, shape.height)), options).ok())
                     << label;
                 Rect r;
                 if (kinds[k] == Placement_kind::at) {
