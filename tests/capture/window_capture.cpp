@@ -283,9 +283,10 @@ protected:
                              milliseconds(60000)))
             << "no new picture; the demo said: " << read_file(dir + "/.stderr");
         const std::string shot_path = dir + "/window.png";
-        // import now and then never returns on a busy machine: each try is
-        // bounded, and the next one tries again.
-        const std::string import = "timeout 3 import -display " + screen.name() + " -window " + std::to_string(window) +
+        // import now and then never returns on a busy machine, and on a
+        // machine loaded to every core one may take seconds: each try is
+        // bounded well above that, and the next one tries again.
+        const std::string import = "timeout 15 import -display " + screen.name() + " -window " + std::to_string(window) +
                                    " '" + shot_path + "' 2>/dev/null";
         std::string difference = "no capture";
         wait_for([&] {
@@ -297,7 +298,7 @@ protected:
             if (difference.empty())
                 frame = latest;
             return difference.empty();
-        }, milliseconds(60000));
+        }, milliseconds(240000));
         EXPECT_EQ(difference, "");
     }
 
