@@ -446,7 +446,7 @@ Result<Panel> Panel::open(const Options &options)
     if (options.spi_hz > LCD_SPI_SPEED_MAX)
         return Error{Fault::argument, "the SPI clock is at most 2147483647 Hz"};
     const uint32_t clock = options.spi_hz != 0 ? options.spi_hz : uint32_t(LCD_SPI_SPEED);
-    if (clock > model->max_clock_hz)
+    if (model->max_clock_hz != 0 && clock > model->max_clock_hz)
         fprintf(stderr, "lcd2inch: %u Hz taken, above the %u Hz the %s is rated for\n",
                 unsigned(clock), unsigned(model->max_clock_hz), model->controller.c_str());
     if (!claim_chip_select(options.chip_select))
