@@ -85,12 +85,7 @@ BENCHMARK(BM_Memcpy);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    Median_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto &s = reporter.seconds;
+    const std::map<std::string, double> s = run_benchmarks(argc, argv);
     const auto ratio = [&](const char *what, const char *finder, const char *yardstick, const char *name) {
         if (s.count(finder) && s.count(yardstick))
             printf("%s: %.2f us, %s %.2f us: %.2f x (goal at most %.0f x)\n", what, s.at(finder) * 1e6,

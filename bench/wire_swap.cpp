@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
@@ -82,12 +84,7 @@ BENCHMARK(BM_Memcpy);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    Median_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto &s = reporter.seconds;
+    const std::map<std::string, double> s = run_benchmarks(argc, argv);
     printf("\n");
     for (const char *name : {"BM_PushOwnOrder", "BM_PushWireOrder"})
         if (s.count(name) && s.count("BM_Memcpy"))
