@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lcd2inch {
@@ -20,11 +21,11 @@ constexpr char MAGIC[15] = {'M', 'I', 'P', 'I', ' ', 'D', 'B', 'I', 0, 0, 0, 0, 
 constexpr uint8_t FORMAT_VERSION = 1;
 constexpr std::size_t HEADER = sizeof MAGIC + 1;
 
-constexpr uint32_t MAX_SIZE = 65535;          // MIPI DCS addresses 16-bit columns and rows
-constexpr uint32_t MAX_RESET_WAIT_MS = 10000;
+constexpr uint32_t MAX_SIZE = 65535;           // MIPI DCS addresses 16-bit columns and rows
+constexpr uint32_t MAX_RESET_WAIT_MS = 10000;  // the controllers ask 120 ms at most; more is a slip
 constexpr uint32_t MAX_CLOCK_HZ = 2147483647;  // the kernel's and the board's SPI speed is an int
 constexpr uint32_t MAX_WAIT_MS = 255;          // the firmware's wait is one byte
-constexpr std::size_t MAX_NAME = 64;
+constexpr std::size_t MAX_NAME = 64;           // it names a firmware file and goes into refusals
 
 Error refusal(std::string reason)
 {
