@@ -25,6 +25,7 @@
 #include "standin/standin.h"
 #include "support/canvas.h"
 #include "support/golden.h"
+#include "support/kernel_firmware.h"
 #include "support/panel_wire.h"
 #include "support/program.h"
 #include "support/scratch.h"
@@ -36,22 +37,6 @@ using Bytes = std::vector<uint8_t>;
 
 const std::string COMMITTED_FIRMWARE = std::string(LCD_SOURCE_DIR) + "/firmware/lcd-2inch.bin";
 
-std::string hex(uint8_t byte)
-{
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
-
-// "4D 49 50 ...": a file's bytes as a failure shows them.
-std::string hex_bytes(const std::string &text)
-{
-    std::string out;
-    for (unsigned char c : text)
-        out += (out.empty() ? "" : " ") + hex(c);
-    return out;
-}
-
 Bytes committed_firmware()
 {
     const std::string text = read_file(COMMITTED_FIRMWARE);
@@ -59,52 +44,6 @@ Bytes committed_firmware()
 }
 
 // ---- The kernel's side, played without the kernel.
-
-struct FirmwareCommand {
-    uint8_t command;
-    Bytes parameters;
-};
-
-// A refusal in the kernel's terms, or the commands the kernel would send.
-struct Checked {
-    std::string refusal;
-    std::vector<FirmwareCommand> commands;
-};
-
-// The checks the kernel applies before it uses a firmware file, and only
-// those: at least the header and 2 bytes; the 15 magic bytes ("MIPI DBI"
-// and seven zero bytes); version 1; and no command whose count byte or
-// parameters run past the end.
-Checked check_like_the_kernel(const Bytes &file)
-{
-    static const uint8_t MAGIC[15] = {'M', 'I', 'P', 'I', ' ', 'D', 'B', 'I', 0, 0, 0, 0, 0, 0, 0};
-    const std::size_t HEADER = sizeof MAGIC + 1;
-    Checked out;
-    if (file.size() < HEADER + 2) {
-        out.refusal = "file too short";
-        return out;
-    }
-    if (!std::equal(MAGIC, MAGIC + sizeof MAGIC, file.begin())) {
-        out.refusal = "bad magic";
-        return out;
-    }
-    if (file[sizeof MAGIC] != 1) {
-        out.refusal = "version " + std::to_string(file[sizeof MAGIC]) + " not supported";
-        return out;
-    }
-    for (std::size_t at = HEADER; at < file.size();) {
-        if (at + 2 > file.size() || at + 2 + file[at + 1] > file.size()) {
-            out.refusal = "command 0x" + hex(file[at]) + " at byte " + std::to_string(at) +
-                          ": parameters run past the end";
-            out.commands.clear();
-            return out;
-        }
-        const auto first = file.begin() + static_cast<std::ptrdiff_t>(at) + 2;
-        out.commands.push_back({file[at], Bytes(first, first + file[at + 1])});
-        at += 2 + file[at + 1];
-    }
-    return out;
-}
 
 bool is_wait(const FirmwareCommand &c) { return c.command == 0x00 && c.parameters.size() == 1; }
 
