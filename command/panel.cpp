@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "command/options.h"
+#include "lcd2inch/model_file.hpp"
 
 namespace lcd2inch::command {
 namespace {
@@ -18,52 +19,63 @@ bool turned(uint16_t rotation)
 }
 
 // The demo's module keeps the demo's own canvas; any other its size.
-lcd2inch::Canvas canvas_of(uint16_t rotation, uint16_t colour, const std::string &model)
+lcd2inch::Canvas canvas_of(uint16_t rotation, uint16_t colour, const Model &model)
 {
-    const Result<const Model *> row = panel_model(model);
-    const Model &shown = row ? *row.value() : default_model();
-    auto made = &shown == &default_model()
-                    ? lcd2inch::Canvas::make(static_cast<Rotation>(rotation), Colour(colour))
-                    : lcd2inch::Canvas::make(turned(rotation) ? shown.height : shown.width,
-                                             turned(rotation) ? shown.width : shown.height,
-                                             static_cast<Rotation>(rotation));
+    const bool demos = model.name == default_model().name && model.width == default_model().width &&
+                       model.height == default_model().height;
+    auto made = demos ? lcd2inch::Canvas::make(static_cast<Rotation>(rotation), Colour(colour))
+                      : lcd2inch::Canvas::make(turned(rotation) ? model.height : model.width,
+                                               turned(rotation) ? model.width : model.height,
+                                               static_cast<Rotation>(rotation));
     if (!made) {
         say(made.error().reason.c_str());
         std::exit(BOARD_FAILED);
     }
-    if (&shown != &default_model())
+    if (!demos)
         made->clear(Colour(colour));
     return std::move(made).value();
 }
 
 }  // namespace
 
-Result<const Model *> panel_model(const std::string &name)
+Result<Model> panel_model(const Panel_choice &choice)
 {
-    std::string asked = name;
+    if (!choice.file.empty()) {
+        if (!choice.name.empty())
+            return Error{Fault::argument, "--panel and --panel-file are one or the other"};
+        return read_model_file(choice.file);
+    }
+    std::string asked = choice.name;
     if (asked.empty())
         if (const char *setting = std::getenv("LCD_PANEL"))
             asked = setting;
     if (asked.empty())
-        return &default_model();
+        return default_model();
     if (const Model *row = find_model(asked))
-        return row;
+        return *row;
     return Error{Fault::argument, "no panel model '" + asked + "'; the models: " + model_names()};
 }
 
-Option panel_option(std::string &model)
+std::vector<Option> panel_options(Panel_choice &choice)
 {
-    return {"--panel", "NAME", [&model](const std::string &value) -> std::string {
-                const Result<const Model *> row = panel_model(value);
-                if (!row)
-                    return row.error().reason;
-                model = value;
-                return "";
-            }};
+    return {
+        {"--panel", "NAME",
+         [&choice](const std::string &value) -> std::string {
+             if (!find_model(value))
+                 return "no panel model '" + value + "'; the models: " + model_names();
+             choice.name = value;
+             return "";
+         }},
+        {"--panel-file", "FILE",
+         [&choice](const std::string &value) -> std::string {
+             choice.file = value;
+             return "";
+         }},
+    };
 }
 
-Panel::Panel(uint16_t rotation, uint16_t colour, const std::string &model)
-    : model_(model), canvas_(canvas_of(rotation, colour, model))
+Panel::Panel(uint16_t rotation, uint16_t colour, const Panel_choice &choice, const Model &model)
+    : choice_(choice), canvas_(canvas_of(rotation, colour, model))
 {
 }
 
@@ -72,7 +84,8 @@ Status Panel::show()
     lcd2inch::Options options;
     options.quiet = true;
     options.keep_on_exit = true;
-    options.model = model_;
+    options.model = choice_.name;
+    options.model_file = choice_.file;
     auto panel = lcd2inch::Panel::open(options);
     if (!panel) {
         say("the board could not be set up (GPIO or SPI); is SPI enabled?");

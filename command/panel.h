@@ -5,19 +5,34 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "command/command.h"
 #include "lcd2inch/lcd2inch.hpp"
 
 namespace lcd2inch::command {
 
+// The module a verb drives: a row's name (--panel) or a model file
+// (--panel-file), neither meaning LCD_PANEL's row, else the demo's.
+struct Panel_choice {
+    std::string name;
+    std::string file;
+};
+
+// The model of the choice, or the refusal: a name the table does not hold
+// (with the rows' names), a model file's line.
+Result<Model> panel_model(const Panel_choice &choice);
+
+// The --panel and --panel-file options of every verb.
+struct Option;
+std::vector<Option> panel_options(Panel_choice &choice);
+
 class Panel {
 public:
-    // The canvas (rotation 0 to 3) of the module `model` (a row's name;
-    // empty: LCD_PANEL, else the demo's), cleared to `colour`; the board is
-    // not touched yet, so that a picture can be refused first. The name
-    // is one the verb checked with panel_model.
-    Panel(uint16_t rotation, uint16_t colour, const std::string &model = "");
+    // The canvas (rotation 0 to 3) of the module `model`, cleared to
+    // `colour`; the board is not touched yet, so that a picture can be
+    // refused first.
+    Panel(uint16_t rotation, uint16_t colour, const Panel_choice &choice, const Model &model);
 
     // What the verbs draw on; the library's lines stay unsaid, standard
     // output being the command's own.
@@ -37,17 +52,9 @@ public:
     Status show();
 
 private:
-    std::string model_;
+    Panel_choice choice_;
     lcd2inch::Canvas canvas_;
 };
-
-// The row `name` names (empty: LCD_PANEL's, else the demo's), or the
-// refusal that lists the rows.
-Result<const Model *> panel_model(const std::string &name);
-
-// The --panel option of every verb.
-struct Option;
-Option panel_option(std::string &model);
 
 }  // namespace lcd2inch::command
 

@@ -29,7 +29,7 @@ struct Show_request {
     std::optional<uint16_t> background;
     uint16_t rotation = DEFAULT_ROTATION;
     bool dither = true;
-    std::string model;
+    Panel_choice panel;
 };
 
 std::vector<Option> show_options(Show_request &request)
@@ -53,8 +53,8 @@ std::vector<Option> show_options(Show_request &request)
         request.y = *y;
         return placement("--at")(value);
     };
-    return {
-        panel_option(request.model),
+    std::vector<Option> options = panel_options(request.panel);
+    std::vector<Option> own = {
         {"--fit", nullptr, placement("--fit")},
         {"--fill", nullptr, placement("--fill")},
         {"--at", "X,Y", at},
@@ -77,6 +77,8 @@ std::vector<Option> show_options(Show_request &request)
              return "";
          }},
     };
+    options.insert(options.end(), own.begin(), own.end());
+    return options;
 }
 
 #ifndef LCD2INCH_IMAGES
@@ -136,9 +138,10 @@ Status verb_show(const Arguments &arguments)
         return usage_error("show takes one FILE");
     const std::string &path = operands[0];
 
-    if (const Result<const Model *> row = panel_model(request.model); !row)
-        return usage_error(row.error().reason);
-    Panel panel(request.rotation, request.background.value_or(BLACK), request.model);
+    const Result<Model> model = panel_model(request.panel);
+    if (!model)
+        return model.error().fault == Fault::file ? refused(model.error()) : usage_error(model.error().reason);
+    Panel panel(request.rotation, request.background.value_or(BLACK), request.panel, *model);
 #ifdef LCD2INCH_IMAGES
     // BMP files too: the component reads them with the library's loader,
     // so that a picture larger than the canvas is fitted like any other.

@@ -24,6 +24,8 @@ const char *const TEXT_OPTIONS =
     "  --rotate 0-3         the canvas's rotation (default 0)\n"
     "  --panel NAME         the module's model (lcd2inch panels lists them; default\n"
     "                       LCD_PANEL, else st7789-240x320)\n"
+    "  --panel-file FILE    a model file of a module the table does not hold\n"
+    "                       (docs/models.md)\n"
     "The panel is cleared to black first. A new line in STRING starts a line.\n";
 
 #if LCD2INCH_HAVE_TEXT
@@ -42,7 +44,7 @@ struct Text_request {
     bool centre = false;
     bool at_given = false;
     uint16_t rotation = 0;
-    std::string model;
+    Panel_choice panel;
 };
 
 std::string take_colour(const std::string &value, uint16_t &colour)
@@ -79,8 +81,8 @@ std::string take_point(const std::string &value, Text_request &request)
 
 std::vector<Option> text_options(Text_request &r)
 {
-    return {
-        panel_option(r.model),
+    std::vector<Option> options = panel_options(r.panel);
+    std::vector<Option> own = {
         {"--font", "NAME-OR-FILE", [&r](const std::string &v) { r.fonts.push_back(v); return std::string(); }},
         {"--size", "PX",
          [&r](const std::string &v) {
@@ -104,6 +106,8 @@ std::vector<Option> text_options(Text_request &r)
              return rotation ? std::string() : "--rotate takes 0 to 3: '" + v + "'";
          }},
     };
+    options.insert(options.end(), own.begin(), own.end());
+    return options;
 }
 
 // The chain asked for, or the default one; the refusal of the first font
@@ -139,9 +143,10 @@ Status verb_text(const Arguments &arguments)
     lcd_text::Faces faces;
     if (const lcd_text::Result found = faces_for(request.fonts, faces); !found)
         return refused(found.error());
-    if (const Result<const Model *> row = panel_model(request.model); !row)
-        return usage_error(row.error().reason);
-    Panel panel(request.rotation, BLACK, request.model);
+    const Result<Model> model = panel_model(request.panel);
+    if (!model)
+        return model.error().fault == Fault::file ? refused(model.error()) : usage_error(model.error().reason);
+    Panel panel(request.rotation, BLACK, request.panel, *model);
     const std::string &text = operands[0];
     if (request.centre) {
         request.style.align = lcd_text::Align::centre;

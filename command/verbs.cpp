@@ -72,6 +72,8 @@ const std::vector<Verb> &verbs()
          "  --no-dither       channels truncated to the panel's 5-6-5 bits, no dithering\n"
          "  --panel NAME      the module's model (lcd2inch panels lists them; default\n"
          "                    LCD_PANEL, else st7789-240x320)\n"
+         "  --panel-file FILE a model file of a module the table does not hold\n"
+         "                    (docs/models.md)\n"
 #ifdef LCD2INCH_IMAGES
          "A BMP file is read by the library's own loader, then placed as any picture.\n",
 #else
@@ -80,7 +82,9 @@ const std::vector<Verb> &verbs()
          verb_show},
         {"clear", "[COLOUR]", "Fills the panel with COLOUR (black when none is given).",
          "  --panel NAME      the module's model (lcd2inch panels lists them; default\n"
-         "                    LCD_PANEL, else st7789-240x320)\n",
+         "                    LCD_PANEL, else st7789-240x320)\n"
+         "  --panel-file FILE a model file of a module the table does not hold\n"
+         "                    (docs/models.md)\n",
          verb_clear},
         {"panels", "", "Lists the modules' models: name, controller, glass, offset and clock.", "",
          verb_panels},

@@ -15,6 +15,7 @@
 #include "lcd_colour.h"
 #include "lcd_gui.h"
 #include "lcd_lines.h"
+#include "lcd2inch/model_file.hpp"
 #include "lcd2inch/panel_driver.hpp"
 #include "lcd2inch/wiring_bus.hpp"
 #if LCD_FACE_TEXT
@@ -419,6 +420,11 @@ namespace {
 // the default row.
 Result<Model> model_asked(const Options &options)
 {
+    if (!options.model_file.empty()) {
+        if (!options.model.empty())
+            return Error{Fault::argument, "a model by name or from a file, not both"};
+        return read_model_file(options.model_file);
+    }
     std::string name = options.model;
     if (name.empty())
         if (const char *setting = std::getenv("LCD_PANEL"))

@@ -175,7 +175,8 @@ struct Python_Panel {
 };
 
 Python_Panel open_panel(uint32_t spi_hz, int backlight, bool keep_on_exit, bool quiet,
-                        const std::string &model, int chip_select, bool rotate_in_controller)
+                        const std::string &model, int chip_select, bool rotate_in_controller,
+                        const std::string &model_file)
 {
     // The real wiringPi ends the process on a failed set-up unless this is
     // set; with it, the failure comes back and is raised.
@@ -188,6 +189,9 @@ Python_Panel open_panel(uint32_t spi_hz, int backlight, bool keep_on_exit, bool 
     options.model = model;
     options.chip_select = chip_select;
     options.rotate_in_controller = rotate_in_controller;
+    if (model_file.find('\0') != std::string::npos)
+        throw py::value_error("a model file's path holds no NUL");
+    options.model_file = model_file;
     if (chip_select != 0 && chip_select != 1)
         throw py::value_error("the chip select is 0 (CE0) or 1 (CE1)");
     auto opened = Panel::open(options);
@@ -398,7 +402,7 @@ void add_panel(py::module_ &m)
     py::class_<Python_Panel>(m, "Panel", "A panel, powered up; one a chip select.")
         .def_static("open", &open_panel, py::kw_only(), "spi_hz"_a = 0, "backlight"_a = 80,
                     "keep_on_exit"_a = false, "quiet"_a = false, "model"_a = "",
-                    "chip_select"_a = 0, "rotate_in_controller"_a = false,
+                    "chip_select"_a = 0, "rotate_in_controller"_a = false, "model_file"_a = "",
                     "Sets the board up and powers the panel up on chip select 0 or 1, the "
                     "module's model by name (default: LCD_PANEL, else st7789-240x320); "
                     "ValueError for an option out of range or an unknown model, OSError when "

@@ -271,6 +271,10 @@ struct Options {
     // The module's model by name (lcd2inch::models(); empty: the
     // environment's LCD_PANEL, else "st7789-240x320").
     std::string model;
+    // A module the table does not hold: a model file of its fields
+    // (lcd2inch/model_file.hpp, docs/models.md); a row's name in `model`
+    // and a file are one or the other.
+    std::string model_file = {};
     // Turn the glass in the controller (the model's MADCTL) rather than in
     // software: make_canvas(rotation) then turns the controller and gives a
     // canvas that lies as drawn.
