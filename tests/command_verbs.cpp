@@ -3,6 +3,7 @@
 // back from the stand-in's picture.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +97,24 @@ TEST(CommandVerbs, AnUnknownPanelIsRefusedWithTheRows)
     const Command_run unset = run_command({"clear"}, {{"LCD_PANEL", "nope"}});
     EXPECT_EQ(unset.run.exit_status, 2) << unset.run.err;
     EXPECT_EQ(command_lines(unset.run.err).rfind("lcd2inch: no panel model 'nope'", 0), 0u) << unset.run.err;
+}
+
+// A module from a model file: a good one drives the panel, a bad one is
+// refused (status 3) with its file and line; a name and a file at once is
+// a usage error.
+TEST(CommandVerbs, APanelFileIsTakenOrRefusedWithItsLine)
+{
+    const std::string folder = scratch_folder();
+    const std::string good = folder + "/good.panel", bad = folder + "/bad.panel";
+    std::ofstream(good) << "base = st7789-240x320\nname = my-module\n";
+    std::ofstream(bad) << "base = st7789-240x320\nwidth = many\n";
+    EXPECT_EQ(run_command({"clear", "--panel-file", good}).run.exit_status, 0);
+    const Command_run refused = run_command({"clear", "--panel-file", bad});
+    EXPECT_EQ(refused.run.exit_status, 3);
+    EXPECT_EQ(command_lines(refused.run.err).rfind("lcd2inch: " + bad + ":2: ", 0), 0u) << refused.run.err;
+    const Command_run both = run_command({"clear", "--panel", "st7789-240x320", "--panel-file", good});
+    EXPECT_EQ(both.run.exit_status, 2);
+    EXPECT_EQ(command_lines(both.run.err).rfind("lcd2inch: --panel and --panel-file are one or the other", 0), 0u);
 }
 
 TEST(CommandVerbs, PanelsListsOneLineARow)
