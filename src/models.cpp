@@ -108,10 +108,11 @@ Model module(const char *name, const char *controller, uint16_t width, uint16_t 
     return m;
 }
 
-// The ST7789's serial write cycle is at least 16 ns: 62.5 MHz. Of the other
-// controllers no source here cites the datasheet's cycle, and their rows
-// leave the clock at 0, no rating known.
-constexpr uint32_t ST7789_MAX_CLOCK_HZ = 62500000;
+// The ST7789's serial write cycle is at least 16 ns, 62.5 MHz, as its
+// datasheet has it and lcd_2inch.h names it. For the other controllers no
+// source here cites their datasheet's cycle, and their rows leave the clock
+// at 0, no rating known.
+constexpr uint32_t ST7789_MAX_CLOCK_HZ = LCD_SPI_WRITE_CYCLE_HZ;
 // The demo's module, and its waits around its reset pulse.
 const char *const DEMO_MODEL = "st7789-240x320";
 constexpr uint32_t RESET_WAIT_MS = 100;
@@ -155,7 +156,7 @@ std::vector<uint8_t> st7789_power_up(const Model &m)
         {dcs::COLMOD, {COLMOD_16}},
         {dcs::NORON, {}},
         {dcs::DISPON, {}},
-        // mipidsi: "DISPON requires some time otherwise we risk SPI data issues".
+        // mipidsi waits after DISPON too, lest the first data be garbled.
         {POWER_UP_WAIT, {120}},
     });
 }
@@ -190,8 +191,8 @@ Model st7789_240x240()
 // pico1_offset, its table kept as a comment) has (52, 40) upright, (40, 53)
 // at MX | MV, (53, 40) at MX | MY and (40, 52) at MY | MV, and its
 // maintainers answer for this glass "display_offset(52, 40)", adding that
-// the offset can differ between displays of the same resolution (mipidsi
-// issue 183).
+// the offset can differ between displays of the same resolution (mipidsi's
+// tracker, 183).
 Model st7789_135x240()
 {
     return st7789("st7789-135x240", 135, 240, 52, 40);
@@ -211,8 +212,7 @@ Model st7789_170x320()
 
 // 240 x 280: centred in the memory's 320 rows, 20 rows in. The kernel's
 // jt240mhqs_hwt_ek_e3_panel (panel-sitronix-st7789v.c), a 240 x 280 glass
-// of another maker on the RGB interface, shows its rows from gate line 38
-// (partial_start).
+// of another maker on the RGB interface, shows its rows from gate line 38.
 Model st7789_240x280()
 {
     return st7789("st7789-240x280", 240, 280, 0, 20);
@@ -515,7 +515,7 @@ Model ili9488_320x480()
         {ili9488::DFC, {0x02, 0x02, 0x3B}},
         {dcs::NORON, {}},
         {dcs::DISPON, {}},
-        // mipidsi: "DISPON requires some time otherwise we risk SPI data issues".
+        // mipidsi waits after DISPON too, lest the first data be garbled.
         {POWER_UP_WAIT, {120}},
     });
     m.reset_wait_ms = 120;
