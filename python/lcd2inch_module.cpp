@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lcd2inch/lcd2inch.hpp"
 
@@ -442,6 +443,15 @@ PYBIND11_MODULE(lcd2inch, m)
     add_colour(m);
     add_canvas(m);
     add_panel(m);
+    m.def(
+        "models",
+        [] {
+            std::vector<std::string> names;
+            for (const lcd2inch::Model &row : lcd2inch::models())
+                names.push_back(row.name);
+            return names;
+        },
+        "The names of the modules' models Panel.open(model=...) takes, the default first.");
     m.attr("NATIVE_WIDTH") = lcd2inch::native_width;
     m.attr("NATIVE_HEIGHT") = lcd2inch::native_height;
 }

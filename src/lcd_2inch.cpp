@@ -15,7 +15,6 @@ namespace {
 constexpr int BACKLIGHT_LEVEL = 80;
 constexpr uint8_t BACKLIGHT_FULL = 100;
 constexpr std::size_t PANEL_BYTES = FRAME_BYTES;
-constexpr uint32_t WHOLE_PUSH_BYTES = lcd2inch::WINDOW_BYTES + PANEL_BYTES;
 static_assert(LCD_MAX_TRANSFER_BYTES == int(lcd2inch::MAX_TRANSFER_BYTES),
               "the build's rows a transfer fit what the panel sends in one");
 

@@ -340,6 +340,8 @@ private:
                 return "unknown base \"" + value + "\" (the rows: " + model_names() + ")";
             model_ = *row;
             based_ = true;
+            base_mirrored_ = row->mirrored;
+            base_upside_down_ = row->upside_down;
             return "";
         }
         case NAME:
@@ -495,6 +497,7 @@ private:
             if (!lines_.key[MEMORY_HEIGHT])
                 model_.memory_height = model_.height;
         }
+        mount();
         const Glass_offset at = model_.offsets[0];
         if (at.x + model_.width > model_.memory_width || at.y + model_.height > model_.memory_height) {
             const int line = std::max(latest({WIDTH, HEIGHT, MEMORY_WIDTH, MEMORY_HEIGHT, OFFSET}), 1);
@@ -506,9 +509,37 @@ private:
         return model_;
     }
 
+    // A module mounted otherwise than its base: the mounting flips MADCTL's
+    // column order (mirrored) or both orders (upside down) at every turn,
+    // and in the power-up the base's. The file's own madctl or power-up
+    // lines are taken as written; offsets are taken as they are.
+    void mount()
+    {
+        uint8_t flip = 0;
+        if (model_.mirrored != base_mirrored_)
+            flip ^= madctl::MX;
+        if (model_.upside_down != base_upside_down_)
+            flip ^= madctl::MX | madctl::MY;
+        if (flip == 0)
+            return;
+        if (!lines_.key[MADCTL])
+            for (uint8_t &turn : model_.madctl)
+                turn ^= flip;
+        if (lines_.power_up || lines_.power_up_file)
+            return;
+        std::vector<uint8_t> &bytes = model_.power_up;
+        for (std::size_t at = 0; at + 2 <= bytes.size(); at += 2 + size_t(bytes[at + 1]))
+            if (bytes[at] == MADCTL_COMMAND && bytes[at + 1] == 1 && at + 2 < bytes.size())
+                bytes[at + 2] ^= flip;
+    }
+
+    static constexpr uint8_t MADCTL_COMMAND = 0x36;
+
     std::string path_;
     std::string folder_;  // the file's folder with its '/', or "" for the working one
     Model model_;
+    bool base_mirrored_ = false;
+    bool base_upside_down_ = false;
     bool based_ = false;
     int line_ = 0;
     int keys_seen_ = 0;

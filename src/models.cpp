@@ -546,17 +546,6 @@ std::vector<Model> table()
             ili9341_240x320(), gc9a01_240x240(), ili9488_320x480(), st7796_320x480()};
 }
 
-// The rows a panel opens by name. The panel driver sends every frame as
-// RGB565 to a window at the memory's origin, turned by nothing but the
-// power-up's MADCTL, and the stand-in its tests run on is the 240 x 320
-// ST7789: so only the demo's row is offered, and the others are data for a
-// driver that honours their offsets, turns and wire, refused by name until
-// then rather than driven wrong.
-bool offered(const Model &model)
-{
-    return model.name == DEMO_MODEL;
-}
-
 }  // namespace
 
 std::vector<uint8_t> power_up_bytes(const Command_step *steps, std::size_t count)
@@ -589,7 +578,7 @@ const Model &default_model()
 const Model *find_model(const std::string &name)
 {
     for (const Model &model : models())
-        if (name == model.name && offered(model))
+        if (name == model.name)
             return &model;
     return nullptr;
 }
@@ -598,8 +587,7 @@ std::string model_names()
 {
     std::string names;
     for (const Model &model : models())
-        if (offered(model))
-            names += (names.empty() ? "" : ", ") + model.name;
+        names += (names.empty() ? "" : ", ") + model.name;
     return names;
 }
 

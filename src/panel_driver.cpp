@@ -293,12 +293,8 @@ void Panel_driver::fit_rows()
 
 uint8_t Panel_driver::madctl_for(int rotation) const
 {
-    uint8_t bits = model_.madctl[rotation & 3];
-    if (model_.mirrored)
-        bits ^= madctl::MX;
-    if (model_.upside_down)
-        bits ^= madctl::MX | madctl::MY;
-    return bits;
+    // The row's values hold its mounting already.
+    return model_.madctl[rotation & 3];
 }
 
 void Panel_driver::turn(int rotation)

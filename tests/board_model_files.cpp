@@ -276,6 +276,34 @@ TEST(ModelFile, ABaseAndTheLinesThatDiffer)
     EXPECT_EQ(describe(read.model), describe(expected));
 }
 
+// A module mounted otherwise than its base: its MADCTL at every turn and
+// its power-up's flipped, mirrored the column order, upside down both; a
+// file's own madctl is taken as written.
+TEST(ModelFile, AMountingFlipsTheBasesTurns)
+{
+    const std::string dir = fresh_directory("mounting");
+    const Model demo = demo_row();
+    const struct {
+        const char *lines;
+        uint8_t flip;
+    } cases[] = {{"mirrored = yes\n", 0x40}, {"upside_down = yes\n", 0xC0},
+                 {"mirrored = yes\nupside_down = yes\n", 0x80}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines);
+        const Read read = read_text(dir, std::string("base = st7789-240x320\n") + c.lines);
+        ASSERT_EQ(read.refusal, "");
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(read.model.madctl[r], demo.madctl[r] ^ c.flip) << r;
+        ASSERT_GE(read.model.power_up.size(), 3u);
+        // The demo's power-up starts with its MADCTL, 0x00.
+        EXPECT_EQ(read.model.power_up[0], 0x36);
+        EXPECT_EQ(read.model.power_up[2], c.flip);
+    }
+    const Read given = read_text(dir, "base = st7789-240x320\nmirrored = yes\nmadctl = 00 60 C0 A0\n");
+    ASSERT_EQ(given.refusal, "");
+    EXPECT_EQ(given.model.madctl[1], 0x60);
+}
+
 TEST(ModelFile, APowerUpFromFirmwareBesideTheFile)
 {
     const std::string dir = fresh_directory("from_firmware");

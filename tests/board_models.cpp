@@ -230,28 +230,20 @@ TEST(BoardModels, TheDemosRowIsUnchanged)
     EXPECT_EQ(demo.max_clock_hz, LCD_SPI_WRITE_CYCLE_HZ);
 }
 
-// A row is opened by name only while the driver drives it as it is: the
-// rows with an offset glass or 18-bit pixels are refused by name, and every
-// name the refusal lists is found.
-TEST(BoardModels, OnlyRowsTheDriverDrivesAreOpenedByName)
+// Every row is found by its name, and the refusal's list names them all,
+// the demo's first.
+TEST(BoardModels, EveryRowIsFoundByItsName)
 {
     EXPECT_EQ(lcd2inch::find_model("st7789-240x320"), &lcd2inch::default_model());
     EXPECT_EQ(lcd2inch::find_model("st7789-999x999"), nullptr);
+    std::string names;
     for (const Model &row : lcd2inch::models()) {
         SCOPED_TRACE(row.name);
-        bool offset = false;
-        for (const auto &o : row.offsets)
-            offset = offset || o.x != 0 || o.y != 0;
-        const Model *found = lcd2inch::find_model(row.name);
-        if (offset || row.wire != Wire_pixels::rgb565) {
-            EXPECT_EQ(found, nullptr);
-        }
-        if (found) {
-            EXPECT_EQ(found, &row);
-        }
-        const std::string names = ", " + lcd2inch::model_names() + ",";
-        EXPECT_EQ(names.find(", " + row.name + ",") != std::string::npos, found != nullptr);
+        EXPECT_EQ(lcd2inch::find_model(row.name), &row);
+        names += (names.empty() ? "" : ", ") + row.name;
     }
+    EXPECT_EQ(lcd2inch::model_names(), names);
+    EXPECT_EQ(names.rfind("st7789-240x320, ", 0), 0u);
 }
 
 }  // namespace

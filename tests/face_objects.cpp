@@ -313,13 +313,6 @@ TEST(PanelObjects, WindowsLieAtTheGlasssOffsetForEachTurn)
     expected.insert(expected.end(), turned_window.begin(), turned_window.end());
     EXPECT_EQ(std::vector<uint8_t>(bus.record.begin(), bus.record.begin() + long(expected.size())), expected);
 
-    // Mounted upside down: both address orders flipped at every turn.
-    lcd2inch::Model flipped = model;
-    flipped.upside_down = true;
-    Recording_bus flipped_bus;
-    lcd2inch::Panel_driver flipped_driver(flipped_bus, flipped, 4000000);
-    flipped_driver.turn(2);
-    EXPECT_EQ(flipped_bus.record, (std::vector<uint8_t>{0xC0, 0x36, 0x00}));
 }
 
 TEST(PanelObjects, EighteenBitsGoAsThreeBytesEachChannelInTheTopSixBits)

@@ -76,15 +76,16 @@ TEST_F(FacePanel, OnePanelAChipSelect)
 
 TEST_F(FacePanel, RefusesOptionsOutOfRangeBeforeTheBoard)
 {
+    const std::string unknown =
+        "no panel model \"st7789-999x999\"; the models: " + lcd2inch::model_names();
     const struct {
         Options options;
-        const char *reason;
+        std::string reason;
     } refusals[] = {
         {{0, 101, false, true, 0, ""}, "the backlight is 0 to 100 %"},
         {{0, -1, false, true, 0, ""}, "the backlight is 0 to 100 %"},
         {{0x80000000u, 80, false, true, 0, ""}, "the SPI clock is at most 2147483647 Hz"},
-        {{0, 80, false, true, 0, "st7789-999x999"},
-         "no panel model \"st7789-999x999\"; the models: st7789-240x320"},
+        {{0, 80, false, true, 0, "st7789-999x999"}, unknown},
     };
     for (const auto &r : refusals) {
         auto panel = Panel::open(r.options);

@@ -59,13 +59,15 @@ struct Model {
     uint16_t memory_height = 0;
     // For each rotation the controller turns to (0 to 3, as the canvas's),
     // the glass's offset in the memory as the controller then addresses
-    // it, and the MADCTL that turns it so. Rotation 0's are what a panel
-    // turned in software uses.
+    // it, and the MADCTL that turns it so, the module's mounting and colour
+    // order included. Rotation 0's are what a panel turned in software
+    // uses.
     Glass_offset offsets[4];
     uint8_t madctl[4] = {0, 0, 0, 0};
-    // A module mounted mirrored (left and right exchanged) or upside down:
-    // MADCTL's column (MX) or both address orders (MX, MY) flipped at every
-    // rotation.
+    // The module's mounting, which madctl holds: mirrored (left and right
+    // exchanged: MADCTL's column order flipped at every rotation) or upside
+    // down (both orders flipped). A model file that changes them from its
+    // base flips its MADCTL values and its power-up's (model_file.hpp).
     bool mirrored = false;
     bool upside_down = false;
     Colour_order colour_order = Colour_order::rgb;

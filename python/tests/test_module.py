@@ -248,7 +248,7 @@ def test_two_panels_each_on_its_chip_select(tmp_path):
         canvas = second.canvas(rotation=3)
         print(canvas.width, canvas.height, canvas.format)
         second.show(canvas)
-        for options in ({"chip_select": 2}, {"model": "st7735-128x160", "chip_select": 1}):
+        for options in ({"chip_select": 2}, {"model": "st7735-999x999", "chip_select": 1}):
             try:
                 Panel.open(quiet=True, **options)
             except ValueError as error:
@@ -260,5 +260,5 @@ def test_two_panels_each_on_its_chip_select(tmp_path):
     assert run.stdout.splitlines() == [
         "320 240 rgb565",
         "the chip select is 0 (CE0) or 1 (CE1)",
-        'no panel model "st7735-128x160"; the models: st7789-240x320',
+        'no panel model "st7735-999x999"; the models: ' + ", ".join(lcd2inch.models()),
     ]
