@@ -15,10 +15,13 @@ Status verb_panels(const Arguments &arguments)
         return usage_error(error);
     if (!operands.empty())
         return usage_error("panels takes no operand");
-    for (const Model &row : models())
-        printf("%-16s %-8s %4d x %-4d offset %d,%d  up to %.1f MHz\n", row.name.c_str(),
-               row.controller.c_str(), row.width, row.height, row.offsets[0].x, row.offsets[0].y,
-               row.max_clock_hz / 1e6);
+    for (const Model &row : models()) {
+        char clock[32] = "clock not rated";
+        if (row.max_clock_hz != 0)
+            snprintf(clock, sizeof clock, "up to %.1f MHz", row.max_clock_hz / 1e6);
+        printf("%-16s %-8s %4d x %-4d offset %d,%d  %s\n", row.name.c_str(), row.controller.c_str(),
+               row.width, row.height, row.offsets[0].x, row.offsets[0].y, clock);
+    }
     return SHOWN;
 }
 
