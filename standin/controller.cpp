@@ -744,9 +744,11 @@ std::size_t Controller::store_run(const uint8_t *bytes, std::size_t count)
         !memory_address(c_ + int(pixels) - 1, r_, last_col, last_row))
         return 0;
     // Along a window row the column counter moves one memory column, or
-    // with MV one memory row, the way MX or MY turn it.
-    const std::ptrdiff_t width = memory_width_;
-    const std::ptrdiff_t step = madctl_ & MV ? (madctl_ & MY ? -width : width) : (madctl_ & MX ? -1 : 1);
+    // with MV one memory row, the way MX or MY turn it: the step from one
+    // pixel's cell to the next's.
+    int next_col, next_row;
+    cell_of(madctl_, c_ + 1, r_, memory_width_, memory_height_, next_col, next_row);
+    const std::ptrdiff_t step = std::ptrdiff_t(next_row - row) * memory_width_ + (next_col - col);
     const size_t at = size_t(row) * size_t(memory_width_) + size_t(col);
     std::size_t k = 0;
     if (pixel_bytes_ == 3) {

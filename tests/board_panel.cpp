@@ -262,8 +262,8 @@ TEST_F(Panel, TheGlassGenerationMovesWithWhatCanBeSeen)
     EXPECT_GT(panel.glass_generation(), g);
 }
 
-// Our MADCTL rule: MX and MY mirror the counters over their ranges, MV
-// exchanges them, so the column counter then walks memory rows.
+// MADCTL: MV exchanges the counters, so the column counter then walks
+// memory rows; MX and MY mirror the memory's columns and rows.
 struct MadctlCase {
     uint8_t madctl;
     int xs, xe, ys, ye;
