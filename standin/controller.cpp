@@ -19,6 +19,7 @@ enum class Action {
 };
 
 constexpr int ANY = -1;  // a memory write (or a maker's command) takes any number of data bytes
+constexpr int MAX_KEPT = 64;  // a maker's command's parameters kept
 
 struct Controller::CommandInfo {
     uint8_t code;
@@ -277,9 +278,10 @@ struct Controller::Rules {
 
 namespace {
 
+// The 5 ms after SLPOUT are what the datasheets of the ST7789, the
+// ILI9341 and the GC9A01 ask alike.
 const Controller::Rules RULES[] = {
     {"ST7789", st7789_index, 5, false},
-    {"ST7735", dcs_index, 120, true},
     {nullptr, dcs_index, 5, true},
 };
 
@@ -623,9 +625,12 @@ void Controller::parameter(uint8_t byte)
 {
     const int index = parameter_index_++;
     std::vector<uint8_t> &kept = kept_[current_->code];
-    if (kept.size() <= size_t(index))
+    // A maker's command takes a few parameters; a stream of data after one
+    // is a program's slip, taken but not hoarded.
+    if (kept.size() <= size_t(index) && index < MAX_KEPT)
         kept.resize(size_t(index) + 1, 0);
-    kept[size_t(index)] = byte;
+    if (index < int(kept.size()))
+        kept[size_t(index)] = byte;
     const uint16_t pair = static_cast<uint16_t>(half_value_ << 8 | byte);
     half_value_ = byte;
     switch (current_->action) {

@@ -125,12 +125,12 @@ struct Feed {
         command(0x2B, pair(ys, ye));
         command(0x2C);
     }
-    // Awake after the longest wait any controller asks, display on, the
-    // inversion as asked, pixels in `colmod`.
+    // Awake after the wait the controllers ask, display on, the inversion
+    // as asked, pixels in `colmod`.
     void wake(bool inversion, uint8_t colmod = 0x55)
     {
         command(0x11);
-        panel.pass_time(120);
+        panel.pass_time(5);
         command(0x29);
         command(inversion ? 0x21 : 0x20);
         command(0x3A, {colmod});
@@ -463,8 +463,8 @@ TEST(Modules, RulesFollowTheController)
         {"ILI9341", 0, 0xB2, Misuse::TooSoonAfterSleepOut, 2},
         {"ILI9341", 4, 0xB2, Misuse::TooSoonAfterSleepOut, 2},
         {"ILI9341", 5, 0xB2, Misuse::TooSoonAfterSleepOut, 0},
-        {"ST7735", 119, 0xB2, Misuse::TooSoonAfterSleepOut, 2},
-        {"ST7735", 120, 0xB2, Misuse::TooSoonAfterSleepOut, 0},
+        {"GC9A01", 4, 0xB2, Misuse::TooSoonAfterSleepOut, 2},
+        {"GC9A01", 6, 0xB2, Misuse::TooSoonAfterSleepOut, 0},
     };
     for (const Rule &r : rules) {
         SCOPED_TRACE(std::string(r.controller) + ", " + std::to_string(r.wait_ms) + " ms");
