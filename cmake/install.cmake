@@ -92,7 +92,8 @@ function(lcd_library_dependencies target config_var requires_var libs_var)
   foreach(link IN LISTS links)
     if(link MATCHES "^\\$<")
       message(FATAL_ERROR "${target} links ${link}: give it an install rule in cmake/install.cmake")
-    elseif(link STREQUAL "lcd_core")
+    elseif(link STREQUAL "lcd_core" OR link STREQUAL "lcd_models")
+      # The package's own pkg-config file carries the table of modules.
       list(APPEND requires ${LCD_PACKAGE})
     elseif(link IN_LIST installed)
       get_target_property(name ${link} EXPORT_NAME)
@@ -197,7 +198,7 @@ endfunction()
 # The boards, each a library in a folder of its own beside src/. A new
 # board is added to this list.
 lcd_install_library(BOARDS wiringpi_standin standin
-  "The host stand-in board: wiringPi's calls over an emulated ST7789 panel"
+  "The host stand-in board: wiringPi's calls over emulated panels, the demo's ST7789 or any module of the table"
   standin/standin.h)
 lcd_install_library(BOARDS wiringpi_linux linux
   "The Linux board: wiringPi's calls and lcd2inch::Linux_bus (<lcd2inch/linux_bus.hpp>) over the kernel's SPI and GPIO devices")

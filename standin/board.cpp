@@ -23,12 +23,12 @@
 #include <thread>
 
 #include "board_io.h"
+#include "standin/controller.h"
 #include "standin/observer.h"
 #include "standin/output_file.h"
 #include "standin/picture.h"
 #include "standin/record_file.h"
 #include "standin/report.h"
-#include "standin/st7789.h"
 #include "standin/vcd.h"
 #include "standin/window.h"
 
@@ -140,10 +140,32 @@ int &talked()
 // one panel always has.
 int pausing() { return talked() ? talked() : ce_bit(0); }
 
+// How a module's misuse reports name it. The demo's own module keeps the
+// name it always had, so that its programs' messages stay as they were;
+// any other names its row, so that a report says whose rules were broken.
+std::string label_for(int cs, const lcd2inch::Model &model)
+{
+    const bool demo = model.name == lcd2inch::default_model().name;
+    return (demo ? std::string("panel") : model.name) + (cs == 0 ? "" : " on CE1");
+}
+
+// Whether a controller of `a` is one of `b`: what the emulation reads of a
+// row, so that settings applied again keep a module and its memory.
+bool same_module(const lcd2inch::Model &a, const lcd2inch::Model &b)
+{
+    for (int r = 0; r < 4; ++r)
+        if (a.offsets[r].x != b.offsets[r].x || a.offsets[r].y != b.offsets[r].y || a.madctl[r] != b.madctl[r])
+            return false;
+    return a.name == b.name && a.controller == b.controller && a.width == b.width && a.height == b.height &&
+           a.memory_width == b.memory_width && a.memory_height == b.memory_height && a.mirrored == b.mirrored &&
+           a.upside_down == b.upside_down && a.colour_order == b.colour_order && a.inverted == b.inverted &&
+           a.round == b.round && a.wire == b.wire;
+}
+
 // A chip select's module: its panel, and its frames and clock, which only
 // its own pauses move.
 struct Module {
-    std::unique_ptr<St7789> panel = std::make_unique<St7789>();
+    std::unique_ptr<Controller> panel = std::make_unique<Controller>();
     bool attached = false;
     uint64_t frames = 0;
     uint64_t generation_at_pause = 0;
@@ -186,13 +208,25 @@ struct Board {
     Board()
     {
         modules[0].attached = true;
-        modules[1].panel->set_label("panel on CE1");
         // GPIO outputs start low: the reset line holds the controller in
         // reset until the program raises it.
         for (int cs = 0; cs < CHIP_SELECTS; ++cs) {
+            modules[size_t(cs)].panel->set_label(label_for(cs, modules[size_t(cs)].panel->model()));
             lines_changed(cs);
             backlight_changed(cs);
         }
+    }
+
+    // A fresh controller of `model` in place of the module's, on the
+    // board's lines as they are.
+    void put_module(int cs, const lcd2inch::Model &model)
+    {
+        Module &m = modules[size_t(cs)];
+        m.panel = std::make_unique<Controller>(model);
+        m.panel->set_label(label_for(cs, model));
+        lines_changed(cs);
+        backlight_changed(cs);
+        m.generation_at_pause = m.panel->glass_generation();
     }
 
     bool watching() const { return recording || writer.is_open() || !observers.empty(); }
@@ -308,6 +342,9 @@ void apply(Board &b, const Settings &s)
     b.close_presenters();
     b.failed.clear();
     b.settings = s;
+    for (int cs = 0; cs < CHIP_SELECTS; ++cs)
+        if (!same_module(b.modules[size_t(cs)].panel->model(), s.modules[size_t(cs)]))
+            b.put_module(cs, s.modules[size_t(cs)]);
     if (s.cs_follows_transfer) {
         for (int cs = 0; cs < CHIP_SELECTS; ++cs) {
             b.pins[size_t(MODULE_PINS[cs].cs)].level = 1;  // the controller's chip selects rest high
@@ -496,8 +533,10 @@ void Board::wait(unsigned ms, int pausing)
     if (!waited && !settings.virtual_time)
         sleep_unlocked(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
     for (int cs = 0; cs < CHIP_SELECTS; ++cs)
-        if (pausing & ce_bit(cs))
+        if (pausing & ce_bit(cs)) {
             modules[size_t(cs)].elapsed_ms += ms;
+            modules[size_t(cs)].panel->pass_time(ms);
+        }
 }
 
 // A transfer holds the caller until its last bit is out, as a real link
@@ -737,10 +776,24 @@ void fail_transfers(bool on)
     board().settings.fail_transfers = on;
 }
 
-const St7789 &panel(int chip_select)
+const Controller &panel(int chip_select)
 {
     Hold hold;
     return *module(chip_select).panel;
+}
+
+void attach(const lcd2inch::Model &model, int chip_select)
+{
+    Hold hold;
+    Module &m = module(chip_select);
+    const std::string problem = module_problem(model);
+    if (!problem.empty())
+        throw std::invalid_argument(problem);
+    Board &b = board();
+    b.settings.modules[size_t(chip_select)] = model;
+    b.put_module(chip_select, model);
+    if (!m.attached)
+        b.attach(chip_select);
 }
 
 bool attached(int chip_select)

@@ -46,9 +46,9 @@ public:
     virtual void call(const Event &) {}
     // A pause found CE0's glass changed: frame `number` (from 1) is what
     // `panel` shows now.
-    virtual void frame(uint64_t /*number*/, const St7789 & /*panel*/) {}
+    virtual void frame(uint64_t /*number*/, const Controller & /*panel*/) {}
     // The same for either module; by default CE0's frames go to frame().
-    virtual void module_frame(int chip_select, uint64_t number, const St7789 &panel)
+    virtual void module_frame(int chip_select, uint64_t number, const Controller &panel)
     {
         if (chip_select == 0)
             frame(number, panel);

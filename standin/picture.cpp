@@ -6,44 +6,33 @@
 #include <cstring>
 #include <vector>
 
+#include "standin/controller.h"
 #include "standin/output_file.h"
 #include "standin/report.h"
-#include "standin/st7789.h"
 
 #ifdef LCDSIM_HAVE_PNG
 #include <png.h>
 #endif
 
 namespace standin {
-namespace {
 
-// RGB565 widened to 8 bits a channel by repeating the top bits, so that
-// full scale stays full scale (0x1F -> 0xFF).
-void widen(uint16_t colour, uint8_t *rgb)
-{
-    const unsigned r = colour >> 11, g = (colour >> 5) & 0x3F, b = colour & 0x1F;
-    rgb[0] = static_cast<uint8_t>(r << 3 | r >> 2);
-    rgb[1] = static_cast<uint8_t>(g << 2 | g >> 4);
-    rgb[2] = static_cast<uint8_t>(b << 3 | b >> 2);
-}
-
-}  // namespace
-
-Picture glass_of(const St7789 &panel, View view)
+Picture glass_of(const Controller &panel, View view)
 {
     Picture p;
     const bool canvas = view == View::Canvas;
-    p.width = canvas ? St7789::HEIGHT : St7789::WIDTH;
-    p.height = canvas ? St7789::WIDTH : St7789::HEIGHT;
-    p.rgb.resize(size_t(p.width) * p.height * 3);
+    const int width = panel.glass_width(), height = panel.glass_height();
+    p.width = canvas ? height : width;
+    p.height = canvas ? width : height;
+    p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
     uint8_t *out = p.rgb.data();
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x, out += 3) {
-            // The demo's canvas is the memory turned a quarter: canvas
-            // (x, y) is memory column y, row 319 - x.
-            const int col = canvas ? y : x;
-            const int row = canvas ? St7789::HEIGHT - 1 - x : y;
-            widen(panel.glass_pixel(col, row), out);
+            // The canvas view is the glass turned a quarter clockwise:
+            // its top row is the glass's left column, from the bottom up.
+            const uint32_t rgb = canvas ? panel.glass_rgb(y, height - 1 - x) : panel.glass_rgb(x, y);
+            out[0] = static_cast<uint8_t>(rgb >> 16);
+            out[1] = static_cast<uint8_t>(rgb >> 8);
+            out[2] = static_cast<uint8_t>(rgb);
         }
     return p;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "standin/controller.h"
 #include "standin/output_file.h"
 #include "standin/report.h"
 
@@ -65,15 +66,47 @@ bool read_limit(const std::string &value, uint64_t least, uint64_t &out)
     return true;
 }
 
+// Why `name` names no module the stand-in can attach, or "".
+std::string module_refusal(const std::string &name)
+{
+    const lcd2inch::Model *row = lcd2inch::find_model(name);
+    if (!row)
+        return "no module has that name; the modules: " + lcd2inch::model_names();
+    return module_problem(*row);
+}
+
+bool read_module(const std::string &name, lcd2inch::Model &out)
+{
+    if (!module_refusal(name).empty())
+        return false;
+    out = *lcd2inch::find_model(name);
+    return true;
+}
+
+// The hook for model files (LCDSIM_MODULE_FILE, LCDSIM_MODULE_FILE_CE1):
+// lcd2inch::read_model_file (src/model_file.cpp) belongs here, its model
+// checked with module_problem as a row is. Until lcd_models has it a file
+// is refused, so that a run never shows another module than the one
+// asked for.
+bool read_module_file(const std::string &, lcd2inch::Model &) { return false; }
+
+std::string module_file_refusal(const std::string &)
+{
+    return "model files are not read by this build; LCDSIM_MODULE names a row of the table";
+}
+
 // Each setting: its name after the prefix, how its value lands in
 // Settings (false when the value makes no sense), and whether it only
 // chooses a look. A look not understood keeps its default; any other
 // setting not understood stops the program before it starts, since the
-// run would not be the one asked for (bounded, faulty, written where said).
+// run would not be the one asked for (bounded, faulty, written where said,
+// on the module asked for). `why`, when there is one, says what was wrong
+// with the value.
 struct Entry {
     const char *name;
     bool (*apply)(const std::string &value, Settings &s);
     bool look = false;
+    std::string (*why)(const std::string &value) = nullptr;
 };
 
 const Entry ENTRIES[] = {
@@ -134,6 +167,14 @@ const Entry ENTRIES[] = {
          s.cs_follows_transfer = v == "transfer";
          return true;
      }},
+    {"MODULE", [](const std::string &v, Settings &s) { return read_module(v, s.modules[0]); }, false,
+     module_refusal},
+    {"MODULE_CE1", [](const std::string &v, Settings &s) { return read_module(v, s.modules[1]); }, false,
+     module_refusal},
+    {"MODULE_FILE", [](const std::string &v, Settings &s) { return read_module_file(v, s.modules[0]); }, false,
+     module_file_refusal},
+    {"MODULE_FILE_CE1", [](const std::string &v, Settings &s) { return read_module_file(v, s.modules[1]); },
+     false, module_file_refusal},
     {"FAIL", [](const std::string &v, Settings &s) {
          std::istringstream items(v);
          std::string item;
@@ -165,6 +206,21 @@ void problem(Settings &s, const std::string &text)
 Settings parse_settings(const std::vector<std::string> &environment)
 {
     Settings s;
+    // LCD_PANEL first: LCDSIM_MODULE, wherever it stands, wins over it.
+    const std::string panel = "LCD_PANEL=";
+    for (const std::string &entry : environment) {
+        if (entry.compare(0, panel.size(), panel) != 0 || entry.size() == panel.size())
+            continue;
+        const std::string name = entry.substr(panel.size());
+        lcd2inch::Model row;
+        if (read_module(name, row)) {
+            s.modules.fill(row);
+        } else {
+            problem(s, entry + " is not understood (" + module_refusal(name) +
+                           "): the program is stopped before it starts");
+            s.stop_before_start = true;
+        }
+    }
     for (const std::string &entry : environment) {
         if (entry.compare(0, sizeof PREFIX - 1, PREFIX) != 0)
             continue;
@@ -182,7 +238,9 @@ Settings parse_settings(const std::vector<std::string> &environment)
         else if (known->look)
             problem(s, std::string(PREFIX) + name + "=" + value + " is not understood, some or all of it ignored");
         else {
-            problem(s, std::string(PREFIX) + name + "=" + value + " is not understood: the program is stopped before it starts");
+            const std::string why = known->why ? " (" + known->why(value) + ")" : "";
+            problem(s, std::string(PREFIX) + name + "=" + value + " is not understood" + why +
+                           ": the program is stopped before it starts");
             s.stop_before_start = true;
         }
     }

@@ -4,11 +4,13 @@
 #ifndef STANDIN_SETTINGS_H
 #define STANDIN_SETTINGS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "lcd2inch/model.hpp"
 #include "standin/standin.h"
 
 namespace standin {
@@ -32,6 +34,11 @@ struct VcdSpan {
 };
 
 struct Settings {
+    // The module behind each chip select: LCDSIM_MODULE and
+    // LCDSIM_MODULE_CE1 name table rows; LCD_PANEL, the library's own
+    // choice of row, stands for either when it is not set, so that a
+    // program told of a module finds it attached.
+    std::array<lcd2inch::Model, CHIP_SELECTS> modules{lcd2inch::default_model(), lcd2inch::default_model()};
     std::string png = "panel.png";  // the latest picture; empty: none
     std::string frames;             // folder for every frame; empty: none
     View view = View::Canvas;

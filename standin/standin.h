@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "lcd2inch/model.hpp"
+
 namespace standin {
 
-class St7789;
+// The emulated controller of a module (standin/controller.h), under its
+// first name too.
+class Controller;
+using St7789 = Controller;
 
 // One board call as the record keeps it.
 enum class Call { Setup, PinMode, DigitalWrite, SpiSetup, Transfer, PwmCreate, PwmWrite, Delay };
@@ -39,9 +44,18 @@ constexpr int CHIP_SELECTS = 2;
 constexpr int ce_bit(int chip_select) { return 1 << chip_select; }
 
 // Back to power-on, as for a test of its own: every pin an input and low,
-// no SPI channel, PWM off, a fresh panel, the record empty and off, faults
-// off, virtual time on at 0 ms, picture output off.
+// no SPI channel, PWM off, a fresh panel of the demo's module
+// (st7789-240x320) behind each chip select whatever the environment says,
+// the record empty and off, faults off, virtual time on at 0 ms, picture
+// output off.
 void reset();
+
+// A fresh module of `model` behind `chip_select` in place of the one
+// there, in its power-on state with the board's lines; CE1's comes onto
+// the board with it. The settings keep it until the next reset(). Throws
+// std::invalid_argument when the model cannot be emulated (its glass
+// outside its memory) and std::out_of_range for another chip select.
+void attach(const lcd2inch::Model &model, int chip_select = 0);
 
 // The record of calls, off until asked for and bounded when on: past
 // `max_events` further calls are counted, not kept.
@@ -76,7 +90,7 @@ void fail_setup(bool on);      // wiringPiSetup returns -1
 void fail_transfers(bool on);  // transfers return -1 and send nothing
 
 // The panel behind a chip select (std::out_of_range for another number).
-const St7789 &panel(int chip_select = 0);
+const Controller &panel(int chip_select = 0);
 // Whether the module on `chip_select` is on the board: CE0's always, CE1's
 // from the first call that touches its pins or sets up SPI channel 1.
 bool attached(int chip_select);
@@ -84,10 +98,12 @@ bool attached(int chip_select);
 // SPI: the speed a channel was set up with, 0 when it was not.
 int spi_speed(int channel);
 
-// How the glass is turned in a picture. Canvas: the demo's 320 x 240
-// canvas upright, picture pixel (x, y) being memory column y, row 319 - x.
-// Native: the panel's own 240 x 320 portrait, pixel (x, y) at column x,
-// row y.
+// How the glass is turned in a picture. Native: the glass in the
+// controller's own orientation, as rotation 0 addresses it (the demo's
+// module: its 240 x 320 portrait, pixel (x, y) at memory column x, row y).
+// Canvas: that turned a quarter clockwise, so that a canvas of rotation 3
+// reads upright (the demo's 320 x 240 canvas: pixel (x, y) is memory
+// column y, row 319 - x); its width is the glass's height.
 enum class View { Canvas, Native };
 
 // An RGB888 picture, rows from the top, three bytes a pixel.
@@ -98,11 +114,11 @@ struct Picture {
 };
 
 // The glass of the board's panel as a person sees it (backlight, sleep,
-// display, inversion and colour order applied), RGB565 widened by bit
-// replication: the same pixels as the PNG pictures.
+// display, inversion and colour order applied; a round glass's bezel),
+// its module's size: the same pixels as the PNG pictures.
 Picture glass(View view = View::Canvas, int chip_select = 0);
 // The same for a panel of one's own.
-Picture glass_of(const St7789 &panel, View view = View::Canvas);
+Picture glass_of(const Controller &panel, View view = View::Canvas);
 
 // Frames so far of a module: pauses (calls of delay) at which its glass
 // had changed since the pause before. A delay pauses the modules the

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/controller.h"
 #include "standin/output_file.h"
 #include "standin/report.h"
-#include "standin/st7789.h"
 
 namespace standin {
 namespace {
@@ -80,7 +80,7 @@ public:
     }
 
     void call(const Event &e) override;
-    void module_frame(int chip_select, uint64_t number, const St7789 &) override;
+    void module_frame(int chip_select, uint64_t number, const Controller &) override;
     void module_attached(int chip_select) override;
     void finish() override
     {
@@ -397,7 +397,7 @@ void VcdCapture::call(const Event &e)
     }
 }
 
-void VcdCapture::module_frame(int, uint64_t number, const St7789 &)
+void VcdCapture::module_frame(int, uint64_t number, const Controller &)
 {
     if (file_ && span_.kind == VcdSpan::Frames && number >= span_.count)
         end(now());
@@ -464,7 +464,7 @@ bool VcdCapture::span_ends_before(uint8_t byte, const Event &e)
     }
     for (int cs = 0; cs < modules; ++cs)
         if (received[cs] && !dc[cs])
-            memory_write_[cs] = byte == St7789::RAMWR || byte == St7789::WRMEMC;
+            memory_write_[cs] = byte == Controller::RAMWR || byte == Controller::WRMEMC;
     return false;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "standin/controller.h"
 #include "standin/report.h"
-#include "standin/st7789.h"
 
 #ifdef LCDSIM_HAVE_SDL2
 #include <SDL.h>
@@ -15,7 +15,7 @@
 
 namespace standin {
 
-std::string window_title(const St7789 &panel)
+std::string window_title(const Controller &panel)
 {
     std::string title = "lcdsim: backlight " + std::to_string(int(std::lround(panel.backlight() * 100))) + " %";
     title += panel.in_reset() ? ", in reset" : panel.asleep() ? ", asleep" : ", awake";
@@ -86,8 +86,7 @@ public:
         if (window_)
             renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_)
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, first.width,
-                                         first.height);
+            make_texture(first);
         if (!texture_) {
             std::string why = SDL_GetError();
             close();
@@ -153,7 +152,7 @@ private:
     {
         if (!texture_)
             return;
-        const St7789 &p = panel();
+        const Controller &p = panel();
         const std::string title = window_title(p);
         if (title != title_) {
             SDL_SetWindowTitle(window_, title.c_str());
@@ -164,6 +163,14 @@ private:
         shown_generation_ = p.glass_generation();
         stale_ = false;
         const Picture picture = glass_of(p, view_);
+        // Another module put behind CE0 since (a test's attach) has a
+        // glass of its own size: the window keeps its size and shows it
+        // stretched.
+        if (picture.width != texture_width_ || picture.height != texture_height_) {
+            SDL_DestroyTexture(texture_);
+            if (!make_texture(picture))
+                return;
+        }
         SDL_UpdateTexture(texture_, nullptr, picture.rgb.data(), picture.width * 3);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -177,6 +184,15 @@ private:
             return;
         say("the window was closed: the program ends");
         end_program();
+    }
+
+    bool make_texture(const Picture &size)
+    {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, size.width,
+                                     size.height);
+        texture_width_ = size.width;
+        texture_height_ = size.height;
+        return texture_ != nullptr;
     }
 
     void close()
@@ -198,6 +214,7 @@ private:
     SDL_Window *window_ = nullptr;
     SDL_Renderer *renderer_ = nullptr;
     SDL_Texture *texture_ = nullptr;
+    int texture_width_ = 0, texture_height_ = 0;
     bool video_ = false;
     View view_ = View::Canvas;
     std::string title_;

@@ -27,7 +27,7 @@ namespace standin {
 std::unique_ptr<Observer> make_window(const Settings &settings);
 
 // "lcdsim: backlight 80 %, awake, display on, inversion on"
-std::string window_title(const St7789 &panel);
+std::string window_title(const Controller &panel);
 
 }  // namespace standin
 

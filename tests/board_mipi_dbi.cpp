@@ -35,6 +35,9 @@ namespace {
 using standin::St7789;
 using Bytes = std::vector<uint8_t>;
 
+// The demo's module: its memory, 240 x 320, is its glass.
+constexpr int WIDTH = 240, HEIGHT = 320;
+
 const std::string COMMITTED_FIRMWARE = std::string(LCD_SOURCE_DIR) + "/firmware/lcd-2inch.bin";
 
 Bytes committed_firmware()
@@ -128,10 +131,10 @@ RgbImage demo_glass(const std::vector<uint16_t> &colours)
 std::vector<uint16_t> known_frame()
 {
     std::vector<uint16_t> colours;
-    for (int y = 0; y < St7789::HEIGHT; ++y)
-        for (int x = 0; x < St7789::WIDTH; ++x) {
-            const int red = x * 31 / (St7789::WIDTH - 1);
-            const int green = y * 63 / (St7789::HEIGHT - 1);
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x) {
+            const int red = x * 31 / (WIDTH - 1);
+            const int green = y * 63 / (HEIGHT - 1);
             const int blue = ((x + 2 * y) / 8) & 31;
             colours.push_back(static_cast<uint16_t>(red << 11 | green << 5 | blue));
         }
@@ -217,9 +220,9 @@ TEST(MipiDbiFirmware, TheKernelsFrameLightsTheGlassAsTheDemosDisplayDoes)
     // merely agree on something else.
     ASSERT_FALSE(kernel.panel.glass_dark());
     int wrong = 0;
-    for (int y = 0; y < St7789::HEIGHT; ++y)
-        for (int x = 0; x < St7789::WIDTH; ++x)
-            wrong += kernel.panel.glass_pixel(x, y) != colours[std::size_t(y) * St7789::WIDTH + x];
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+            wrong += kernel.panel.glass_pixel(x, y) != colours[std::size_t(y) * WIDTH + x];
     EXPECT_EQ(wrong, 0) << "pixels of the kernel's frame not shown in their colour";
 
     standin::Picture glass = standin::glass_of(kernel.panel, standin::View::Native);

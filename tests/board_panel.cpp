@@ -17,6 +17,9 @@ namespace {
 using standin::Misuse;
 using standin::St7789;
 
+// The demo's module: its memory, 240 x 320, is its glass.
+constexpr int WIDTH = 240, HEIGHT = 320;
+
 // Feeds a script of tokens to the panel, one byte per transfer:
 // "C2A" a command byte, "D0A" a data byte, "cs1"/"cs0" and "rst0"/"rst1"
 // set a line for the bytes after. Lines start selected and out of reset.
@@ -96,8 +99,8 @@ TEST_F(Panel, TenByTwentyWindowFillsColumnFirstAndWrapsToItsStart)
         Wire w{p};
         w(std::string(AWAKE) + " " + window(5, 14, 7, 26) + "C2C");
         send_data(p, numbered_pixels(200 + 3), piece);
-        for (int row = 0; row < St7789::HEIGHT; ++row)
-            for (int col = 0; col < St7789::WIDTH; ++col) {
+        for (int row = 0; row < HEIGHT; ++row)
+            for (int col = 0; col < WIDTH; ++col) {
                 uint16_t expected = 0;
                 if (col >= 5 && col <= 14 && row >= 7 && row <= 26) {
                     const int k = (row - 7) * 10 + (col - 5);
@@ -259,8 +262,8 @@ TEST_F(Panel, TheGlassGenerationMovesWithWhatCanBeSeen)
     EXPECT_GT(panel.glass_generation(), g);
 }
 
-// Our MADCTL rule: MX and MY mirror the counters over their ranges, MV
-// exchanges them, so the column counter then walks memory rows.
+// MADCTL: MV exchanges the counters, so the column counter then walks
+// memory rows; MX and MY mirror the memory's columns and rows.
 struct MadctlCase {
     uint8_t madctl;
     int xs, xe, ys, ye;
@@ -414,8 +417,8 @@ std::vector<Chunk> random_stream(uint32_t seed)
 
 void expect_same_panel(const St7789 &a, const St7789 &b)
 {
-    for (int row = 0; row < St7789::HEIGHT; ++row)
-        for (int col = 0; col < St7789::WIDTH; ++col)
+    for (int row = 0; row < HEIGHT; ++row)
+        for (int col = 0; col < WIDTH; ++col)
             ASSERT_EQ(a.memory_pixel(col, row), b.memory_pixel(col, row)) << col << ", " << row;
     for (int k = 0; k < standin::MISUSE_KINDS; ++k)
         EXPECT_EQ(a.misuse_count(Misuse(k)), b.misuse_count(Misuse(k))) << standin::misuse_name(Misuse(k));

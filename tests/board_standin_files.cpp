@@ -297,6 +297,14 @@ TEST(Settings, EachIsReadFromItsVariable)
         {{"LCDSIM_CHIP_SELECT=transfer"}, [](const S &s) { return s.cs_follows_transfer; }, 0, false},
         {{"LCDSIM_CHIP_SELECT=kernel"}, [](const S &s) { return !s.cs_follows_transfer; }, 1, true},
         {{"LCDSIM_COLOUR=red", "PATH=/bin", "LCDSIM_VIEW"}, [](const S &s) { return s.view == View::Canvas; }, 2, false},
+        {{"LCDSIM_MODULE=st7789-240x320", "LCDSIM_MODULE_CE1=st7789-240x320"}, [](const S &s) {
+             return s.modules[0].name == "st7789-240x320" && s.modules[1].name == "st7789-240x320"; }, 0, false},
+        {{"LCD_PANEL=st7789-240x320"}, [](const S &s) { return s.modules[1].name == "st7789-240x320"; }, 0, false},
+        {{"LCD_PANEL="}, [](const S &s) { return s.modules[0].name == "st7789-240x320"; }, 0, false},
+        {{"LCDSIM_MODULE=nope"}, [](const S &s) { return s.modules[0].name == "st7789-240x320"; }, 1, true},
+        {{"LCD_PANEL=nope", "LCDSIM_MODULE=st7789-240x320"}, [](const S &) { return true; }, 1, true},
+        {{"LCDSIM_MODULE_FILE=module.txt"}, [](const S &) { return true; }, 1, true},
+        {{"LCDSIM_MODULE_FILE_CE1=module.txt"}, [](const S &) { return true; }, 1, true},
     };
     for (const SettingCase &c : cases) {
         SCOPED_TRACE(c.environment.empty() ? "defaults" : c.environment[0]);

@@ -64,6 +64,9 @@ std::vector<std::string> command_of(const std::string &path, const std::vector<s
     return command;
 }
 
+const char *const MODULE_VARIABLES[] = {"LCDSIM_MODULE", "LCDSIM_MODULE_CE1", "LCDSIM_MODULE_FILE",
+                                        "LCDSIM_MODULE_FILE_CE1", "LCD_PANEL"};
+
 struct Streams {
     std::string in = "/dev/null", out, err;  // "": /dev/null
     std::vector<int> closed = {};            // of 0, 1 and 2: closed instead
@@ -84,6 +87,11 @@ pid_t spawn(std::vector<std::string> command, const std::string &directory,
         return child;
     if (chdir(directory.c_str()) != 0)
         _exit(126);
+    // Which module the stand-in attaches is a choice of the shell's that no
+    // test's program may inherit: each test names its own or has the
+    // demo's.
+    for (const char *name : MODULE_VARIABLES)
+        unsetenv(name);
     for (const auto &[name, value] : env)
         setenv(name.c_str(), value.c_str(), 1);
     if (!preload.empty() && !emulator())
