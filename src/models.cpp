@@ -564,10 +564,12 @@ std::vector<uint8_t> power_up_bytes(std::initializer_list<Command_step> steps)
     return power_up_bytes(steps.begin(), steps.size());
 }
 
+// Never destroyed: a panel on another thread may still read its row while
+// the process exits.
 const std::vector<Model> &models()
 {
-    static const std::vector<Model> rows = table();
-    return rows;
+    static const std::vector<Model> *rows = new std::vector<Model>(table());
+    return *rows;
 }
 
 const Model &default_model()

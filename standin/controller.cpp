@@ -225,16 +225,11 @@ void cell_of(uint8_t madctl, int c, int r, int width, int height, int &col, int 
         row = height - 1 - row;
 }
 
-// The MADCTL under which rotation 0 addresses the glass: the row's, with
-// the mount's flips as a panel sends them.
+// The MADCTL under which rotation 0 addresses the glass: the row's, which
+// holds the module's mounting.
 uint8_t rotation_0_madctl(const lcd2inch::Model &m)
 {
-    uint8_t bits = m.madctl[0];
-    if (m.mirrored)
-        bits ^= C::MX;
-    if (m.upside_down)
-        bits ^= C::MX | C::MY;
-    return bits;
+    return m.madctl[0];
 }
 
 int memory_width_of(const lcd2inch::Model &m) { return m.memory_width ? m.memory_width : m.width; }

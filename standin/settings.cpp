@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "lcd2inch/model_file.hpp"
 #include "standin/controller.h"
 #include "standin/output_file.h"
 #include "standin/report.h"
@@ -83,16 +84,23 @@ bool read_module(const std::string &name, lcd2inch::Model &out)
     return true;
 }
 
-// The hook for model files (LCDSIM_MODULE_FILE, LCDSIM_MODULE_FILE_CE1):
-// lcd2inch::read_model_file (src/model_file.cpp) belongs here, its model
-// checked with module_problem as a row is. Until lcd_models has it a file
-// is refused, so that a run never shows another module than the one
-// asked for.
-bool read_module_file(const std::string &, lcd2inch::Model &) { return false; }
-
-std::string module_file_refusal(const std::string &)
+// A module of a model file (LCDSIM_MODULE_FILE, LCDSIM_MODULE_FILE_CE1),
+// read as a program reads it; a file that cannot be had is refused with
+// its line, so that a run never shows another module than the one asked
+// for.
+bool read_module_file(const std::string &path, lcd2inch::Model &out)
 {
-    return "model files are not read by this build; LCDSIM_MODULE names a row of the table";
+    lcd2inch::Result<lcd2inch::Model> read = lcd2inch::read_model_file(path);
+    if (!read || !module_problem(read.value()).empty())
+        return false;
+    out = std::move(read).value();
+    return true;
+}
+
+std::string module_file_refusal(const std::string &path)
+{
+    const lcd2inch::Result<lcd2inch::Model> read = lcd2inch::read_model_file(path);
+    return read ? module_problem(read.value()) : read.error().reason;
 }
 
 // Each setting: its name after the prefix, how its value lands in
