@@ -10,6 +10,9 @@
 
 #include "lcd2inch/lcd2inch.hpp"
 #include "standin/standin.h"
+#include "support/png_io.h"
+#include "support/program.h"
+#include "../tools/model_cards/test_card.h"
 
 namespace {
 
@@ -21,36 +24,14 @@ using lcd2inch::Rotation;
 const Rotation ROTATIONS[] = {Rotation::none, Rotation::quarter, Rotation::half,
                               Rotation::three_quarters};
 
-const Colour CORNERS[4] = {Colour(0xF800), Colour(0x07E0), Colour(0x001F), Colour(0xFFE0)};
-const Colour BORDER(0xFFFF), ARROW(0xF81F), GROUND(0x0841);
+using test_card::ARROW;
+using test_card::BORDER;
+using test_card::CORNERS;
+using test_card::GROUND;
 
-// A one-pixel border, a colour of its own in each corner (top left, top
-// right, bottom right, bottom left), and an arrow up the middle pointing
-// to the top.
 void draw_card(Canvas &canvas)
 {
-    const int w = canvas.width(), h = canvas.height();
-    canvas.clear(GROUND);
-    for (int x = 0; x < w; ++x) {
-        canvas.set_pixel(x, 0, BORDER);
-        canvas.set_pixel(x, h - 1, BORDER);
-    }
-    for (int y = 0; y < h; ++y) {
-        canvas.set_pixel(0, y, BORDER);
-        canvas.set_pixel(w - 1, y, BORDER);
-    }
-    const int corners[4][2] = {{1, 1}, {w - 4, 1}, {w - 4, h - 4}, {1, h - 4}};
-    for (int c = 0; c < 4; ++c)
-        for (int dy = 0; dy < 3; ++dy)
-            for (int dx = 0; dx < 3; ++dx)
-                canvas.set_pixel(corners[c][0] + dx, corners[c][1] + dy, CORNERS[c]);
-    const int cx = w / 2;
-    for (int y = h / 4; y < 3 * h / 4; ++y)
-        canvas.set_pixel(cx, y, ARROW);
-    for (int d = 1; d < w / 8; ++d) {
-        canvas.set_pixel(cx - d, h / 4 + d, ARROW);
-        canvas.set_pixel(cx + d, h / 4 + d, ARROW);
-    }
+    test_card::draw(canvas);
 }
 
 // The colour an RGB565 colour shows on the glass's picture.
@@ -191,6 +172,28 @@ TEST(ModelGlass, AnotherModulesOffsetsShowOnTheGlassWhereTheyDiffer)
         EXPECT_EQ(at(wrong.glass, 53, 41), shown(CORNERS[0].rgb565()));
         EXPECT_NE(at(wrong.glass, 10, 10), shown(GROUND.rgb565()));
         EXPECT_NE(at(wrong.glass, 10, 10), shown(BORDER.rgb565()));
+    }
+}
+
+
+// docs/models.md's pictures are each row's glass as the emulation shows the
+// card today (make model-cards takes them again).
+TEST(ModelGlass, TheModelsPagesPicturesAreTheGlassesOfNow)
+{
+    if (!png_available())
+        GTEST_SKIP() << "no libpng in this build (Debian package libpng-dev)";
+    const std::string page = read_file(std::string(LCD_SOURCE_DIR) + "/docs/models.md");
+    for (const Model &row : lcd2inch::models()) {
+        SCOPED_TRACE(row.name);
+        const Shown s = show_card(row, row.name, Rotation::none, false);
+        RgbImage committed;
+        std::string error;
+        const std::string path = std::string(LCD_SOURCE_DIR) + "/docs/models/" + row.name + ".png";
+        ASSERT_TRUE(read_png(path, committed, error)) << error;
+        EXPECT_EQ(committed.width, s.glass.width);
+        EXPECT_EQ(committed.height, s.glass.height);
+        EXPECT_TRUE(committed.rgb == s.glass.rgb) << "make model-cards takes it again";
+        EXPECT_NE(page.find("(models/" + row.name + ".png)"), std::string::npos) << "docs/models.md shows it";
     }
 }
 
