@@ -83,10 +83,11 @@ TEST(CommandVerbs, UsageErrorsAreStatusTwoWithTheirLine)
 // usage error that lists the rows, the demo's first.
 TEST(CommandVerbs, AnUnknownPanelIsRefusedWithTheRows)
 {
+    // (text, where the build has it, takes the same option; its tests are
+    // the text component's.)
     const std::vector<std::string> lines[] = {
         {"clear", "--panel", "nope"},
-        {"show", "picture.png", "--panel", "nope"},
-        {"text", "hi", "--panel=nope"},
+        {"show", "picture.png", "--panel=nope"},
     };
     for (const auto &arguments : lines) {
         const Command_run r = run_command(arguments);

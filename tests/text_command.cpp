@@ -8,6 +8,7 @@
 
 #include "lcd_colour.h"
 #include "lcd_gui.h"
+#include "lcd2inch/model.hpp"
 #include "support/command_run.h"
 #include "support/png_io.h"
 #include "support/program.h"
@@ -45,6 +46,8 @@ TEST(TextCommand, UsageAndRefusalsHaveTheirStatusAndLine)
         {{"a", "--at", "1,2", "--centre"}, 2, "lcd2inch: --at and --centre are one or the other" + try_help},
         {{"a", "--rotate", "4"}, 2, "lcd2inch: --rotate takes 0 to 3: '4'" + try_help},
         {{"a", "--colour", "mauve"}, 2, "lcd2inch: not a colour: 'mauve'" + try_help},
+        {{"a", "--panel", "st7789-1x1"}, 2,
+         "lcd2inch: no panel model 'st7789-1x1'; the models: " + lcd2inch::model_names() + try_help},
         {{"a", "--font"}, 2, "lcd2inch: --font needs NAME-OR-FILE" + try_help},
         {{"a", "--font", "/no/such/font.ttf"}, 3,
          "lcd2inch: font file \"/no/such/font.ttf\" cannot be opened: No such file or directory"},
