@@ -20,10 +20,12 @@
 //   FAKEKERNEL_FAIL    transfer: every SPI message fails with EIO;
 //                      interrupt: a signal cuts every other relative sleep
 //                      of the main thread short, half-way (EINTR)
-//   FAKEKERNEL_TURNS   spi: while spidev0.0 and spidev0.1 are both open,
-//                      their messages take turns, one of each, so that two
-//                      threads driving them interleave at every message
-//                      however the machine schedules them
+//   FAKEKERNEL_TURNS   spi: spidev0.0's and spidev0.1's messages take
+//                      turns, one of each, so that two threads driving them
+//                      interleave at every message however the machine
+//                      schedules them: a message waits for the other
+//                      device to be opened, and its turn, until the other
+//                      device is closed again
 #include "fakekernel/kernel.h"
 #include "fakekernel/state.h"
 
@@ -343,6 +345,7 @@ struct Turns {
     std::mutex mutex;
     std::condition_variable passed;
     int open[2] = {0, 0};
+    bool opened[2] = {false, false};  // ever, in this process
     int next = -1;  // the channel whose message goes next; -1: either
 };
 
@@ -358,6 +361,8 @@ void spidev_counted(int channel, int change)
     {
         std::lock_guard<std::mutex> lock(t.mutex);
         t.open[channel] += change;
+        if (change > 0)
+            t.opened[channel] = true;
     }
     t.passed.notify_all();
 }
@@ -394,7 +399,15 @@ int device_ioctl(int fd, unsigned long request, void *arg)
     Turns &t = turns();
     {
         std::unique_lock<std::mutex> lock(t.mutex);
-        t.passed.wait(lock, [&] { return t.next < 0 || t.next == channel || t.open[1 - channel] == 0; });
+        // The other device closed again: its thread is done, no turn to
+        // wait for. Not opened yet: its thread has not started, and the
+        // turns begin when it has.
+        const int other = 1 - channel;
+        t.passed.wait(lock, [&] {
+            if (t.opened[other] && t.open[other] == 0)
+                return true;
+            return t.open[other] > 0 && (t.next < 0 || t.next == channel);
+        });
     }
     const int result = device_call(fd, request, arg);
     const int error = errno;
