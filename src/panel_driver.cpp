@@ -169,6 +169,7 @@ void send_range(Bus &bus, uint8_t command, uint16_t first, uint16_t last)
 void copy_as_wire(uint8_t *out, const uint16_t *entries, int count, Pixel_format format)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    (void)format;  // the machine's order is the wire's
     const bool same = true;
 #else
     const bool same = format == Pixel_format::rgb565_wire;
