@@ -347,6 +347,7 @@ struct Turns {
     int open[2] = {0, 0};
     bool opened[2] = {false, false};  // ever, in this process
     int next = -1;  // the channel whose message goes next; -1: either
+    bool busy = false;  // a message is under way: one at a time
 };
 
 static Turns &turns()
@@ -404,15 +405,19 @@ int device_ioctl(int fd, unsigned long request, void *arg)
         // turns begin when it has.
         const int other = 1 - channel;
         t.passed.wait(lock, [&] {
+            if (t.busy)
+                return false;
             if (t.opened[other] && t.open[other] == 0)
                 return true;
             return t.open[other] > 0 && (t.next < 0 || t.next == channel);
         });
+        t.busy = true;
     }
     const int result = device_call(fd, request, arg);
     const int error = errno;
     {
         std::lock_guard<std::mutex> lock(t.mutex);
+        t.busy = false;
         t.next = 1 - channel;
     }
     t.passed.notify_all();
