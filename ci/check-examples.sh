@@ -31,6 +31,7 @@ trap 'rm -rf "$prefix" "$outside"' EXIT
 
 # The README's "Your own program" shows the faces' programs, then hello.cpp,
 # and their CMakeLists.txt whole: block N of a language in that section.
+# A fragment there is fenced otherwise (```c++), so that it counts as none.
 readme_block() {
   awk -v fence="\`\`\`$1" -v wanted="$2" '/^## / { inside = ($0 == "## Your own program") }
     inside && $0 == fence { copying = (++seen == wanted); next }
