@@ -103,7 +103,7 @@ void draw_line(benchmark::State &state, bool cold)
         state.SkipWithError("DejaVu Sans is missing (Debian package fonts-dejavu-core)");
         return;
     }
-    lcd_text::draw(Image_surface(), c.faces, LINE, 0, 100, c.style);
+    (void)lcd_text::draw(Image_surface(), c.faces, LINE, 0, 100, c.style);  // the glyphs cached
     for (auto _ : state) {
         if (cold)
             lcd_text::clear_cache();
