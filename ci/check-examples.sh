@@ -29,20 +29,20 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/lcd2inch-prefix.XXXXXX")
 outside=$(mktemp -d "${TMPDIR:-/tmp}/lcd2inch-user.XXXXXX")
 trap 'rm -rf "$prefix" "$outside"' EXIT
 
-# The README's "Your own program" shows the faces' programs, then hello.cpp,
+# docs/library.md's "Your own program" shows the faces' programs, then hello.cpp,
 # and their CMakeLists.txt whole: block N of a language in that section.
 # A fragment there is fenced otherwise (```c++), so that it counts as none.
 readme_block() {
   awk -v fence="\`\`\`$1" -v wanted="$2" '/^## / { inside = ($0 == "## Your own program") }
     inside && $0 == fence { copying = (++seen == wanted); next }
     copying && $0 == "```" { exit }
-    copying' "$root/README.md"
+    copying' "$root/docs/library.md"
 }
 for shown in "cpp 1 face_cpp/face_cpp.cpp" "python 1 face_python/face_python.py" \
     "cmake 1 face_cpp/CMakeLists.txt" "cpp 2 hello/hello.cpp" "cmake 2 hello/CMakeLists.txt"; do
   read -r language number example <<< "$shown"
   readme_block "$language" "$number" | cmp - "$root/examples/$example" ||
-    fail "README's $language block $number is not examples/$example"
+    fail "docs/library.md's $language block $number is not examples/$example"
 done
 
 # The library, the stand-in and the demo, installed.
