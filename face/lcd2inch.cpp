@@ -100,11 +100,6 @@ Result<const lcd_text::Faces *> faces_of(const std::string &font)
 
 }  // namespace
 
-Colour Colour::from_rgb(uint8_t r, uint8_t g, uint8_t b)
-{
-    return Colour(Colour_rgb565(r, g, b));
-}
-
 Canvas::Canvas(uint16_t *memory, std::unique_ptr<uint16_t[]> owned, int native_width,
                int native_height, std::size_t stride, Rotation rotation, Pixel_format format)
     : owned_(std::move(owned)),

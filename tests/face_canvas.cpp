@@ -193,7 +193,7 @@ TEST(FaceCanvas, RgbRowsLandAsTheirColours)
     EXPECT_EQ(canvas->pixel(0, 0), Colour::red);
     EXPECT_EQ(canvas->pixel(1, 0), Colour::green);
     EXPECT_EQ(canvas->pixel(2, 0), Colour::blue);
-    EXPECT_EQ(canvas->pixel(0, 1), Colour::from_rgb(10, 20, 30));
+    EXPECT_EQ(canvas->pixel(0, 1).rgb565(), Colour::from_rgb(10, 20, 30).rgb565());
     EXPECT_EQ(canvas->pixel(1, 1), Colour::white);
     EXPECT_EQ(canvas->pixel(2, 1), Colour::black);
     EXPECT_EQ(canvas->pixel(3, 0), Colour::white);  // the rest as it was

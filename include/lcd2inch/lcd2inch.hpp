@@ -41,38 +41,12 @@
 #include <utility>
 
 #include "lcd2inch/bus.hpp"
+#include "lcd2inch/colour.hpp"
 #include "lcd2inch/error.hpp"
 #include "lcd2inch/model.hpp"
 #include "lcd2inch/surface.hpp"
 
 namespace lcd2inch {
-
-// An RGB565 colour: red in bits 15-11, green 10-5, blue 4-0.
-class Colour {
-public:
-    constexpr Colour() = default;
-    constexpr explicit Colour(uint16_t rgb565) : rgb565_(rgb565) {}
-
-    // 8-bit channels through the library's one colour conversion.
-    static Colour from_rgb(uint8_t r, uint8_t g, uint8_t b);
-
-    constexpr uint16_t rgb565() const { return rgb565_; }
-    constexpr bool operator==(Colour other) const { return rgb565_ == other.rgb565_; }
-    constexpr bool operator!=(Colour other) const { return rgb565_ != other.rgb565_; }
-
-    // The library's named colours.
-    static const Colour white, black, blue, red, green, yellow;
-
-private:
-    uint16_t rgb565_ = 0;
-};
-
-inline constexpr Colour Colour::white{0xFFFF};
-inline constexpr Colour Colour::black{0x0000};
-inline constexpr Colour Colour::blue{0x001F};
-inline constexpr Colour Colour::red{0xF800};
-inline constexpr Colour Colour::green{0x07E0};
-inline constexpr Colour Colour::yellow{0xFFE0};
 
 // How the canvas lies on the panel, the library's rotations 0 to 3: none
 // and half give a 240 x 320 canvas, quarter and three_quarters 320 x 240

@@ -14,7 +14,7 @@ def test_named_colours_and_from_rgb():
                              lcd2inch.GREEN, lcd2inch.YELLOW)] == [
         0xFFFF, 0x0000, 0x001F, 0xF800, 0x07E0, 0xFFE0]
     assert Colour.RED == lcd2inch.RED
-    assert Colour.from_rgb(255, 128, 0) == Colour(0xFC00)
+    assert Colour.from_rgb(255, 128, 0).rgb565 == 0xFC00
     assert Colour.from_rgb(7, 3, 8).rgb565 == 0x0001
     assert repr(Colour(0x1234)) == "Colour(0x1234)"
 
