@@ -2,6 +2,9 @@
 // hands the canvas's own surface to the library's drawing operations.
 #include "lcd2inch/lcd2inch.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -9,6 +12,7 @@
 #include <new>
 
 #include "board_io.h"
+#include "face/blend.h"
 #include "font24.h"
 #include "font24x24_cn.h"
 #include "lcd_2inch.h"
@@ -232,17 +236,35 @@ Layout Canvas::layout() const
 
 void Canvas::clear(Colour colour)
 {
-    if (!memory_)
+    if (!memory_ || colour.a() == 0)
         return;
-    lcd2inch::clear(surface(), colour.rgb565());
+    const Surface s = surface();
+    if (colour.opaque()) {
+        lcd2inch::clear(s, colour.rgb565());
+        return;
+    }
+    // Canvases are mostly runs of one colour: each mix is worked out once
+    // a run.
+    uint16_t under = 0, mixed = face::over_rgb565(colour.r(), colour.g(), colour.b(), colour.a(), 0);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            const uint16_t here = lcd2inch::pixel(s, uint16_t(x), uint16_t(y));
+            if (here != under) {
+                under = here;
+                mixed = face::over_rgb565(colour.r(), colour.g(), colour.b(), colour.a(), under);
+            }
+            lcd2inch::set_pixel(s, uint16_t(x), uint16_t(y), mixed);
+        }
 }
 
 void Canvas::set_pixel(int x, int y, Colour colour)
 {
-    if (!memory_)
+    if (!memory_ || x < 0 || y < 0 || x >= width_ || y >= height_ || colour.a() == 0)
         return;
-    if (x >= 0 && y >= 0)
-        lcd2inch::set_pixel(surface(), coordinate(x), coordinate(y), colour.rgb565());
+    const Surface s = surface();
+    const uint16_t under = colour.opaque() ? 0 : lcd2inch::pixel(s, coordinate(x), coordinate(y));
+    lcd2inch::set_pixel(s, coordinate(x), coordinate(y),
+                        face::over_rgb565(colour.r(), colour.g(), colour.b(), colour.a(), under));
 }
 
 Colour Canvas::pixel(int x, int y) const
@@ -283,8 +305,8 @@ void Canvas::circle(int x, int y, int radius, Colour colour, int width, Fill fil
                     fill == Fill::solid ? 1 : 0);
 }
 
-void Canvas::text(int x, int y, const std::string &text, Colour foreground, Colour background,
-                  Font font)
+void Canvas::bitmap_text(int x, int y, const std::string &text, Colour foreground, Colour background,
+                         Font font)
 {
     if (!memory_)
         return;
@@ -310,27 +332,71 @@ bool Canvas::has_font_text()
     return LCD_FACE_TEXT;
 }
 
-Result<void> Canvas::font_text(int x, int y, const std::string &utf8, const Font_Text &style)
+namespace {
+
+#if LCD_FACE_TEXT
+const lcd_text::Align text_aligns[] = {lcd_text::Align::left, lcd_text::Align::centre,
+                                       lcd_text::Align::right};
+static_assert(int(Align::left) == 0 && int(Align::centre) == 1 && int(Align::right) == 2,
+              "the face's alignments index the text component's");
+
+lcd_text::Style text_style(int size, Align align, int width)
+{
+    lcd_text::Style style;
+    style.size = size;
+    style.width = width;
+    style.align = text_aligns[std::clamp(int(align), 0, 2)];
+    return style;
+}
+#endif
+
+const Error no_text{Fault::argument, "this build has no text in installed fonts (Debian packages "
+                                     "libfreetype-dev libharfbuzz-dev libfontconfig-dev)"};
+
+}  // namespace
+
+Result<void> Canvas::text(int x, int y, const std::string &utf8, Colour colour, const std::string &font,
+                          int size, Align align, int width)
 {
 #if LCD_FACE_TEXT
     if (!memory_)
         return Error{Fault::argument, "the canvas was moved away"};
     const std::lock_guard<std::mutex> lock(text_mutex);
-    const Result<const lcd_text::Faces *> faces = faces_of(style.font);
+    const Result<const lcd_text::Faces *> faces = faces_of(font);
     if (!faces)
         return faces.error();
-    lcd_text::Style text_style;
-    text_style.size = style.size;
-    text_style.colour = style.colour.rgb565();
-    if (style.background)
-        text_style.background = style.background->rgb565();
-    text_style.width = style.width;
-    const lcd_text::Result drawn = lcd_text::draw(surface(), **faces, utf8, x, y, text_style);
-    return drawn;
+    lcd_text::Style style = text_style(size, align, width);
+    style.colour = colour.rgb565();
+    if (align == Align::left || width > 0)
+        return lcd_text::draw(surface(), **faces, utf8, x, y, style);
+    // Without a wrapping width each line's box is its own: x is where the
+    // line centres or ends, so the box starts its width before.
+    const lcd_text::Metrics box = lcd_text::measure(**faces, utf8, style);
+    if (!box.result)
+        return box.result;
+    const int shift = align == Align::centre ? box.width / 2 : box.width;
+    return lcd_text::draw(surface(), **faces, utf8, x - shift, y, style);
 #else
-    (void)x, (void)y, (void)utf8, (void)style;
-    return Error{Fault::argument, "this build has no text in installed fonts (Debian packages "
-                                  "libfreetype-dev libharfbuzz-dev libfontconfig-dev)"};
+    (void)x, (void)y, (void)utf8, (void)colour, (void)font, (void)size, (void)align, (void)width;
+    return no_text;
+#endif
+}
+
+Result<Text_metrics> Canvas::measure_text(const std::string &utf8, const std::string &font, int size,
+                                          int width)
+{
+#if LCD_FACE_TEXT
+    const std::lock_guard<std::mutex> lock(text_mutex);
+    const Result<const lcd_text::Faces *> faces = faces_of(font);
+    if (!faces)
+        return faces.error();
+    const lcd_text::Metrics box = lcd_text::measure(**faces, utf8, text_style(size, Align::left, width));
+    if (!box.result)
+        return box.result.error();
+    return Text_metrics{box.width, box.height, box.ascent, box.descent};
+#else
+    (void)utf8, (void)font, (void)size, (void)width;
+    return no_text;
 #endif
 }
 
@@ -350,46 +416,78 @@ static_assert(int(Picture::Dither::automatic) == int(images::Dither::automatic) 
               "the face's dithering is the images component's");
 #endif
 
-Result<void> Canvas::picture(const std::string &path, const Picture &options)
-{
+namespace {
+
 #if LCD_FACE_IMAGES
-    if (!memory_)
-        return Error{Fault::argument, "the canvas was moved away"};
+images::Options shown_as(const Picture &options)
+{
     images::Options shown;
-    shown.placement = {static_cast<images::Placement_kind>(options.placement), options.x, options.y};
+    shown.placement = {static_cast<images::Placement_kind>(options.placement), options.x, options.y,
+                       options.enlarge};
     if (options.background)
         shown.background = options.background->rgb565();
     shown.dither = static_cast<images::Dither>(options.dither);
-    return images::show_file(surface(), path.c_str(), shown);
+    return shown;
+}
+#endif
+
+const Error no_pictures{Fault::argument, "this build shows no PNG or JPEG pictures (Debian packages "
+                                         "libpng-dev libjpeg62-turbo-dev)"};
+
+// What `show` draws onto the canvas, or onto the view of options.area.
+template <typename Show>
+Result<void> in_area(Canvas &canvas, const Picture &options, Show show)
+{
+    if (!canvas.data())
+        return Error{Fault::argument, "the canvas was moved away"};
+    if (!options.area)
+        return show(canvas.surface());
+    Result<Canvas> area = canvas.view(*options.area);
+    if (!area)
+        return {};  // nothing of the area is on the canvas
+    return show(area->surface());
+}
+
+}  // namespace
+
+Result<void> Canvas::picture(const std::string &path, const Picture &options)
+{
+#if LCD_FACE_IMAGES
+    if (path.find('\0') != std::string::npos)
+        return Error{Fault::argument, "a path holds no NUL"};
+    return in_area(*this, options, [&](const Surface &s) {
+        return images::show_file(s, path.c_str(), shown_as(options));
+    });
 #else
     (void)path, (void)options;
-    return Error{Fault::argument, "this build shows no PNG or JPEG pictures (Debian packages "
-                                  "libpng-dev libjpeg62-turbo-dev)"};
+    return no_pictures;
 #endif
 }
 
-Result<void> Canvas::rgb(const uint8_t *pixels, int width, int height, int channels,
-                         std::size_t row_bytes)
+Result<void> Canvas::image(const Pixels &pixels, const Picture &options)
 {
-    if (!memory_)
-        return Error{Fault::argument, "the canvas was moved away"};
-    if (channels != 3 && channels != 4)
-        return Error{Fault::argument, "pixels have 3 channels (RGB) or 4 (RGBA)"};
-    if (width < 0 || height < 0 || width > width_ || height > height_)
-        return Error{Fault::argument, "the picture is larger than the canvas (" +
-                                          std::to_string(width_) + " x " +
-                                          std::to_string(height_) + ")"};
-    if (row_bytes < std::size_t(width) * std::size_t(channels))
-        return Error{Fault::argument, "a row is shorter than its pixels"};
-    const Surface s = surface();
-    for (int y = 0; y < height; ++y) {
-        const uint8_t *row = pixels + std::size_t(y) * row_bytes;
-        write_run(s, 0, coordinate(y), uint32_t(width), [row, channels](uint32_t i) {
-            const uint8_t *p = row + std::size_t(i) * channels;
-            return Colour_rgb565(p[0], p[1], p[2]);
-        });
-    }
-    return {};
+#if LCD_FACE_IMAGES
+    const images::Pixels rows{pixels.data, pixels.width, pixels.height, pixels.channels, pixels.row_bytes};
+    return in_area(*this, options, [&](const Surface &s) { return images::show_pixels(s, rows, shown_as(options)); });
+#else
+    (void)pixels, (void)options;
+    return no_pictures;
+#endif
+}
+
+Result<Picture_info> Canvas::probe(const std::string &path)
+{
+#if LCD_FACE_IMAGES
+    if (path.find('\0') != std::string::npos)
+        return Error{Fault::argument, "a path holds no NUL"};
+    const Result<images::Info> info = images::probe_file(path.c_str());
+    if (!info)
+        return info.error();
+    return Picture_info{info->width, info->height, images::format_name(info->format), info->orientation};
+#else
+    (void)path;
+    return no_pictures;
+#endif
 }
 
 struct Panel::State {
@@ -407,6 +505,11 @@ struct Panel::State {
     int chip_select;
     bool said_misfit = false;
     bool turns_in_controller = false;
+    int backlight = 0;
+    bool asleep = false;
+    // The board's micros() widened to 64 bits.
+    uint32_t last_micros = 0;
+    uint64_t clock_us = 0;
 };
 
 namespace {
@@ -464,6 +567,7 @@ Result<Panel> Panel::open(const Options &options)
     if (!state->bus.start_link(clock) || !board)
         return Error{Fault::board, "the board's set-up or its SPI set-up failed"};
     state->driver.set_backlight(options.backlight);
+    state->backlight = options.backlight;
     state->driver.reset_and_power_up();
     return Panel(std::move(state), options.keep_on_exit);
 }
@@ -553,9 +657,113 @@ Result<void> Panel::set_backlight(int percent)
 {
     if (percent < 0 || percent > 100)
         return Error{Fault::argument, "the backlight is 0 to 100 %"};
-    if (state_)
+    if (state_) {
         state_->driver.set_backlight(percent);
+        state_->backlight = percent;
+    }
     return {};
+}
+
+int Panel::backlight() const
+{
+    return state_ ? state_->backlight : 0;
+}
+
+void Panel::sleep()
+{
+    if (!state_ || state_->asleep)
+        return;
+    state_->driver.sleep();
+    state_->asleep = true;
+}
+
+void Panel::wake()
+{
+    if (!state_ || !state_->asleep)
+        return;
+    state_->driver.wake();
+    state_->driver.set_backlight(state_->backlight);
+    state_->asleep = false;
+}
+
+bool Panel::asleep() const
+{
+    return state_ && state_->asleep;
+}
+
+}  // namespace lcd2inch
+
+// wiringPi's clock, where the board has one (the real libwiringPi, the
+// stand-in); the Linux board has none.
+extern "C" unsigned int micros(void) __attribute__((weak));
+
+namespace lcd2inch {
+namespace {
+
+uint64_t steady_us()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+uint64_t panel_now_us(void *context)
+{
+    if (micros == nullptr)
+        return steady_us();
+    auto *state = static_cast<Panel::State *>(context);
+    const uint32_t raw = micros();
+    state->clock_us += uint32_t(raw - state->last_micros);
+    state->last_micros = raw;
+    return state->clock_us;
+}
+
+void panel_wait(void *context, uint32_t ms)
+{
+    static_cast<Panel::State *>(context)->driver.wait(ms);
+}
+
+}  // namespace
+
+Result<Frame_clock> Panel::frame_clock(double fps)
+{
+    if (!(fps > 0 && fps <= Frame_clock::max_fps))
+        return Error{Fault::argument, "a frame clock runs at more than 0 and at most 1000 frames a second"};
+    if (!state_)
+        return Error{Fault::argument, "the panel was moved away"};
+    if (micros != nullptr) {
+        state_->last_micros = micros();
+        state_->clock_us = 0;
+    }
+    return Frame_clock(fps, panel_now_us, panel_wait, state_.get());
+}
+
+Frame_clock::Frame_clock(double fps, Now now, Wait wait, void *context)
+    : fps_(fps), now_(now), wait_(wait), context_(context), start_us_(now(context))
+{
+}
+
+uint64_t Frame_clock::wait()
+{
+    const double period_us = 1e6 / fps_;
+    const uint64_t due = start_us_ + uint64_t(std::llround(double(ticks_ + 1) * period_us));
+    uint64_t now = now_(context_);
+    if (now < due) {
+        // Whole milliseconds, rounded up: the tick never comes early.
+        wait_(context_, uint32_t((due - now + 999) / 1000));
+        ++ticks_;
+        return 0;
+    }
+    const uint64_t late = now - due;
+    if (double(late) < period_us) {
+        ++ticks_;
+        return 0;
+    }
+    // A whole period or more behind: the frames missed are let go and the
+    // count starts again from now.
+    start_us_ = now;
+    ticks_ = 0;
+    return uint64_t(double(late) / period_us);
 }
 
 void Panel::wait(uint32_t ms)

@@ -57,6 +57,11 @@ std::unique_ptr<Decoder> jpeg_decoder(const Input &input);
 // Through the library's BMP loader, whose drawing is its own way.
 std::unique_ptr<Decoder> bmp_decoder(const Input &input);
 
+// Over rows in memory (images.h's Pixels), which pixels_refusal accepts:
+// "" or why they are not pixels the component takes.
+std::string pixels_refusal(const Pixels &pixels);
+std::unique_ptr<Decoder> pixels_decoder(const Pixels &pixels);
+
 // The orientation (1 to 8) in an APP1 marker's payload ("Exif\0\0", then a
 // TIFF header in either byte order and its first directory); 1 when there
 // is none or the data is not understood. Reads nothing outside

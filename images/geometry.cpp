@@ -82,7 +82,7 @@ Layout layout_of(const Placement &placement, Size canvas, Size upright)
     const double down = double(canvas.height) / upright.height;
     switch (placement.kind) {
     case Placement_kind::fit: {
-        const double scale = std::min(across, down);
+        const double scale = placement.enlarge ? std::min(across, down) : std::min({across, down, 1.0});
         layout.size = {scaled_extent(upright.width, scale, canvas.width),
                        scaled_extent(upright.height, scale, canvas.height)};
         layout.x = (canvas.width - layout.size.width) / 2;
@@ -91,6 +91,16 @@ Layout layout_of(const Placement &placement, Size canvas, Size upright)
     }
     case Placement_kind::fill: {
         const double scale = std::max(across, down);
+        if (!placement.enlarge && scale > 1) {
+            // At its size, centred, cropped only where it exceeds.
+            layout.size = {std::min(canvas.width, upright.width), std::min(canvas.height, upright.height)};
+            layout.x = (canvas.width - layout.size.width) / 2;
+            layout.y = (canvas.height - layout.size.height) / 2;
+            layout.crop = {double((upright.width - layout.size.width) / 2),
+                           double((upright.height - layout.size.height) / 2), double(layout.size.width),
+                           double(layout.size.height)};
+            break;
+        }
         layout.size = canvas;
         layout.crop.width = canvas.width / scale;
         layout.crop.height = canvas.height / scale;

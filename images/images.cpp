@@ -182,11 +182,9 @@ std::unique_ptr<Decoder> decoder_for(Format format, const Input &input)
     }
 }
 
-Result show(const Surface &s, const Input &input, Format format, const char *name, const Options &options)
+Result show_decoded(const Surface &s, std::unique_ptr<Decoder> decoder, Format format, const char *name,
+                    const Options &options)
 {
-    std::unique_ptr<Decoder> decoder = decoder_for(format, input);
-    if (decoder == nullptr)
-        return refused(name, "not a PNG, JPEG or BMP picture");
     Header header;
     std::string reason = decoder->read_header(header);
     if (!reason.empty())
@@ -254,6 +252,14 @@ Result show(const Surface &s, const Input &input, Format format, const char *nam
     return {};
 }
 
+Result show(const Surface &s, const Input &input, Format format, const char *name, const Options &options)
+{
+    std::unique_ptr<Decoder> decoder = decoder_for(format, input);
+    if (decoder == nullptr)
+        return refused(name, "not a PNG, JPEG or BMP picture");
+    return show_decoded(s, std::move(decoder), format, name, options);
+}
+
 Result guarded(const Surface &s, const Input &input, Format format, const char *name, const Options &options)
 {
     try {
@@ -264,6 +270,62 @@ Result guarded(const Surface &s, const Input &input, Format format, const char *
 }
 
 }  // namespace
+
+Result show_pixels(const Surface &s, const Pixels &pixels, const Options &options)
+{
+    const std::string refusal = pixels_refusal(pixels);
+    if (!refusal.empty())
+        return Error{Fault::argument, refusal};
+    try {
+        return show_decoded(s, pixels_decoder(pixels), Format::unknown, "pixels", options);
+    } catch (const std::bad_alloc &) {
+        return refused("pixels", "out of memory");
+    }
+}
+
+lcd2inch::Result<Info> probe_file(const char *path)
+{
+    std::string reason;
+    size_t size = 0;
+    File file = open_regular(path, reason, &size);
+    if (!file)
+        return refused(path, reason).error();
+    uint8_t head[HEAD_BYTES];
+    const size_t got = fread(head, 1, sizeof head, file.get());
+    if (ferror(file.get()))
+        return refused(path, std::string("cannot be read: ") + strerror(errno)).error();
+    rewind(file.get());
+    Input input;
+    input.file = file.get();
+    input.size = size;
+    const Format format = format_of(head, got);
+    try {
+        std::unique_ptr<Decoder> decoder = decoder_for(format, input);
+        if (decoder == nullptr)
+            return refused(path, "not a PNG, JPEG or BMP picture").error();
+        Header header;
+        reason = decoder->read_header(header);
+        if (!reason.empty())
+            return refused(path, reason).error();
+        return Info{header.size.width, header.size.height, format, header.orientation};
+    } catch (const std::bad_alloc &) {
+        return refused(path, "out of memory").error();
+    }
+}
+
+const char *format_name(Format format)
+{
+    switch (format) {
+    case Format::png:
+        return "png";
+    case Format::jpeg:
+        return "jpeg";
+    case Format::bmp:
+        return "bmp";
+    default:
+        return "unknown";
+    }
+}
 
 Format format_of(const uint8_t *head, size_t size)
 {

@@ -40,6 +40,9 @@ struct Placement {
     Placement_kind kind = Placement_kind::fit;
     int x = 0;  // for `at`: the picture's top-left corner, may be negative
     int y = 0;
+    // For fit and fill: false leaves a picture smaller than the canvas at
+    // its size, centred, where it would be scaled up.
+    bool enlarge = true;
 };
 
 enum class Dither {
@@ -80,6 +83,43 @@ Result show_file(const Surface &canvas, const char *path, const Options &options
 // The same for a picture in memory; `name` starts its line.
 Result show_memory(const Surface &canvas, const uint8_t *data, size_t size,
                    const Options &options = {}, const char *name = "picture");
+
+// Rows of 8-bit pixels in memory, 1 (grey), 3 (RGB) or 4 (RGBA, straight
+// alpha) channels a pixel, `row_bytes` from one row's start to the next.
+struct Pixels {
+    const uint8_t *data = nullptr;
+    int width = 0;
+    int height = 0;
+    int channels = 3;
+    size_t row_bytes = 0;
+};
+
+// Pixels from memory shown exactly as a picture of them is (a PNG's
+// rules: dithered when scaled, composited where translucent); refused
+// (Fault::argument) before a pixel is read when the numbers do not fit:
+// channels other than 1, 3 or 4, a side below 1, more than MAX_PIXELS, a
+// row shorter than its pixels, no data.
+Result show_pixels(const Surface &canvas, const Pixels &pixels, const Options &options = {});
+
+// A picture's header: its stored size, format and EXIF orientation.
+struct Info {
+    int width = 0;
+    int height = 0;
+    Format format = Format::unknown;
+    int orientation = 1;
+};
+
+// The header of the picture at `path`, no pixel decoded; refused as
+// show_file refuses what it cannot identify or whose header it refuses.
+lcd2inch::Result<Info> probe_file(const char *path);
+
+// "png", "jpeg", "bmp"; "unknown".
+const char *format_name(Format format);
+
+// The canvas as drawn, a PNG of 8-bit RGB (each channel widened by bit
+// replication), written whole or not at all by the house's writer;
+// refused (Fault::file) with the path and the reason.
+lcd2inch::Result<void> save_png(const Surface &canvas, const char *path);
 
 // What the first bytes of a picture say it is (8 bytes are enough).
 Format format_of(const uint8_t *head, size_t size);

@@ -483,4 +483,11 @@ void Panel_driver::sleep()
     bus_.set_backlight(0);
 }
 
+void Panel_driver::wake()
+{
+    bus_.command(SLPOUT, nullptr, 0);
+    bus_.wait(SLPOUT_SETTLE_MS);
+    bus_.command(DISPON, nullptr, 0);
+}
+
 }  // namespace lcd2inch

@@ -190,6 +190,10 @@ struct Board {
     std::string ce1_png, ce1_frames;
     uint64_t wire_ns = 0;
     std::chrono::steady_clock::time_point wire_free{};
+    // micros()'s clock: on virtual time every delay and the paced wire's
+    // time, else the steady clock from the board's start.
+    uint64_t waited_ms = 0;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     bool recording = false;
     std::size_t record_limit = 0;
@@ -532,6 +536,7 @@ void Board::wait(unsigned ms, int pausing)
         }
     if (!waited && !settings.virtual_time)
         sleep_unlocked(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+    waited_ms += ms;
     for (int cs = 0; cs < CHIP_SELECTS; ++cs)
         if (pausing & ce_bit(cs)) {
             modules[size_t(cs)].elapsed_ms += ms;
@@ -1098,6 +1103,19 @@ void softPwmWrite(int pin, int value)
     }
     if (b.watching())
         b.note(standin::call_event(Call::PwmWrite, pin, value));
+}
+
+// wiringPi's microseconds since the set-up, wrapping at 2^32; not one of
+// the program's board calls, but a clock the C++ face's frame clock takes
+// where a board has it.
+unsigned int micros(void)
+{
+    Hold hold;
+    const auto &b = board();
+    if (b.settings.virtual_time)
+        return static_cast<unsigned int>(b.waited_ms * 1000 + b.wire_ns / 1000);
+    return static_cast<unsigned int>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - b.started).count());
 }
 
 void delay(unsigned int howLong)

@@ -5,10 +5,10 @@
 //   #include <lcd2inch/lcd2inch.hpp>
 //
 //   auto panel = lcd2inch::Panel::open();
-//   auto canvas = lcd2inch::Canvas::make(lcd2inch::Rotation::three_quarters);
+//   auto canvas = lcd2inch::Canvas::make();  // 320 x 240, the demo's turn
 //   if (!panel || !canvas) ... panel.error().reason says why
 //   canvas->clear(lcd2inch::Colour::white);
-//   canvas->text(10, 10, "Hello", lcd2inch::Colour::blue);
+//   (void)canvas->text(10, 10, "Hello", lcd2inch::Colour::blue);
 //   panel->show(*canvas);
 //
 // Everything is in namespace lcd2inch; the header defines no macro and
@@ -27,7 +27,7 @@
 // Threads: canvases and panels share no state. Two threads, each drawing
 // its own canvas and pushing it to its own panel, need no lock; one canvas
 // or one panel is used by one thread at a time. What the objects share is
-// guarded inside: the fonts of font_text (one thread draws text at a
+// guarded inside: the fonts of text (one thread draws text at a
 // time, the others wait), the clock and data lines of the SPI bus (held
 // by one panel from the fall of its chip select to the rise), and the
 // register of chip selects in use.
@@ -63,16 +63,26 @@ enum class Line { solid, dotted };
 // Whether a rectangle or circle is an outline or filled.
 enum class Fill { outline, solid };
 
-// Text in an installed font, through the text component (FreeType,
-// HarfBuzz, fontconfig) where the build has it (Canvas::has_font_text()).
-struct Font_Text {
-    // A fontconfig pattern ("DejaVu Sans:bold") or a font file's path.
-    std::string font = "DejaVu Sans";
-    int size = 24;  // pixels per em, 6 to 200
-    Colour colour = Colour::black;
-    // Fills the text's box first; else the glyphs blend over the canvas.
-    std::optional<Colour> background;
-    int width = 0;  // the wrapping width in pixels; 0: no wrapping
+// How a line of text lies against its x: starting there, centred on it, or
+// ending there.
+enum class Align { left, centre, right };
+
+// A string's box as the text component lays it out: the wrapping width
+// when one is given, else the widest line; the height from the first
+// line's ascent to the last line's descent.
+struct Text_metrics {
+    int width = 0;
+    int height = 0;
+    int ascent = 0;   // above the first baseline
+    int descent = 0;  // below the last baseline
+};
+
+// A rectangle of canvas pixels, [x, x + width) x [y, y + height).
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
 };
 
 // A PNG, JPEG or BMP picture on the canvas, through the images component
@@ -92,10 +102,84 @@ struct Picture {
     Placement placement = Placement::fit;
     int x = 0;  // for at
     int y = 0;
+    // Fit and fill scale a picture smaller than the area up to it; with
+    // enlarge false it keeps its size, centred (fill then crops only what
+    // exceeds the area).
+    bool enlarge = true;
+    // The canvas rectangle a picture is fitted, filled or placed into
+    // (clipped to the canvas); none: the whole canvas. Nothing outside it
+    // is touched.
+    std::optional<Rect> area;
     // Fills the canvas first and takes transparent pixels; else they are
     // composited over what the canvas holds (fit fills the rest black).
     std::optional<Colour> background;
     Dither dither = Dither::automatic;
+};
+
+// A picture's header, read without decoding its pixels.
+struct Picture_info {
+    int width = 0;   // as stored
+    int height = 0;
+    std::string format;   // "png", "jpeg", "bmp", ... by its content
+    int orientation = 1;  // EXIF's 1 to 8; 1 when the picture has none
+};
+
+// Rows of 8-bit pixels in memory: `channels` 1 (grey), 3 (RGB) or 4 (RGBA,
+// straight alpha), `width` x `height` of them, `row_bytes` from the start
+// of one row to the next.
+struct Pixels {
+    const uint8_t *data = nullptr;
+    int width = 0;
+    int height = 0;
+    int channels = 3;
+    std::size_t row_bytes = 0;
+};
+
+// An 8-bit alpha per pixel (0 leaves the canvas, 255 takes the source),
+// `row_bytes` apart, as large as the part of the source it goes with.
+struct Mask {
+    const uint8_t *alpha = nullptr;
+    int width = 0;
+    int height = 0;
+    std::size_t row_bytes = 0;
+};
+
+// What blit takes beyond the source and where it lands.
+struct Blit {
+    // The part of the source; none: all of it.
+    std::optional<Rect> rect;
+    // Source pixels of this colour (its RGB565 value) are left out.
+    std::optional<Colour> key;
+    // Each pixel of the part composited over the canvas by its alpha, in
+    // linear light; the mask's size is the part's.
+    std::optional<Mask> mask;
+};
+
+// A steady rate of frames: wait() returns one period after the last tick
+// returned, counted from where that tick was due (so that a late frame
+// does not push the ones after it), and a frame later than a whole period
+// starts the count again from now. Made by Panel::frame_clock.
+class Frame_clock {
+public:
+    // The time, in microseconds, and a wait of some milliseconds.
+    using Now = uint64_t (*)(void *context);
+    using Wait = void (*)(void *context, uint32_t ms);
+    static constexpr double max_fps = 1000;
+
+    Frame_clock(double fps, Now now, Wait wait, void *context);
+    // Waits until the next frame is due; returns the frames missed (0 when
+    // this one was on time).
+    uint64_t wait();
+    double fps() const { return fps_; }
+    uint64_t ticks() const { return ticks_; }
+
+private:
+    double fps_;
+    Now now_;
+    Wait wait_;
+    void *context_;
+    uint64_t start_us_ = 0;
+    uint64_t ticks_ = 0;  // periods since start_us_
 };
 
 // The demo's panel's native size and its frame of entries.
@@ -126,8 +210,10 @@ public:
 
     // A canvas of the demo's panel (240 x 320 native) whose entries are
     // high byte first (Pixel_format::rgb565_wire), cleared to
-    // `background`; refused only when there is no memory for it.
-    static Result<Canvas> make(Rotation rotation = Rotation::none,
+    // `background`, turned as the demo's (320 x 240, three_quarters) unless
+    // asked otherwise; refused only when there is no memory for it.
+    static constexpr Rotation demo_rotation = Rotation::three_quarters;
+    static Result<Canvas> make(Rotation rotation = demo_rotation,
                                Colour background = Colour::white);
     // A canvas `width` x `height` as drawn, turned as asked, in the
     // machine's own RGB565 (Pixel_format::rgb565, NumPy's uint16), rows
@@ -160,9 +246,31 @@ public:
     uint16_t *data() { return memory_; }
     const uint16_t *data() const { return memory_; }
 
+    // A colour with alpha is composited over what each pixel holds, in
+    // linear light (alpha 0 leaves the canvas as it is); an opaque one is
+    // stored.
     void clear(Colour colour);
     void set_pixel(int x, int y, Colour colour);  // off the canvas: nothing
     Colour pixel(int x, int y) const;             // off the canvas: black
+
+    // Copying. blit draws `source` (or the part options.rect says) with its
+    // top-left pixel at (x, y), clipped to both canvases, whatever the two
+    // sizes, formats and rotations; refused for a mask whose size is not
+    // the part's, or a moved-from canvas. The source may be this canvas or
+    // overlap it (a view): the part is read whole before it is written.
+    Result<void> blit(const Canvas &source, int x, int y, const Blit &options = {});
+    // A canvas of its own with this one's size, rotation, format and
+    // pixels; refused when there is no memory.
+    Result<Canvas> copy() const;
+    // A canvas over the rectangle `area` of this one (clipped to it), in its
+    // memory and rotation: drawing into the view draws into this canvas,
+    // clipped to the rectangle. The view must not outlive this canvas;
+    // refused when no pixel of the rectangle is on the canvas.
+    Result<Canvas> view(const Rect &area);
+    // The canvas as drawn, a PNG of 8-bit RGB (each RGB565 channel widened
+    // by bit replication), written whole or not at all (Fault::file with
+    // the path); refused where the build has no images component.
+    Result<void> save(const std::string &path) const;
 
     // A filled square of size x size points whose top-left point is
     // (x - 1, y - 1), as the library draws every point.
@@ -173,20 +281,29 @@ public:
                    Fill fill = Fill::outline);
     void circle(int x, int y, int radius, Colour colour, int width = 1,
                 Fill fill = Fill::outline);
-    // Text from (x, y), wrapping at the canvas's edges. A background of
-    // white leaves what is under the glyphs (the library's transparent
-    // background); any other is painted.
-    void text(int x, int y, const std::string &text, Colour foreground,
-              Colour background = Colour::white, Font font = Font::ascii_24);
+    // Text in the library's bitmap fonts from (x, y), wrapping at the
+    // canvas's edges. A background of white leaves what is under the
+    // glyphs (the library's transparent background); any other is painted.
+    void bitmap_text(int x, int y, const std::string &text, Colour foreground,
+                     Colour background = Colour::white, Font font = Font::ascii_24);
 
     // A BMP picture with its top-left corner at (0, 0); refused with the
     // loader's reason ("open bmp file failed", "bmp file truncated!", ...).
     Result<void> bmp(const std::string &path);
 
-    // UTF-8 text with its box's top-left corner at (x, y), anti-aliased;
-    // refused with the text component's reason (a font not found, a size
+    // UTF-8 text, anti-aliased, through the text component: the box's top
+    // at y, each line starting at x (align left), centred on it or ending
+    // at it; lines wrap at `width` pixels when it is above 0. `font` is a
+    // fontconfig pattern ("DejaVu Sans:bold") or a font file's path; empty,
+    // the component's default chain. The colour's alpha is not used.
+    // Refused with the text component's reason (a font not found, a size
     // out of range), or where the build has no text component.
-    Result<void> font_text(int x, int y, const std::string &utf8, const Font_Text &style = {});
+    Result<void> text(int x, int y, const std::string &utf8, Colour colour,
+                      const std::string &font = "", int size = 24, Align align = Align::left,
+                      int width = 0);
+    // The box text() would draw, without drawing.
+    static Result<Text_metrics> measure_text(const std::string &utf8, const std::string &font = "",
+                                             int size = 24, int width = 0);
     static bool has_font_text();
 
     // A PNG, JPEG or BMP picture by its content, placed as `options` say
@@ -195,14 +312,16 @@ public:
     // it refuses (the canvas left as it was), or where the build has no
     // images component.
     Result<void> picture(const std::string &path, const Picture &options = {});
+    // Pixels from memory, placed, scaled, composited and dithered exactly as
+    // a picture of those pixels is (options.placement at: one to one from
+    // (x, y)); refused before anything is read when the numbers do not fit
+    // (channels, a row shorter than its pixels, a side of 0, more than the
+    // images component's pixels).
+    Result<void> image(const Pixels &pixels, const Picture &options = {});
+    // A picture's size, format and orientation from its header alone;
+    // refused (Fault::file) as picture() refuses the file.
+    static Result<Picture_info> probe(const std::string &path);
     static bool has_pictures();
-
-    // Rows of 8-bit RGB or RGBA pixels (`channels` 3 or 4; alpha is not
-    // shown, the glass has no transparency), `width` x `height` of them with
-    // `row_bytes` from one row to the next, drawn from (0, 0); refused
-    // when the picture is larger than the canvas or the numbers do not fit.
-    Result<void> rgb(const uint8_t *pixels, int width, int height, int channels,
-                     std::size_t row_bytes);
 
     // The memory as the library's drawing operations take it
     // (lcd2inch/surface.hpp); its lines go to standard output unless
@@ -286,8 +405,21 @@ public:
     // wire, 0 when nothing changed (and then nothing is sent).
     uint32_t show_changes(const Canvas &canvas);
 
-    // 0 to 100 %; refused outside that range.
+    // 0 to 100 %; refused outside that range. backlight() is the level
+    // last set (Options::backlight at first), whatever sleep did.
     Result<void> set_backlight(int percent);
+    int backlight() const;
+    // Display off, sleep in and the backlight off; wake() leaves sleep,
+    // turns the display on and the backlight back to backlight(). The
+    // glass keeps what it showed, the controller's memory being kept.
+    void sleep();
+    void wake();
+    bool asleep() const;
+    // A clock of `fps` frames a second (above 0, at most 1000) whose
+    // wait() keeps the rate through this panel's waits; the board's clock
+    // where it has one (wiringPi's micros(), which the stand-in keeps on
+    // virtual time), else the machine's steady clock.
+    Result<Frame_clock> frame_clock(double fps);
     // Waits `ms` milliseconds (the board's delay, which the stand-in counts
     // as the end of a frame).
     void wait(uint32_t ms);

@@ -89,6 +89,11 @@ public:
     // Display off and sleep in, the backlight off; the glass is no longer
     // known.
     void sleep();
+    // Sleep out, the controller's settling wait, display on; the memory
+    // kept through sleep shows again. The backlight is the caller's.
+    void wake();
+    // The controller takes no command this long after sleep out.
+    static constexpr uint32_t SLPOUT_SETTLE_MS = 5;
     void set_backlight(int percent) { bus_.set_backlight(percent); }
     void wait(uint32_t ms) { bus_.wait(ms); }
 
