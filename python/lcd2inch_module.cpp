@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bind_canvas.h"
 #include "lcd2inch/lcd2inch.hpp"
 
 namespace py = pybind11;
@@ -23,6 +24,7 @@ using lcd2inch::Colour;
 using lcd2inch::Fault;
 using lcd2inch::Panel;
 using lcd2inch::Rotation;
+using lcd2inch_python::Python_Panel;
 
 // ValueError for an argument out of its range, OSError for a file or the
 // board, each with the library's reason.
@@ -63,24 +65,6 @@ Rotation rotation_of(int value)
     return static_cast<Rotation>(value);
 }
 
-// The text's bytes in the font's own encoding: ASCII, or GB2312 for the
-// Chinese font; bytes are taken as they are.
-std::string encoded(const py::object &text, lcd2inch::Font font)
-{
-    if (py::isinstance<py::bytes>(text))
-        return text.cast<std::string>();
-    if (!py::isinstance<py::str>(text))
-        throw py::value_error("text is a str or bytes");
-    const char *encoding = font == lcd2inch::Font::gb2312_24 ? "gb2312" : "ascii";
-    try {
-        return text.attr("encode")(encoding).cast<std::string>();
-    } catch (py::error_already_set &error) {
-        if (!error.matches(PyExc_UnicodeError))
-            throw;
-        throw py::value_error(std::string("the font holds only ") + encoding + " characters");
-    }
-}
-
 // The canvas as a buffer: shape (height, width), pixels[y, x] being canvas
 // point (x, y), each a big-endian 16-bit entry (">H", NumPy's ">u2"), the
 // strides from the canvas's layout (negative where the rotation runs
@@ -96,84 +80,6 @@ py::buffer_info canvas_buffer(Canvas &canvas)
                            {py::ssize_t(canvas.height()), py::ssize_t(canvas.width())},
                            {layout.y_step * entry, layout.x_step * entry}, false);
 }
-
-// (h, w, 3) or (h, w, 4) uint8 rows drawn from (0, 0).
-void show_array(Canvas &canvas, const py::object &array)
-{
-    const py::module_ numpy = needed("numpy", "show_array", "python3-numpy");
-    const py::object pixels = numpy.attr("ascontiguousarray")(array);
-    const py::object dtype = pixels.attr("dtype");
-    if (!dtype.equal(numpy.attr("dtype")("uint8")))
-        throw py::value_error("show_array takes uint8 pixels, not " +
-                              py::str(dtype).cast<std::string>());
-    const py::buffer_info info = pixels.cast<py::buffer>().request();
-    if (info.ndim != 3 || (info.shape[2] != 3 && info.shape[2] != 4))
-        throw py::value_error("show_array takes an (h, w, 3) or (h, w, 4) array");
-    if (info.shape[0] > canvas.height() || info.shape[1] > canvas.width())
-        check(lcd2inch::Error{Fault::argument, "the picture is larger than the canvas (" +
-                                                   std::to_string(canvas.width()) + " x " +
-                                                   std::to_string(canvas.height()) + ")"});
-    check(canvas.rgb(static_cast<const uint8_t *>(info.ptr), int(info.shape[1]), int(info.shape[0]),
-                     int(info.shape[2]), std::size_t(info.strides[0])));
-}
-
-// A Pillow image drawn from (0, 0), as RGB.
-void show_image(Canvas &canvas, const py::object &image)
-{
-    const py::module_ pil = needed("PIL.Image", "show_image", "python3-pil");
-    if (!py::isinstance(image, pil.attr("Image")))
-        throw py::value_error("show_image takes a PIL.Image.Image");
-    const py::object mode = image.attr("mode");
-    const py::object rgb = mode.equal(py::str("RGB")) ? image : image.attr("convert")("RGB");
-    const auto size = rgb.attr("size").cast<std::pair<int, int>>();
-    const std::string bytes = rgb.attr("tobytes")().cast<std::string>();
-    check(canvas.rgb(reinterpret_cast<const uint8_t *>(bytes.data()), size.first, size.second, 3,
-                     std::size_t(size.first) * 3));
-}
-
-// One of a few names, or ValueError naming them.
-template <typename Kind, std::size_t N>
-Kind named(const std::string &name, const std::pair<const char *, Kind> (&names)[N], const char *what)
-{
-    std::string known;
-    for (const auto &[text, kind] : names) {
-        if (name == text)
-            return kind;
-        known += (known.empty() ? "" : ", ") + std::string(text);
-    }
-    throw py::value_error(std::string(what) + " is one of " + known + ", not " + name);
-}
-
-void show_picture(Canvas &canvas, const std::string &path, const std::string &placement, int x,
-                  int y, std::optional<Colour> background, const std::string &dither)
-{
-    using Placement = lcd2inch::Picture::Placement;
-    using Dither = lcd2inch::Picture::Dither;
-    static const std::pair<const char *, Placement> placements[] = {
-        {"fit", Placement::fit}, {"fill", Placement::fill}, {"at", Placement::at}};
-    static const std::pair<const char *, Dither> ditherings[] = {
-        {"auto", Dither::automatic}, {"on", Dither::on}, {"off", Dither::off}};
-    lcd2inch::Picture picture;
-    picture.placement = named(placement, placements, "placement");
-    picture.x = x;
-    picture.y = y;
-    picture.background = background;
-    picture.dither = named(dither, ditherings, "dither");
-    check(canvas.picture(path, picture));
-}
-
-// The Python panel: the face's Panel until close(), which powers it down
-// at once (or leaves it lit with keep_on_exit).
-struct Python_Panel {
-    std::unique_ptr<Panel> panel;
-
-    Panel &open_panel()
-    {
-        if (!panel)
-            throw py::value_error("the panel is closed");
-        return *panel;
-    }
-};
 
 Python_Panel open_panel(uint32_t spi_hz, int backlight, bool keep_on_exit, bool quiet,
                         const std::string &model, int chip_select, bool rotate_in_controller,
@@ -295,20 +201,25 @@ void add_colour(py::module_ &m)
 
 void add_canvas(py::module_ &m)
 {
+    using Canvas_class = py::class_<Canvas>;
     py::enum_<lcd2inch::Font>(m, "Font", "The library's bitmap fonts.")
         .value("ASCII_24", lcd2inch::Font::ascii_24)
         .value("GB2312_24", lcd2inch::Font::gb2312_24);
 
-    py::class_<Canvas>(m, "Canvas", py::buffer_protocol(),
-                       "The panel's 240 x 320 frame buffer and a rotation (0 to 3).")
-        .def(py::init([](int rotation, std::optional<Colour> background, std::optional<int> width,
+    Canvas_class canvas(m, "Canvas", py::buffer_protocol(),
+                       "The panel's 240 x 320 frame buffer and a rotation (0 to 3).");
+    canvas.def(py::init([](const py::object &rotation, std::optional<Colour> background, std::optional<int> width,
                          std::optional<int> height, const py::object &pixels) {
-                 return make_canvas(rotation_of(rotation), background, width, height, pixels);
+                 // The demo's panel turned as the demo's; any other from none.
+                 const bool panel = !width && !height && pixels.is_none();
+                 const int turn = rotation.is_none() ? (panel ? int(Canvas::demo_rotation) : 0)
+                                                     : rotation.cast<int>();
+                 return make_canvas(rotation_of(turn), background, width, height, pixels);
              }),
-             py::kw_only(), "rotation"_a = 0, "background"_a = py::none(), "width"_a = py::none(),
+             py::kw_only(), "rotation"_a = py::none(), "background"_a = py::none(), "width"_a = py::none(),
              "height"_a = py::none(), "pixels"_a = py::none(), py::keep_alive<1, 6>(),
-             "Canvas(rotation=0): the 240 x 320 panel's frame buffer, high byte first, "
-             "white. Canvas(width=, height=, rotation=0): any size as drawn, the machine's "
+             "Canvas(rotation=3): the 240 x 320 panel's frame buffer, high byte first, "
+             "white, turned as the demo's (320 x 240) unless asked. Canvas(width=, height=, rotation=0): any size as drawn, the machine's "
              "RGB565, black. Canvas(pixels=array, rotation=0): over a writable 2-D uint16 "
              "NumPy array in the panel's native layout, which the canvas keeps alive.")
         .def_property_readonly("format", [](const Canvas &c) {
@@ -357,51 +268,15 @@ void add_canvas(py::module_ &m)
             },
             "x"_a, "y"_a, "radius"_a, "colour"_a, py::kw_only(), "width"_a = 1, "fill"_a = false)
         .def(
-            "text",
-            [](Canvas &c, int x, int y, const py::object &text, Colour foreground,
-               Colour background, lcd2inch::Font font) {
-                c.text(x, y, encoded(text, font), foreground, background, font);
-            },
-            "x"_a, "y"_a, "text"_a, "foreground"_a, py::kw_only(), "background"_a = Colour::white,
-            "font"_a = lcd2inch::Font::ascii_24,
-            "Text from (x, y); a white background leaves what is under the glyphs.")
-        .def(
             "bmp", [](Canvas &c, const std::string &path) { check(c.bmp(path)); }, "path"_a,
-            "A BMP picture from (0, 0); OSError with the loader's reason.")
-        .def(
-            "font_text",
-            [](Canvas &c, int x, int y, const std::string &text, const std::string &font, int size,
-               Colour colour, std::optional<Colour> background, int width) {
-                lcd2inch::Font_Text style;
-                style.font = font;
-                style.size = size;
-                style.colour = colour;
-                style.background = background;
-                style.width = width;
-                check(c.font_text(x, y, text, style));
-            },
-            "x"_a, "y"_a, "text"_a, py::kw_only(), "font"_a = lcd2inch::Font_Text().font,
-            "size"_a = lcd2inch::Font_Text().size, "colour"_a = Colour::black,
-            "background"_a = py::none(), "width"_a = 0,
-            "Text in an installed font (a fontconfig pattern or a file), anti-aliased, its box's "
-            "top left at (x, y); OSError for a font not found.")
-        .def_static("has_font_text", &Canvas::has_font_text,
-                    "Whether this build draws text in installed fonts.")
-        .def("picture", &show_picture, "path"_a, py::kw_only(), "placement"_a = "fit", "x"_a = 0,
-             "y"_a = 0, "background"_a = py::none(), "dither"_a = "auto",
-             "A PNG, JPEG or BMP picture: placement fit, fill or at (x, y); dither auto, on or off; "
-             "OSError with the reason it was refused.")
-        .def_static("has_pictures", &Canvas::has_pictures,
-                    "Whether this build shows PNG, JPEG and BMP pictures through picture().")
-        .def("show_array", &show_array, "array"_a,
-             "An (h, w, 3) or (h, w, 4) uint8 NumPy array from (0, 0); alpha is not shown.")
-        .def("show_image", &show_image, "image"_a, "A Pillow image from (0, 0).");
+            "A BMP picture from (0, 0); OSError with the loader's reason.");
+    lcd2inch_python::add_canvas_calls(m, canvas);
 }
 
 void add_panel(py::module_ &m)
 {
-    py::class_<Python_Panel>(m, "Panel", "A panel, powered up; one a chip select.")
-        .def_static("open", &open_panel, py::kw_only(), "spi_hz"_a = 0, "backlight"_a = 80,
+    py::class_<Python_Panel> panel(m, "Panel", "A panel, powered up; one a chip select.");
+    panel.def_static("open", &open_panel, py::kw_only(), "spi_hz"_a = 0, "backlight"_a = 80,
                     "keep_on_exit"_a = false, "quiet"_a = false, "model"_a = "",
                     "chip_select"_a = 0, "rotate_in_controller"_a = false, "model_file"_a = "",
                     "Sets the board up and powers the panel up on chip select 0 or 1, the "
@@ -433,6 +308,7 @@ void add_panel(py::module_ &m)
              "Powers the panel down now (unless keep_on_exit); a second close does nothing.")
         .def("__enter__", [](py::object self) { return self; })
         .def("__exit__", [](Python_Panel &p, py::args) { p.panel.reset(); });
+    lcd2inch_python::add_panel_calls(m, panel);
 }
 
 }  // namespace

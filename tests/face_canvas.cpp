@@ -57,14 +57,14 @@ const Drawing_Case CASES[] = {
     {"filled circle",
      [](Canvas &c) { c.circle(170, 220, 15, Colour::red, 1, lcd2inch::Fill::solid); },
      [] { Gui_draw_circle(170, 220, 15, RED, 1, 1); }},
-    {"text on white", [](Canvas &c) { c.text(10, 30, "876543210! wraps past the edge", Colour::black); },
+    {"text on white", [](Canvas &c) { c.bitmap_text(10, 30, "876543210! wraps past the edge", Colour::black); },
      [] { Gui_draw_str(10, 30, "876543210! wraps past the edge", &Font24, BLACK, WHITE); }},
     {"text on a colour",
-     [](Canvas &c) { c.text(10, 80, "corvanite!", Colour::blue, Colour::yellow); },
+     [](Canvas &c) { c.bitmap_text(10, 80, "corvanite!", Colour::blue, Colour::yellow); },
      [] { Gui_draw_str(10, 80, "corvanite!", &Font24, BLUE, YELLOW); }},
     {"GB2312 text",
      [](Canvas &c) {
-         c.text(10, 160, CN_TEXT, Colour::green, Colour::white, lcd2inch::Font::gb2312_24);
+         c.bitmap_text(10, 160, CN_TEXT, Colour::green, Colour::white, lcd2inch::Font::gb2312_24);
      },
      [] { Gui_draw_str_cn(10, 160, CN_TEXT, &CN_Font24, GREEN, WHITE); }},
     {"line past the canvas", [](Canvas &c) { c.line(10, 10, 5000, 10, Colour::red); },
@@ -131,7 +131,7 @@ TEST(FaceCanvas, LeavesTheLibrarysCanvasRecordAsItWas)
         auto canvas = Canvas::make(Rotation::half);
         ASSERT_TRUE(canvas.ok());
         canvas->circle(100, 100, 30, Colour::red);
-        canvas->text(0, 0, "x", Colour::black);
+        canvas->bitmap_text(0, 0, "x", Colour::black);
         (void)canvas->layout();
         (void)canvas->pixel(1, 1);
     });
@@ -180,47 +180,6 @@ TEST(FaceColour, FromRgbIsTheLibrarysConversion)
                                   {8, 4, 7}, {200, 100, 50}, {1, 254, 128}};
     for (const auto &s : samples)
         EXPECT_EQ(Colour::from_rgb(s[0], s[1], s[2]).rgb565(), Colour_rgb565(s[0], s[1], s[2]));
-}
-
-TEST(FaceCanvas, RgbRowsLandAsTheirColours)
-{
-    auto canvas = Canvas::make(Rotation::three_quarters);
-    ASSERT_TRUE(canvas.ok());
-    // Two rows of three RGBA pixels, rows padded to 16 bytes.
-    const uint8_t rgba[32] = {255, 0, 0, 9,   0, 255, 0, 9, 0, 0, 255, 9, 0xEE, 0xEE, 0xEE, 0xEE,
-                              10, 20, 30, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
-    ASSERT_TRUE(canvas->rgb(rgba, 3, 2, 4, 16).ok());
-    EXPECT_EQ(canvas->pixel(0, 0), Colour::red);
-    EXPECT_EQ(canvas->pixel(1, 0), Colour::green);
-    EXPECT_EQ(canvas->pixel(2, 0), Colour::blue);
-    EXPECT_EQ(canvas->pixel(0, 1).rgb565(), Colour::from_rgb(10, 20, 30).rgb565());
-    EXPECT_EQ(canvas->pixel(1, 1), Colour::white);
-    EXPECT_EQ(canvas->pixel(2, 1), Colour::black);
-    EXPECT_EQ(canvas->pixel(3, 0), Colour::white);  // the rest as it was
-    EXPECT_EQ(canvas->pixel(0, 2), Colour::white);
-}
-
-TEST(FaceCanvas, RgbRefusesWhatDoesNotFit)
-{
-    auto canvas = Canvas::make(Rotation::none);
-    ASSERT_TRUE(canvas.ok());
-    const uint8_t pixel[4] = {};
-    const struct {
-        int width, height, channels;
-        std::size_t row_bytes;
-        const char *reason;
-    } refusals[] = {
-        {241, 1, 3, 723, "the picture is larger than the canvas (240 x 320)"},
-        {1, 321, 3, 3, "the picture is larger than the canvas (240 x 320)"},
-        {1, 1, 2, 3, "pixels have 3 channels (RGB) or 4 (RGBA)"},
-        {2, 1, 4, 7, "a row is shorter than its pixels"},
-    };
-    for (const auto &r : refusals) {
-        const lcd2inch::Result<void> result = canvas->rgb(pixel, r.width, r.height, r.channels, r.row_bytes);
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error().fault, lcd2inch::Fault::argument);
-        EXPECT_EQ(result.error().reason, r.reason);
-    }
 }
 
 TEST(FaceCanvas, BmpRefusalCarriesTheLoadersReason)

@@ -116,7 +116,7 @@ TEST_F(FacePanel, ShowPushesTheCanvasInEveryRotation)
         auto canvas = Canvas::make(rotation);
         ASSERT_TRUE(canvas.ok());
         canvas->rectangle(10, 20, 200, 100, Colour::red, 1, lcd2inch::Fill::solid);
-        canvas->text(5, 150, "Face", Colour::blue);
+        canvas->bitmap_text(5, 150, "Face", Colour::blue);
         panel->show(*canvas);
         expect_panel_holds(*canvas);
     }

@@ -44,7 +44,7 @@ const Colour LIGHT_GREY{0xC618};
 void centred(Canvas &canvas, int x, int y, const char *text, Colour colour)
 {
     const int width = int(std::strlen(text)) * 17;
-    canvas.text(x - width / 2, y, text, colour, Colour::black);
+    canvas.bitmap_text(x - width / 2, y, text, colour, Colour::black);
 }
 
 void draw_clock(Canvas &canvas, const std::tm &now)
@@ -70,7 +70,7 @@ using Loads = std::vector<int>;
 void draw_meter(Canvas &canvas, const Loads &loads)
 {
     canvas.clear(Colour::black);
-    canvas.text(8, 4, "load", Colour::white, Colour::black);
+    canvas.bitmap_text(8, 4, "load", Colour::white, Colour::black);
     const int top = 40, bottom = canvas.height() - 8;
     const int bar = (canvas.width() - 16) / int(loads.size());
     for (std::size_t core = 0; core < loads.size(); ++core) {
