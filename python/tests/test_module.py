@@ -24,7 +24,7 @@ def test_named_colours_and_from_rgb():
     (lambda: Colour(-1), "an RGB565 colour is 0 to 65535"),
     (lambda: Colour.from_rgb(256, 0, 0), "a channel is 0 to 255"),
     (lambda: Canvas(rotation=4), "a rotation is 0, 1, 2 or 3"),
-    (lambda: Canvas().text(0, 0, "\u00e9t\u00e9", lcd2inch.BLACK),
+    (lambda: Canvas().bitmap_text(0, 0, "\u00e9t\u00e9", lcd2inch.BLACK),
      "the font holds only ascii characters"),
 ])
 def test_bad_arguments_are_value_errors(call, message):
@@ -52,10 +52,10 @@ def test_drawing_lands_on_the_canvas():
 
 def test_text_in_either_font():
     latin, chinese = Canvas(), Canvas()
-    latin.text(0, 0, "A", lcd2inch.BLACK)
-    chinese.text(0, 0, "\u5c9a", lcd2inch.BLACK, font=lcd2inch.Font.GB2312_24)
+    latin.bitmap_text(0, 0, "A", lcd2inch.BLACK)
+    chinese.bitmap_text(0, 0, "\u5c9a", lcd2inch.BLACK, font=lcd2inch.Font.GB2312_24)
     as_bytes = Canvas()
-    as_bytes.text(0, 0, "\u5c9a".encode("gb2312"), lcd2inch.BLACK, font=lcd2inch.Font.GB2312_24)
+    as_bytes.bitmap_text(0, 0, "\u5c9a".encode("gb2312"), lcd2inch.BLACK, font=lcd2inch.Font.GB2312_24)
     blank = Canvas().native_bytes()
     assert latin.native_bytes() != blank
     assert chinese.native_bytes() != blank
@@ -85,8 +85,7 @@ sys.meta_path.insert(0, Block())
 import lcd2inch
 canvas = lcd2inch.Canvas()
 canvas.circle(100, 100, 50, lcd2inch.RED)
-for call in (lambda: canvas.pixels, lambda: canvas.show_array([[[0, 0, 0]]]),
-             lambda: canvas.show_image(None)):
+for call in (lambda: canvas.pixels, lambda: canvas.to_image()):
     try:
         call()
     except ModuleNotFoundError as error:
@@ -99,8 +98,7 @@ def test_loads_without_numpy_or_pillow(tmp_path):
     assert run.returncode == 0, run.stderr
     assert run.stdout.splitlines() == [
         "canvas.pixels needs numpy (Debian package python3-numpy)",
-        "show_array needs numpy (Debian package python3-numpy)",
-        "show_image needs PIL.Image (Debian package python3-pil)",
+        "canvas.to_image needs PIL.Image (Debian package python3-pil)",
     ]
 
 
@@ -208,30 +206,33 @@ def test_show_changes_says_what_it_sent(tmp_path):
 def test_text_in_an_installed_font():
     if not Canvas.has_font_text():
         with pytest.raises(ValueError, match="Debian packages libfreetype-dev"):
-            Canvas().font_text(0, 0, "x")
+            Canvas().text(0, 0, "x", lcd2inch.BLACK)
         return
     plain, styled = Canvas(rotation=3), Canvas(rotation=3)
-    plain.font_text(10, 10, "Gr\u00fc\u00dfe")
-    styled.font_text(10, 10, "Gr\u00fc\u00dfe", font="DejaVu Sans", size=24,
-                     colour=lcd2inch.BLACK, background=None, width=0)
+    plain.text(10, 10, "Gr\u00fc\u00dfe", lcd2inch.BLACK, font="DejaVu Sans")
+    styled.text(10, 10, "Gr\u00fc\u00dfe", lcd2inch.BLACK, font="DejaVu Sans", size=24,
+                align="left", width=None)
     assert plain.native_bytes() == styled.native_bytes() != Canvas(rotation=3).native_bytes()
     with pytest.raises(OSError):
-        plain.font_text(0, 0, "x", font="/nonexistent/font.ttf")
+        plain.text(0, 0, "x", lcd2inch.BLACK, font="/nonexistent/font.ttf")
     with pytest.raises(ValueError, match="500"):
-        plain.font_text(0, 0, "x", size=500)
+        plain.text(0, 0, "x", lcd2inch.BLACK, size=500)
+    with pytest.raises(ValueError, match="^align is one of left, centre, center, right, not middle$"):
+        plain.text(0, 0, "x", lcd2inch.BLACK, align="middle")
 
 
-def test_a_png_picture(source_dir):
+def test_a_png_picture(source_dir, tmp_path):
     if not Canvas.has_pictures():
         with pytest.raises(ValueError, match="Debian packages libpng-dev"):
             Canvas().picture("x.png")
         return
-    # The C++ example's first frame, one to one and undithered, is the
-    # scene drawn again: the glass's colours are RGB565 widened exactly.
+    # A canvas saved, shown one to one and undithered, is the scene drawn
+    # again: its colours are RGB565 widened exactly.
     drawn, shown = Canvas(rotation=3), Canvas(rotation=3)
     drawn.circle(160, 120, 90, lcd2inch.BLUE, width=3)
-    drawn.text(109, 108, "Hello!", lcd2inch.RED)
-    shown.picture(source_dir + "/examples/face_cpp/golden/frame-0001.png", placement="at")
+    drawn.bitmap_text(109, 108, "Hello!", lcd2inch.RED)
+    drawn.save(str(tmp_path / "scene.png"))
+    shown.picture(tmp_path / "scene.png", placement="at")
     assert shown.native_bytes() == drawn.native_bytes()
     with pytest.raises(OSError):
         shown.picture(source_dir + "/missing.png")
