@@ -93,6 +93,13 @@ void copy_native_rows(const Canvas &source, Canvas &target, const Clip &c)
     const Native_rect from = native_rect(source.surface(), c.sx, c.sy, c.width, c.height);
     const Native_rect to = native_rect(target.surface(), c.dx, c.dy, c.width, c.height);
     const std::size_t bytes = std::size_t(from.columns) * sizeof(uint16_t);
+    // Whole rows of memory that follow each other in both: one copy.
+    if (from.columns == source.native_width() && to.columns == target.native_width() &&
+        source.stride() == std::size_t(from.columns) && target.stride() == std::size_t(to.columns)) {
+        memcpy(target.data() + std::size_t(to.y) * target.stride(), source.data() + std::size_t(from.y) * source.stride(),
+               bytes * std::size_t(from.rows));
+        return;
+    }
     for (int row = 0; row < from.rows; ++row)
         memcpy(target.data() + std::size_t(to.y + row) * target.stride() + std::size_t(to.x),
                source.data() + std::size_t(from.y + row) * source.stride() + std::size_t(from.x), bytes);
