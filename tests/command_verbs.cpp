@@ -51,7 +51,7 @@ TEST(CommandVerbs, HelpAndVersionGoToStandardOutput)
 
     const Command_run version = run_command({"--version"});
     EXPECT_EQ(version.run.exit_status, 0);
-    EXPECT_EQ(version.run.out, "lcd2inch 1.0.0\n");
+    EXPECT_EQ(version.run.out, "lcd2inch 2.0.0\n");
     EXPECT_EQ(version.run.err, "");
 }
 
