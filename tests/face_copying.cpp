@@ -143,6 +143,29 @@ TEST(FaceBlit, EveryFormatAndRotationOntoEvery)
                     }
 }
 
+// Parts that are whole rows of memory following each other in both
+// canvases, which go as one copy.
+TEST(FaceBlit, WholeRowsOfMemory)
+{
+    const struct {
+        Rotation rotation;
+        int width, height, x, y;
+    } cases[] = {{Rotation::none, 64, 10, 0, 7}, {Rotation::half, 64, 10, 0, 25}, {Rotation::quarter, 10, 40, 3, 0},
+                 {Rotation::three_quarters, 12, 40, 50, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.rotation));
+        const Canvas source = patterned(c.width, c.height, c.rotation, Pixel_format::rgb565);
+        Canvas target = patterned(64, 40, c.rotation, Pixel_format::rgb565);
+        expect_blit(target, {source, {0, 0, c.width, c.height}, c.x, c.y, nullptr, 0, std::nullopt}, {});
+    }
+    Canvas demo = Canvas::make().value();
+    Canvas other = Canvas::make().value();
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            other.set_pixel(x, y, pattern(x, y));
+    expect_blit(demo, {other, {0, 0, 320, 240}, 0, 0, nullptr, 0, std::nullopt}, {});
+}
+
 TEST(FaceBlit, AKeyLeavesItsColourOut)
 {
     for (const Rotation rotation : {Rotation::none, Rotation::three_quarters}) {

@@ -174,23 +174,25 @@ def test_sleep_and_wake(tmp_path):
     assert run.stdout.splitlines() == ["True 70", "False 70"]
 
 
-# While the main thread waits on the panel (real time), another thread
-# runs: it sets the event the main thread then finds set.
+# While the main thread waits half a second on the panel's frame clock (real
+# time), another thread runs at once: held, the lock would let it run only
+# once the tick came, half a second after the clock started.
 def test_waits_let_other_threads_run(tmp_path):
     run = panel_run(tmp_path, """
-        import threading
+        import threading, time
         panel = Panel.open(quiet=True)
-        clock = panel.frame_clock(2)
-        started, done = threading.Event(), threading.Event()
+        go, times = threading.Event(), {}
         def other():
-            started.wait()
-            done.set()
+            go.wait()
+            times["other"] = time.monotonic()
         thread = threading.Thread(target=other)
         thread.start()
-        started.set()
+        started = time.monotonic()
+        clock = panel.frame_clock(2)
+        go.set()
         clock.wait()
-        print(done.is_set())
         thread.join()
+        print(times["other"] - started < 0.4)
         """, env={"LCDSIM_VIRTUAL_TIME": "0"})
     assert run.returncode == 0, run.stderr
     assert run.stdout == "True\n"

@@ -1,5 +1,7 @@
 """canvas.image: NumPy arrays and Pillow images drawn exactly as a picture
 of the same pixels is, in every placement; sizes refused before a copy."""
+import tracemalloc
+
 import numpy as np
 import pytest
 from PIL import Image
@@ -91,14 +93,22 @@ def test_exif_orientation_applied_when_asked():
     assert upright.pixel(2, 0) == lcd2inch.WHITE
 
 
-# A 20000 x 20000 broadcast view is 1.2 GB if copied: refused on its shape.
+# A 20000 x 20000 broadcast view is 1.2 GB if copied: refused on its shape,
+# NumPy allocating nothing on the way (tracemalloc sees its buffers).
 def test_too_many_pixels_are_refused_before_a_copy():
     huge = np.broadcast_to(np.zeros((1, 1, 3), dtype=np.uint8), (20000, 20000, 3))
-    with pytest.raises(ValueError, match=r"^more than 100 megapixels \(20000 x 20000\)$"):
-        Canvas().image(huge)
     huge_grey = np.broadcast_to(np.zeros((1, 1), dtype=np.uint8), (20000, 20000))
-    with pytest.raises(ValueError, match="more than 100 megapixels"):
-        Canvas().image(huge_grey, placement="fit")
+    canvas = Canvas()
+    tracemalloc.start()
+    try:
+        with pytest.raises(ValueError, match=r"^more than 100 megapixels \(20000 x 20000\)$"):
+            canvas.image(huge)
+        with pytest.raises(ValueError, match="more than 100 megapixels"):
+            canvas.image(huge_grey, placement="fit")
+        _, peak = tracemalloc.get_traced_memory()
+    finally:
+        tracemalloc.stop()
+    assert peak < 1 << 20
 
 
 @pytest.mark.parametrize("source, kind, message", [
