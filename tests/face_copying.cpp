@@ -503,6 +503,11 @@ TEST_F(FacePanelPacing, ALateFrameIsCaughtUpOrLetGo)
     EXPECT_EQ(clock->wait(), 2u);  // late by 50: two whole periods let go, restarted at 130
     EXPECT_EQ(clock->wait(), 0u);
     EXPECT_EQ(standin::elapsed_ms() - start, 150u);
+    // A second clock of the panel leaves the first's count as it was.
+    auto other = panel->frame_clock(10);
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(clock->wait(), 0u);
+    EXPECT_EQ(standin::elapsed_ms() - start, 170u);
     for (const double fps : {0.0, -1.0, 1000.5, std::nan("")}) {
         const auto refused = panel->frame_clock(fps);
         ASSERT_FALSE(refused.ok()) << fps;
