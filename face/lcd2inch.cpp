@@ -510,6 +510,7 @@ struct Panel::State {
     // The board's micros() widened to 64 bits.
     uint32_t last_micros = 0;
     uint64_t clock_us = 0;
+    bool clock_started = false;
 };
 
 namespace {
@@ -731,9 +732,10 @@ Result<Frame_clock> Panel::frame_clock(double fps)
         return Error{Fault::argument, "a frame clock runs at more than 0 and at most 1000 frames a second"};
     if (!state_)
         return Error{Fault::argument, "the panel was moved away"};
-    if (micros != nullptr) {
+    if (micros != nullptr && !state_->clock_started) {
+        // The panel's one timeline, which every clock of it shares.
         state_->last_micros = micros();
-        state_->clock_us = 0;
+        state_->clock_started = true;
     }
     return Frame_clock(fps, panel_now_us, panel_wait, state_.get());
 }
