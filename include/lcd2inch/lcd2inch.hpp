@@ -110,8 +110,9 @@ struct Picture {
     // (clipped to the canvas); none: the whole canvas. Nothing outside it
     // is touched.
     std::optional<Rect> area;
-    // Fills the canvas first and takes transparent pixels; else they are
-    // composited over what the canvas holds (fit fills the rest black).
+    // Fills the area first and takes transparent pixels; else they are
+    // composited over what the canvas holds (fit fills the rest of the
+    // area black).
     std::optional<Colour> background;
     Dither dither = Dither::automatic;
 };
@@ -158,7 +159,9 @@ struct Blit {
 // A steady rate of frames: wait() returns one period after the last tick
 // returned, counted from where that tick was due (so that a late frame
 // does not push the ones after it), and a frame later than a whole period
-// starts the count again from now. Made by Panel::frame_clock.
+// starts the count again from now. The waits are whole milliseconds,
+// rounded up: a tick never comes early, and the rounding does not add up.
+// Made by Panel::frame_clock; it must not outlive its panel.
 class Frame_clock {
 public:
     // The time, in microseconds, and a wait of some milliseconds.
