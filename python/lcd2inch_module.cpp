@@ -6,12 +6,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "lcd2inch/lcd2inch.hpp"
+
+// The stand-in's, where it is the board (lcdsim_virtual_time in
+// standin/board.cpp); null on a real board.
+extern "C" int lcdsim_virtual_time(void) __attribute__((weak));
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -40,19 +45,13 @@ void check(const lcd2inch::Result<void> &result)
         raise(result.error());
 }
 
-// As raise(), a file's refusal an OSError whose filename is the path (as
-// Python's own are), the path added to the reason where it lacks it.
+// As raise(), a file's refusal an OSError that names the path, where the
+// reason does not already.
 [[noreturn]] void raise_for(const lcd2inch::Error &error, const std::string &path)
 {
-    if (error.fault == Fault::argument)
-        throw py::value_error(error.reason);
-    const std::string message = error.reason.find(path) == std::string::npos
-                                    ? error.reason + ": " + path
-                                    : error.reason;
-    py::object raised = py::reinterpret_borrow<py::object>(PyExc_OSError)(message);
-    raised.attr("filename") = path;
-    PyErr_SetObject(PyExc_OSError, raised.ptr());
-    throw py::error_already_set();
+    if (error.fault == Fault::argument || error.reason.find(path) != std::string::npos)
+        raise(error);
+    raise(lcd2inch::Error{error.fault, error.reason + ": " + path});
 }
 
 void check_for(const lcd2inch::Result<void> &result, const std::string &path)
@@ -331,21 +330,29 @@ Python_Panel open_panel(py::handle spi_hz, py::handle backlight, bool keep_on_ex
     return Python_Panel{std::make_unique<Panel>(std::move(*opened).value())};
 }
 
-// The board's delay with the interpreter lock let go, so that other
-// threads run. Ctrl-C: the board's delay ends when a signal's handler ran
-// (wiringPi's nanosleep, and the Linux board and the stand-in as it), and
-// Python's handler then raises here, with the lock held again. The wait
-// is one delay, not slices of it, since the stand-in counts each delay as
-// a pause of the program (where frames are cut and LCDSIM_STOP_AFTER
-// counts pauses without a frame).
+// The board's delay in slices, each with the interpreter lock let go so
+// that other threads run, and between them Python's signal handlers run
+// with the lock held again: Ctrl-C raises KeyboardInterrupt within a slice.
+// The stand-in's virtual clock (asked by a weak link, where the stand-in is
+// the board) takes no time, and there the wait is one delay: each delay is
+// a pause to the stand-in, where frames are cut and LCDSIM_STOP_AFTER
+// counts pauses without a frame.
+constexpr uint32_t wait_slice_ms = 20;
+
 void wait_interruptibly(Panel &panel, uint32_t ms)
 {
-    {
-        py::gil_scoped_release unlocked;
-        panel.wait(ms);
-    }
-    if (PyErr_CheckSignals() != 0)
-        throw py::error_already_set();
+    const bool whole = lcdsim_virtual_time && lcdsim_virtual_time() != 0;
+    uint32_t left = ms;
+    do {
+        const uint32_t part = whole ? left : std::min(left, wait_slice_ms);
+        {
+            py::gil_scoped_release unlocked;
+            panel.wait(part);
+        }
+        left -= part;
+        if (PyErr_CheckSignals() != 0)
+            throw py::error_already_set();
+    } while (left > 0);
 }
 
 // The three ways to a canvas: the panel's 1.x frame buffer, a size, or a
