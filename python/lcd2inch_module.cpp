@@ -490,6 +490,14 @@ void add_colour(py::module_ &m)
         m.attr(name) = value;
     }
     py::detail::get_type_info(typeid(Colour))->implicit_conversions.push_back(&colour_argument);
+    // The type of every colour argument, for annotations (the stubs' too).
+    const py::module_ typing = py::module_::import("typing");
+    const py::object integer = py::module_::import("builtins").attr("int");
+    const py::object text = py::module_::import("builtins").attr("str");
+    const py::object tuple = typing.attr("Tuple");
+    m.attr("ColourLike") = typing.attr("Union")[py::make_tuple(
+        colour, integer, tuple[py::make_tuple(integer, integer, integer)],
+        tuple[py::make_tuple(integer, integer, integer, integer)], text)];
     m.def(
         "colour_names",
         [] {

@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 import sys
+import typing
 
 import pytest
 
@@ -38,8 +39,6 @@ EXAMPLES_ON_1X_CALLS = [
     'face_python.py:7: error: Unexpected keyword argument "width" for "circle" of "Canvas"',
 ]
 
-# Names only the stubs have: a type alias for annotations.
-STUB_ONLY = {"ColourLike"}
 
 STUBS = os.path.join(os.path.dirname(lcd2inch.__file__), "__init__.pyi")
 
@@ -72,7 +71,7 @@ def public_names():
             yield name, value
             for member, item in own_members(value):
                 yield f"{name}.{member}", item
-        elif callable(value):
+        elif callable(value) and typing.get_origin(value) is None:  # not ColourLike
             yield name, value
 
 
@@ -164,7 +163,7 @@ def module_names():
         signatures, _ = signatures_and_text(documentation(item))
         names[name] = arguments(signatures[0]) if signatures else None
     for name, value in vars(lcd2inch).items():
-        if not name.startswith("_") and not callable(value):
+        if not name.startswith("_") and (not callable(value) or typing.get_origin(value)):
             names[name] = None
     for cls in (lcd2inch.Colour, lcd2inch.Font):
         for name, value in vars(cls).items():
@@ -177,7 +176,7 @@ def module_names():
 
 def test_the_stubs_hold_the_module_s_names_and_arguments():
     stubs, module = stub_names(), module_names()
-    in_stubs_only = set(stubs) - set(module) - STUB_ONLY - NOT_BOUND_YET
+    in_stubs_only = set(stubs) - set(module) - NOT_BOUND_YET
     in_module_only = set(module) - set(stubs) - GOING
     assert (in_stubs_only, in_module_only) == (set(), set())
     differing = {name for name in set(stubs) & set(module)
