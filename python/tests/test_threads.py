@@ -38,6 +38,11 @@ WAITING = textwrap.dedent('''\
 
 def test_another_thread_runs_while_the_main_thread_waits_and_ctrl_c_ends_the_wait(tmp_path):
     assert WAITING.splitlines()[WAIT_LINE - 1].strip() == "panel.wait(60000)"
-    run = run_python(tmp_path, WAITING, env={"LCDSIM_VIRTUAL_TIME": "0"})
+    run = run_python(tmp_path, WAITING, env={"LCDSIM_VIRTUAL_TIME": "0", "LCDSIM_RECORD": "record.txt"})
     assert run.returncode == 0, run.stderr
     assert run.stdout.splitlines() == [f"KeyboardInterrupt at line {WAIT_LINE}", "event set: True"]
+    # The minute was waited in slices, Ctrl-C acted on between them: the
+    # board saw no delay of a minute, and some of a slice.
+    delays = [line for line in (tmp_path / "record.txt").read_text().splitlines()
+              if line.startswith("delay ")]
+    assert "delay ms=60000" not in delays and "delay ms=20" in delays, delays
