@@ -23,7 +23,10 @@ def test_pip_installs_the_module_into_a_virtual_environment(tmp_path, source_dir
     subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", "--without-pip",
                     str(env_dir)], check=True)
     python = str(env_dir / "bin" / "python")
-    environment = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    # The environment's own module, built plainly: not the build tree's, and
+    # without the sanitizers' runtime the suite's Python may have preloaded.
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("PYTHONPATH", "LD_PRELOAD", "ASAN_OPTIONS")}
     environment.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", "4")
     # pip builds in the folder it is given: a copy of the two files, the
     # source tree named, so that the tree gets no build folder.
