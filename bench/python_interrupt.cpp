@@ -1,8 +1,8 @@
 // How soon Ctrl-C ends the Python module's panel.wait(60000): the time
-// from SIGINT's sending (by another thread, once the main thread is inside
-// the wait) to KeyboardInterrupt caught, on the stand-in's real clock, in
-// a Python of its own. The goal is 100 ms at most; the wait's slices are
-// 20 ms.
+// from SIGINT's sending (by another thread, at a random moment once the
+// main thread is inside the wait) to KeyboardInterrupt caught, on the
+// stand-in's real clock, in a Python of its own. The goal is 100 ms at
+// most; the wait's slices are 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

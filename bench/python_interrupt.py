@@ -1,11 +1,12 @@
 """bench_python_interrupt's Python: `rounds` times, panel.wait(60000) on the
 stand-in's real clock ended by SIGINT from another thread once the main
-thread is inside the wait; prints the nanoseconds from the kill to
+thread is inside the wait (at a moment drawn at random, so that the
+kills fall anywhere in a slice); prints the nanoseconds from the kill to
 KeyboardInterrupt caught, a line a round.
 
     python3 bench/python_interrupt.py ROUNDS   (PYTHONPATH: the module's folder)
 """
-import os, signal, sys, threading, time
+import os, random, signal, sys, threading, time
 import lcd2inch
 panel = lcd2inch.Panel.open(quiet=True)
 main = threading.main_thread().ident
@@ -16,7 +17,7 @@ def inside_the_wait():
 def other_thread():
     while not inside_the_wait():
         time.sleep(0.001)
-    time.sleep(0.005)
+    time.sleep(random.uniform(0.005, 0.2))  # anywhere in a slice
     sent[0] = time.perf_counter_ns()
     os.kill(os.getpid(), signal.SIGINT)
 def wait_once():
