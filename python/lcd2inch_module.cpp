@@ -344,12 +344,12 @@ void wait_interruptibly(Panel &panel, uint32_t ms)
     const bool whole = lcdsim_virtual_time && lcdsim_virtual_time() != 0;
     uint32_t left = ms;
     do {
-        const uint32_t part = whole ? left : std::min(left, wait_slice_ms);
+        const uint32_t slice = whole ? left : std::min(left, wait_slice_ms);
         {
             py::gil_scoped_release unlocked;
-            panel.wait(part);
+            panel.wait(slice);
         }
-        left -= part;
+        left -= slice;
         if (PyErr_CheckSignals() != 0)
             throw py::error_already_set();
     } while (left > 0);
