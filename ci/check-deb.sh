@@ -34,7 +34,7 @@ g++ -std=c++17 -Wall -Wextra -Werror -o "$user/face_cpp-pc" "$user/face_cpp/face
   $(pkg-config --static --cflags --libs lcd2inch-face lcd2inch-standin)
 module=$(cd / && python3 -c 'import lcd2inch; print(lcd2inch.__file__)')
 case $module in
-  /usr/lib/python3/dist-packages/lcd2inch.*) ;;
+  /usr/lib/python3/dist-packages/lcd2inch/__init__.*) ;;
   *) fail "python3 imports lcd2inch from $module, not the package's" ;;
 esac
 

@@ -227,12 +227,12 @@ done
 
 # The Python example on the installed module, found by the PYTHONPATH
 # line of the README's for a prefix of one's own: the C++ example's frames.
-module=$(find "$prefix" -name 'lcd2inch.cpython-*.so')
+module=$(find "$prefix" -name '__init__.cpython-*.so' -path '*/lcd2inch/*')
 [ -n "$module" ] || fail "the Python module was not installed (Debian packages python3-dev, python3-pybind11)"
 python=/usr/bin/python3
 python_version=$("$python" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
-[ "$(dirname "$module")" = "$prefix/lib/python$python_version/dist-packages" ] ||
-  fail "the Python module went to $module, not lib/python$python_version/dist-packages"
+[ "$(dirname "$module")" = "$prefix/lib/python$python_version/dist-packages/lcd2inch" ] ||
+  fail "the Python module went to $module, not lib/python$python_version/dist-packages/lcd2inch"
 run installed-python 2 nothing env PYTHONPATH="$prefix/lib/python$python_version/dist-packages" \
   "$python" "$outside/src/face_python/face_python.py"
 expect_golden installed-python "$root/examples/face_cpp/golden"

@@ -14,6 +14,7 @@ DEB_CXXFLAGS = $$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)
 DEB_LDFLAGS = $$($(DEB_FLAGS) LDFLAGS)
 
 CI_PACKAGES += python3-pybind11 python3-dev python3-numpy python3-pil python3-pytest \
+               python3-setuptools python3-wheel python3-venv python3-pip mypy \
                lintian dpkg-dev file libx11-dev
 CI_STAGES += deb
 # What make deb makes sure of first (mk/need-packages.sh), beside what

@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,6 +14,10 @@
 
 #include "bind_canvas.h"
 #include "lcd2inch/lcd2inch.hpp"
+
+// The stand-in's, where it is the board (lcdsim_virtual_time in
+// standin/board.cpp); null on a real board.
+extern "C" int lcdsim_virtual_time(void) __attribute__((weak));
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -40,6 +45,116 @@ void check(const lcd2inch::Result<void> &result)
 {
     if (!result)
         raise(result.error());
+}
+
+// As raise(), a file's refusal an OSError that names the path, where the
+// reason does not already.
+[[noreturn]] void raise_for(const lcd2inch::Error &error, const std::string &path)
+{
+    if (error.fault == Fault::argument || error.reason.find(path) != std::string::npos)
+        raise(error);
+    raise(lcd2inch::Error{error.fault, error.reason + ": " + path});
+}
+
+void check_for(const lcd2inch::Result<void> &result, const std::string &path)
+{
+    if (!result)
+        raise_for(result.error(), path);
+}
+
+// A path as Python's own calls take it: str, bytes or os.PathLike;
+// TypeError for anything else, ValueError for a NUL, which the C library
+// would take as the path's end.
+std::string path_of(const py::object &path, const char *what)
+{
+    const py::object text = py::module_::import("os").attr("fsdecode")(path);
+    std::string decoded = text.cast<std::string>();
+    if (decoded.find('\0') != std::string::npos)
+        throw py::value_error(std::string(what) + " holds a NUL");
+    return decoded;
+}
+
+// Python's int (or anything with __index__, NumPy's integers), but not
+// bool, which is an int to Python and never meant as a number here.
+bool is_integer(py::handle value)
+{
+    return !PyBool_Check(value.ptr()) &&
+           (PyLong_Check(value.ptr()) || PyIndex_Check(value.ptr()));
+}
+
+// An integer in [low, high]; TypeError for what is not an integer,
+// ValueError naming the range for one outside it.
+long long in_range(py::handle value, long long low, long long high, const std::string &range)
+{
+    if (!is_integer(value))
+        throw py::type_error(range + ", not " + std::string(py::str(value.get_type().attr("__name__"))));
+    int overflow = 0;
+    const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!index)
+        throw py::error_already_set();
+    const long long number = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+    if (overflow || number < low || number > high)
+        throw py::value_error(range);
+    return number;
+}
+
+uint8_t channel(py::handle value)
+{
+    return uint8_t(in_range(value, 0, 255, "a colour's channel is 0 to 255"));
+}
+
+Colour rgb565_colour(py::handle value)
+{
+    return Colour(uint16_t(in_range(value, 0, 0xFFFF, "an RGB565 colour is 0 to 65535")));
+}
+
+// The colours Python writes: a Colour, an RGB565 int, an (r, g, b) or
+// (r, g, b, a) tuple of 0-255 ints, or text Colour::parse takes ("#rgb",
+// "#rrggbb", "#rrggbbaa", a CSS name). Anything else is not a colour
+// (nullopt: the caller's TypeError names the types); a colour's type with
+// a value out of range is a ValueError with the reason.
+std::optional<Colour> colour_like(py::handle value)
+{
+    if (py::isinstance<Colour>(value))
+        return value.cast<Colour>();
+    if (py::isinstance<py::str>(value)) {
+        auto parsed = Colour::parse(value.cast<std::string>());
+        if (!parsed)
+            throw py::value_error(parsed.error().reason);
+        return parsed.value();
+    }
+    if (py::isinstance<py::tuple>(value)) {
+        const auto channels = py::reinterpret_borrow<py::tuple>(value);
+        if (channels.size() != 3 && channels.size() != 4)
+            throw py::value_error("a colour's tuple is (r, g, b) or (r, g, b, a), not " +
+                                  std::to_string(channels.size()) + " numbers");
+        uint8_t c[4] = {0, 0, 0, 255};
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            c[i] = channel(channels[i]);
+        return Colour::rgb(c[0], c[1], c[2], c[3]);
+    }
+    if (is_integer(value))
+        return rgb565_colour(value);
+    return std::nullopt;
+}
+
+Colour colour_or_type_error(py::handle value)
+{
+    if (auto colour = colour_like(value))
+        return *colour;
+    throw py::type_error("a colour is a Colour, an RGB565 int, an (r, g, b[, a]) tuple or a str "
+                         "such as \"#ff8000\" or \"orange\", not " +
+                         std::string(py::str(value.get_type().attr("__name__"))));
+}
+
+// pybind11's conversion to a Colour argument, wherever a binding takes one
+// (in any of the module's files): what colour_like takes becomes a
+// Colour. A refusal is thrown from here on purpose: pybind11 reports it
+// as it is (ValueError with the reason) rather than as no overload found.
+PyObject *colour_argument(PyObject *value, PyTypeObject *)
+{
+    const std::optional<Colour> colour = colour_like(value);
+    return colour ? py::cast(*colour).release().ptr() : nullptr;
 }
 
 // An optional package, or ModuleNotFoundError naming the call that needs it
@@ -81,30 +196,69 @@ py::buffer_info canvas_buffer(Canvas &canvas)
                            {layout.y_step * entry, layout.x_step * entry}, false);
 }
 
-Python_Panel open_panel(uint32_t spi_hz, int backlight, bool keep_on_exit, bool quiet,
-                        const std::string &model, int chip_select, bool rotate_in_controller,
-                        const std::string &model_file)
+// Powering down sends the panel its last commands: other threads run
+// meanwhile.
+void close_panel(Python_Panel &p)
+{
+    std::unique_ptr<Panel> closing = std::move(p.panel);
+    py::gil_scoped_release unlocked;
+    closing.reset();
+}
+
+Python_Panel open_panel(py::handle spi_hz, py::handle backlight, bool keep_on_exit, bool quiet,
+                        const std::string &model, py::handle chip_select,
+                        bool rotate_in_controller, const py::object &model_file)
 {
     // The real wiringPi ends the process on a failed set-up unless this is
     // set; with it, the failure comes back and is raised.
     setenv("WIRINGPI_CODES", "1", 0);
     lcd2inch::Options options;
-    options.spi_hz = spi_hz;
-    options.backlight = backlight;
+    options.spi_hz = uint32_t(in_range(spi_hz, 0, INT32_MAX, "the SPI clock is 0 to 2147483647 Hz"));
+    options.backlight = int(in_range(backlight, 0, 100, "the backlight is 0 to 100 %"));
     options.keep_on_exit = keep_on_exit;
     options.quiet = quiet;
     options.model = model;
-    options.chip_select = chip_select;
+    options.chip_select =
+        int(in_range(chip_select, 0, 1, "the chip select is 0 (CE0) or 1 (CE1)"));
     options.rotate_in_controller = rotate_in_controller;
-    if (model_file.find('\0') != std::string::npos)
-        throw py::value_error("a model file's path holds no NUL");
-    options.model_file = model_file;
-    if (chip_select != 0 && chip_select != 1)
-        throw py::value_error("the chip select is 0 (CE0) or 1 (CE1)");
-    auto opened = Panel::open(options);
-    if (!opened)
-        raise(opened.error());
-    return Python_Panel{std::make_unique<Panel>(std::move(opened).value())};
+    if (!model_file.is_none())
+        options.model_file = path_of(model_file, "a model file's path");
+    std::optional<lcd2inch::Result<Panel>> opened;
+    {
+        py::gil_scoped_release unlocked;
+        opened.emplace(Panel::open(options));
+    }
+    if (!*opened) {
+        if (!options.model_file.empty() && opened->error().fault == Fault::file)
+            raise_for(opened->error(), options.model_file);
+        raise(opened->error());
+    }
+    return Python_Panel{std::make_unique<Panel>(std::move(*opened).value())};
+}
+
+// The board's delay in slices, each with the interpreter lock let go so
+// that other threads run, and between them Python's signal handlers run
+// with the lock held again: Ctrl-C raises KeyboardInterrupt within a slice.
+// The stand-in's virtual clock (asked by a weak link, where the stand-in is
+// the board) takes no time, and there the wait is one delay: each delay is
+// a pause to the stand-in, where frames are cut and LCDSIM_STOP_AFTER
+// counts pauses without a frame.
+constexpr uint32_t wait_slice_ms = 20;
+
+void wait_interruptibly(Panel &panel, uint32_t ms)
+{
+    const bool whole = lcdsim_virtual_time && lcdsim_virtual_time() != 0;
+    uint32_t left = ms;
+    do {
+        const uint32_t slice = whole ? left : std::min(left, wait_slice_ms);
+        {
+            py::gil_scoped_release unlocked;
+            panel.wait(slice);
+        }
+        left -= slice;
+        if (PyErr_CheckSignals() != 0)
+            throw py::error_already_set();
+    } while (left > 0);
 }
 
 // The three ways to a canvas: the panel's 1.x frame buffer, a size, or a
@@ -161,34 +315,79 @@ py::bytes native_bytes(const Canvas &c)
     return py::bytes(bytes);
 }
 
+std::string colour_repr(Colour c)
+{
+    char text[40];
+    if (c.opaque())
+        snprintf(text, sizeof text, "Colour('#%02x%02x%02x')", c.r(), c.g(), c.b());
+    else
+        snprintf(text, sizeof text, "Colour('#%02x%02x%02x%02x')", c.r(), c.g(), c.b(), c.a());
+    return text;
+}
+
 void add_colour(py::module_ &m)
 {
-    py::class_<Colour> colour(m, "Colour", "An RGB565 colour: red in bits 15-11, green 10-5, blue 4-0.");
-    colour.def(py::init([](int rgb565) {
-                   if (rgb565 < 0 || rgb565 > 0xFFFF)
-                       throw py::value_error("an RGB565 colour is 0 to 65535");
-                   return Colour(static_cast<uint16_t>(rgb565));
-               }),
-               "rgb565"_a)
+    py::class_<Colour> colour(
+        m, "Colour",
+        "A colour: 8-bit red, green and blue and an alpha (0 transparent to 255 opaque). "
+        "Every call that takes a colour also takes what Colour(value) takes.");
+    colour
+        .def(py::init(&colour_or_type_error), "value"_a,
+             "Colour(value): value is a Colour, an RGB565 int (0 to 65535, opaque), an "
+             "(r, g, b) or (r, g, b, a) tuple of 0 to 255, or a str: \"#rgb\", \"#rrggbb\", "
+             "\"#rrggbbaa\" or one of the 148 CSS colour names in any case. ValueError for a "
+             "value out of range or a name not known (naming the nearest), TypeError for "
+             "another type.")
+        .def_static(
+            "rgb",
+            [](py::handle r, py::handle g, py::handle b, py::handle a) {
+                return Colour::rgb(channel(r), channel(g), channel(b), channel(a));
+            },
+            "r"_a, "g"_a, "b"_a, "a"_a = 255,
+            "Colour.rgb(r, g, b, a=255): r, g and b the red, green and blue channels and a "
+            "the alpha, each 0 to 255; ValueError outside.")
         .def_static(
             "from_rgb",
-            [](int r, int g, int b) {
-                for (const int channel : {r, g, b})
-                    if (channel < 0 || channel > 255)
-                        throw py::value_error("a channel is 0 to 255");
-                return Colour::from_rgb(uint8_t(r), uint8_t(g), uint8_t(b));
+            [](py::handle r, py::handle g, py::handle b) {
+                return Colour::rgb(channel(r), channel(g), channel(b));
             },
-            "r"_a, "g"_a, "b"_a, "8-bit channels through the library's colour conversion.")
-        .def_property_readonly("rgb565", &Colour::rgb565)
-        .def("__int__", &Colour::rgb565)
-        .def("__index__", &Colour::rgb565)
-        .def("__eq__", [](Colour a, Colour b) { return a == b; })
-        .def("__hash__", &Colour::rgb565)
-        .def("__repr__", [](Colour c) {
-            char text[32];
-            snprintf(text, sizeof text, "Colour(0x%04X)", c.rgb565());
-            return std::string(text);
-        });
+            "r"_a, "g"_a, "b"_a,
+            "The 1.x name of Colour.rgb(r, g, b): r, g and b the channels, 0 to 255, opaque.")
+        .def_static(
+            "parse",
+            [](const std::string &text) {
+                auto parsed = Colour::parse(text);
+                if (!parsed)
+                    throw py::value_error(parsed.error().reason);
+                return parsed.value();
+            },
+            "text"_a,
+            "Colour.parse(text): text is \"#rgb\", \"#rrggbb\", \"#rrggbbaa\" or a CSS colour "
+            "name in any case; ValueError naming the nearest names for one not known.")
+        .def_property_readonly("r", &Colour::r, "The red channel, 0 to 255.")
+        .def_property_readonly("g", &Colour::g, "The green channel, 0 to 255.")
+        .def_property_readonly("b", &Colour::b, "The blue channel, 0 to 255.")
+        .def_property_readonly("a", &Colour::a, "The alpha, 0 (transparent) to 255 (opaque).")
+        .def_property_readonly("rgb565", &Colour::rgb565,
+                               "The panel's RGB565 value: each channel truncated, the alpha "
+                               "left out.")
+        .def("with_alpha", [](Colour c, py::handle a) { return c.with_alpha(channel(a)); }, "a"_a,
+             "The same colour with the alpha a, 0 to 255.")
+        .def("__int__", &Colour::rgb565, "The RGB565 value.")
+        .def("__index__", &Colour::rgb565, "The RGB565 value.")
+        .def(
+            "__eq__",
+            [](Colour self, py::handle other) -> py::object {
+                if (!py::isinstance<Colour>(other))
+                    return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                return py::bool_(self == other.cast<Colour>());
+            },
+            "other"_a, "Whether other is a Colour of the same channels and alpha.")
+        .def(
+            "__hash__",
+            [](Colour c) { return py::hash(py::make_tuple(c.r(), c.g(), c.b(), c.a())); },
+            "The hash of the channels and alpha.")
+        .def("__repr__", &colour_repr, "Colour('#rrggbb'), with the alpha ('#rrggbbaa') when not opaque.");
     const std::pair<const char *, Colour> named[] = {
         {"WHITE", Colour::white}, {"BLACK", Colour::black}, {"BLUE", Colour::blue},
         {"RED", Colour::red},     {"GREEN", Colour::green}, {"YELLOW", Colour::yellow}};
@@ -196,7 +395,25 @@ void add_colour(py::module_ &m)
         colour.attr(name) = value;
         m.attr(name) = value;
     }
-    py::implicitly_convertible<int, Colour>();
+    py::detail::get_type_info(typeid(Colour))->implicit_conversions.push_back(&colour_argument);
+    // The type of every colour argument, for annotations (the stubs' too).
+    const py::module_ typing = py::module_::import("typing");
+    const py::object integer = py::module_::import("builtins").attr("int");
+    const py::object text = py::module_::import("builtins").attr("str");
+    const py::object tuple = typing.attr("Tuple");
+    m.attr("ColourLike") = typing.attr("Union")[py::make_tuple(
+        colour, integer, tuple[py::make_tuple(integer, integer, integer)],
+        tuple[py::make_tuple(integer, integer, integer, integer)], text)];
+    m.def(
+        "colour_names",
+        [] {
+            py::dict names;
+            for (const lcd2inch::Colour_name &row : lcd2inch::colour_names())
+                names[row.name] = row.colour;
+            return names;
+        },
+        "The 148 CSS colour names every colour argument takes, lower case, each with its "
+        "Colour, in alphabetical order.");
 }
 
 void add_canvas(py::module_ &m)
@@ -207,7 +424,9 @@ void add_canvas(py::module_ &m)
         .value("GB2312_24", lcd2inch::Font::gb2312_24);
 
     Canvas_class canvas(m, "Canvas", py::buffer_protocol(),
-                       "The panel's 240 x 320 frame buffer and a rotation (0 to 3).");
+                       "Memory in a panel's native layout, a rotation and a pixel format, "
+                       "drawn on in canvas coordinates: x to the right and y down from (0, 0) "
+                       "at the top left.");
     canvas.def(py::init([](const py::object &rotation, std::optional<Colour> background, std::optional<int> width,
                          std::optional<int> height, const py::object &pixels) {
                  // The demo's panel turned as the demo's; any other from none.
@@ -219,16 +438,25 @@ void add_canvas(py::module_ &m)
              py::kw_only(), "rotation"_a = py::none(), "background"_a = py::none(), "width"_a = py::none(),
              "height"_a = py::none(), "pixels"_a = py::none(), py::keep_alive<1, 6>(),
              "Canvas(rotation=3): the 240 x 320 panel's frame buffer, high byte first, "
-             "white, turned as the demo's (320 x 240) unless asked. Canvas(width=, height=, rotation=0): any size as drawn, the machine's "
-             "RGB565, black. Canvas(pixels=array, rotation=0): over a writable 2-D uint16 "
-             "NumPy array in the panel's native layout, which the canvas keeps alive.")
-        .def_property_readonly("format", [](const Canvas &c) {
-            return c.format() == lcd2inch::Pixel_format::rgb565_wire ? "rgb565_wire" : "rgb565";
-        })
+             "white, turned as the demo's (320 x 240) unless asked. Canvas(width=, height=, rotation=0): any size as drawn (1 to 4096 a "
+             "side), the machine's RGB565, black. Canvas(pixels=array, rotation=0): over a "
+             "writable 2-D uint16 NumPy array in the panel's native layout, which the canvas "
+             "keeps alive. rotation: 0 to 3 quarter turns; background: the colour it is "
+             "cleared to first.")
+        .def_property_readonly(
+            "format",
+            [](const Canvas &c) {
+                return c.format() == lcd2inch::Pixel_format::rgb565_wire ? "rgb565_wire"
+                                                                         : "rgb565";
+            },
+            "\"rgb565_wire\" (entries high byte first, as the panel takes them) or "
+            "\"rgb565\" (the machine's own 16-bit entries).")
         .def_buffer(&canvas_buffer)
-        .def_property_readonly("width", &Canvas::width)
-        .def_property_readonly("height", &Canvas::height)
-        .def_property_readonly("rotation", [](const Canvas &c) { return int(c.rotation()); })
+        .def_property_readonly("width", &Canvas::width, "The width as drawn, in pixels.")
+        .def_property_readonly("height", &Canvas::height, "The height as drawn, in pixels.")
+        .def_property_readonly(
+            "rotation", [](const Canvas &c) { return int(c.rotation()); },
+            "How the canvas lies on the panel: 0 to 3 quarter turns.")
         .def_property_readonly(
             "pixels",
             [](py::object self) {
@@ -240,9 +468,13 @@ void add_canvas(py::module_ &m)
         .def("native_bytes", &native_bytes,
              "The native layout's entries as the panel takes them, high byte first, row "
              "after row.")
-        .def("clear", &Canvas::clear, "colour"_a)
-        .def("set_pixel", &Canvas::set_pixel, "x"_a, "y"_a, "colour"_a)
-        .def("pixel", &Canvas::pixel, "x"_a, "y"_a)
+        .def("clear", &Canvas::clear, "colour"_a, py::call_guard<py::gil_scoped_release>(),
+             "Paints the whole canvas in colour (anything Colour() takes).")
+        .def("set_pixel", &Canvas::set_pixel, "x"_a, "y"_a, "colour"_a,
+             "Paints the pixel (x, y) in colour (anything Colour() takes); off the canvas, "
+             "nothing.")
+        .def("pixel", &Canvas::pixel, "x"_a, "y"_a,
+             "The colour of the pixel (x, y), as the panel shows it; off the canvas, black.")
         .def("point", &Canvas::point, "x"_a, "y"_a, "colour"_a, py::kw_only(), "size"_a = 1)
         .def(
             "line",
@@ -268,21 +500,37 @@ void add_canvas(py::module_ &m)
             },
             "x"_a, "y"_a, "radius"_a, "colour"_a, py::kw_only(), "width"_a = 1, "fill"_a = false)
         .def(
-            "bmp", [](Canvas &c, const std::string &path) { check(c.bmp(path)); }, "path"_a,
-            "A BMP picture from (0, 0); OSError with the loader's reason.");
+            "bmp",
+            [](Canvas &c, const py::object &path) {
+                const std::string file = path_of(path, "a picture's path");
+                check_for(c.bmp(file), file);
+            },
+            "path"_a,
+            "A BMP picture from (0, 0); path: a str, bytes or os.PathLike. OSError with the "
+            "loader's reason and the path, ValueError for a path holding a NUL.");
     lcd2inch_python::add_canvas_calls(m, canvas);
 }
 
 void add_panel(py::module_ &m)
 {
-    py::class_<Python_Panel> panel(m, "Panel", "A panel, powered up; one a chip select.");
+    using release = py::call_guard<py::gil_scoped_release>;
+    py::class_<Python_Panel> panel(m, "Panel",
+                                   "A panel, powered up, one a chip select; Panel.open() makes "
+                                   "it, close() (or the end of a with block) powers it down.");
     panel.def_static("open", &open_panel, py::kw_only(), "spi_hz"_a = 0, "backlight"_a = 80,
                     "keep_on_exit"_a = false, "quiet"_a = false, "model"_a = "",
-                    "chip_select"_a = 0, "rotate_in_controller"_a = false, "model_file"_a = "",
-                    "Sets the board up and powers the panel up on chip select 0 or 1, the "
-                    "module's model by name (default: LCD_PANEL, else st7789-240x320); "
-                    "ValueError for an option out of range or an unknown model, OSError when "
-                    "the chip select has a panel open already or the board failed.")
+                    "chip_select"_a = 0, "rotate_in_controller"_a = false,
+                    "model_file"_a = py::none(),
+                    "Sets the board up and powers the panel up. spi_hz: the SPI clock in Hz, 0 "
+                    "for the build's (4 MHz); backlight: 0 to 100 %; keep_on_exit: leave the "
+                    "panel lit when it is closed; quiet: turn the library's lines on standard "
+                    "output off; model: the module's model by name (lcd2inch.models(); default "
+                    "LCD_PANEL, else st7789-240x320); chip_select: 0 (CE0) or 1 (CE1); "
+                    "rotate_in_controller: turn the glass in the controller for canvas(); "
+                    "model_file: the path of a model file instead of a model. ValueError for "
+                    "an option out of range or an unknown model, OSError when the chip select "
+                    "has a panel open already, the model file cannot be read or the board "
+                    "failed.")
         .def(
             "canvas",
             [](Python_Panel &p, int rotation) {
@@ -291,23 +539,47 @@ void add_panel(py::module_ &m)
                     raise(made.error());
                 return std::move(made).value();
             },
-            py::kw_only(), "rotation"_a = 0, "A canvas of the panel's size, turned as asked.")
-        .def("show", [](Python_Panel &p, const Canvas &c) { p.open_panel().show(c); }, "canvas"_a)
+            py::kw_only(), "rotation"_a = 0,
+            "A canvas of the panel's size in the machine's RGB565, black; rotation: 0 to 3 "
+            "quarter turns.")
+        .def("show", [](Python_Panel &p, const Canvas &c) { p.open_panel().show(c); }, "canvas"_a,
+             release(),
+             "Pushes the whole canvas (of the panel's native size) to the panel; other threads "
+             "run meanwhile.")
         .def("show_changes",
              [](Python_Panel &p, const Canvas &c) { return p.open_panel().show_changes(c); },
-             "canvas"_a)
+             "canvas"_a, release(),
+             "Pushes only the parts of the canvas that differ from what the panel shows; "
+             "returns the bytes sent, 0 when nothing changed.")
         .def(
             "set_backlight",
-            [](Python_Panel &p, int percent) { check(p.open_panel().set_backlight(percent)); },
-            "percent"_a)
-        .def("wait", [](Python_Panel &p, uint32_t ms) { p.open_panel().wait(ms); }, "ms"_a)
+            [](Python_Panel &p, py::handle percent) {
+                const int level = int(in_range(percent, 0, 100, "the backlight is 0 to 100 %"));
+                Panel &panel = p.open_panel();
+                py::gil_scoped_release unlocked;
+                check(panel.set_backlight(level));
+            },
+            "percent"_a, "Sets the backlight; percent: 0 to 100.")
+        .def(
+            "wait",
+            [](Python_Panel &p, py::handle ms) {
+                wait_interruptibly(p.open_panel(),
+                                   uint32_t(in_range(ms, 0, UINT32_MAX,
+                                                     "a wait is 0 to 4294967295 ms")));
+            },
+            "ms"_a,
+            "Waits ms milliseconds (0 to 4294967295) on the board's clock, the end of a frame "
+            "on the stand-in; other threads run meanwhile, and Ctrl-C ends it with "
+            "KeyboardInterrupt.")
         .def_property(
             "keep_on_exit", [](Python_Panel &p) { return p.open_panel().keep_on_exit(); },
-            [](Python_Panel &p, bool keep) { p.open_panel().set_keep_on_exit(keep); })
-        .def("close", [](Python_Panel &p) { p.panel.reset(); },
+            [](Python_Panel &p, bool keep) { p.open_panel().set_keep_on_exit(keep); },
+            "Whether the panel stays lit when it is closed.")
+        .def("close", [](Python_Panel &p) { close_panel(p); },
              "Powers the panel down now (unless keep_on_exit); a second close does nothing.")
-        .def("__enter__", [](py::object self) { return self; })
-        .def("__exit__", [](Python_Panel &p, py::args) { p.panel.reset(); });
+        .def("__enter__", [](py::object self) { return self; }, "The panel itself.")
+        .def("__exit__", [](Python_Panel &p, py::args) { close_panel(p); },
+             "Closes the panel, as close().");
     lcd2inch_python::add_panel_calls(m, panel);
 }
 
@@ -315,7 +587,8 @@ void add_panel(py::module_ &m)
 
 PYBIND11_MODULE(lcd2inch, m)
 {
-    m.doc() = "Panels and canvases of any size (the lcd2inch C++ face).";
+    m.doc() = "Panels and canvases of any size (the lcd2inch C++ face): Panel.open() powers a "
+              "panel up, a Canvas is drawn on and shown with panel.show(canvas).";
     add_colour(m);
     add_canvas(m);
     add_panel(m);
@@ -328,6 +601,7 @@ PYBIND11_MODULE(lcd2inch, m)
             return names;
         },
         "The names of the modules' models Panel.open(model=...) takes, the default first.");
+    m.attr("__version__") = LCD2INCH_VERSION;
     m.attr("NATIVE_WIDTH") = lcd2inch::native_width;
     m.attr("NATIVE_HEIGHT") = lcd2inch::native_height;
 }

@@ -1132,4 +1132,15 @@ void delay(unsigned int howLong)
     b.program_pauses(howLong, pausing);
 }
 
+// Whether the stand-in's clock is virtual: a program's delays then take
+// no time. A program that waits in slices to act on signals between them
+// (the Python module's wait) asks, weakly linked, and waits whole here,
+// since each delay is a pause to the stand-in (a frame cut, a pause
+// LCDSIM_STOP_AFTER counts).
+int lcdsim_virtual_time(void)
+{
+    Hold hold;
+    return board().settings.virtual_time ? 1 : 0;
+}
+
 }  // extern "C"

@@ -16,13 +16,13 @@ def test_named_colours_and_from_rgb():
     assert Colour.RED == lcd2inch.RED
     assert Colour.from_rgb(255, 128, 0).rgb565 == 0xFC00
     assert Colour.from_rgb(7, 3, 8).rgb565 == 0x0001
-    assert repr(Colour(0x1234)) == "Colour(0x1234)"
+    assert repr(Colour(0x1234)) == "Colour('#1045a5')"
 
 
 @pytest.mark.parametrize("call, message", [
     (lambda: Colour(0x10000), "an RGB565 colour is 0 to 65535"),
     (lambda: Colour(-1), "an RGB565 colour is 0 to 65535"),
-    (lambda: Colour.from_rgb(256, 0, 0), "a channel is 0 to 255"),
+    (lambda: Colour.from_rgb(256, 0, 0), "a colour's channel is 0 to 255"),
     (lambda: Canvas(rotation=4), "a rotation is 0, 1, 2 or 3"),
     (lambda: Canvas().bitmap_text(0, 0, "\u00e9t\u00e9", lcd2inch.BLACK),
      "the font holds only ascii characters"),
@@ -64,10 +64,10 @@ def test_text_in_either_font():
 
 def test_a_picture_that_cannot_be_shown_is_an_os_error(tmp_path, source_dir):
     canvas = Canvas(rotation=3)
-    with pytest.raises(OSError, match="^open bmp file failed$"):
+    with pytest.raises(OSError, match="^open bmp file failed: .*missing.bmp$"):
         canvas.bmp(str(tmp_path / "missing.bmp"))
     (tmp_path / "cut.bmp").write_bytes(b"BM")
-    with pytest.raises(OSError, match="^bmp file truncated!$"):
+    with pytest.raises(OSError, match="^bmp file truncated!: .*cut.bmp$"):
         canvas.bmp(str(tmp_path / "cut.bmp"))
     canvas.bmp(source_dir + "/pictures/fruits8.bmp")
     assert canvas.native_bytes() != Canvas(rotation=3).native_bytes()
@@ -131,7 +131,7 @@ def test_one_panel_a_chip_select(tmp_path):
 
 @pytest.mark.parametrize("options, message", [
     ("backlight=101", "the backlight is 0 to 100 %"),
-    ("spi_hz=2**31", "the SPI clock is at most 2147483647 Hz"),
+    ("spi_hz=2**31", "the SPI clock is 0 to 2147483647 Hz"),
 ])
 def test_options_out_of_range_are_value_errors(tmp_path, options, message):
     run = panel_run(tmp_path, f"""

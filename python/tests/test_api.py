@@ -1,0 +1,221 @@
+"""The module as Python people read it: every public name documented, with
+each of its arguments; the type stubs (lcd2inch/__init__.pyi) holding the
+module's names and arguments, no more and no fewer; and the stubs checking
+the examples with mypy (Debian package mypy)."""
+import ast
+import inspect
+import os
+import re
+import shutil
+import subprocess
+import sys
+import typing
+
+import pytest
+
+import lcd2inch
+
+# The calls that are to change, each named once: the lead empties these
+# lists as the calls' new bindings come in (after that, every name is held).
+# In the stubs, not bound yet:
+NOT_BOUND_YET = {
+    "probe", "Canvas.ellipse", "Canvas.arc", "Canvas.polygon", "Canvas.blit", "Canvas.copy",
+    "Canvas.save", "Canvas.to_image", "Canvas.image", "Canvas.measure_text",
+    "Canvas.bitmap_text", "Panel.backlight", "Panel.sleep", "Panel.wake", "Panel.frame_clock",
+}
+# Bound, not in the stubs (the 1.x calls that go):
+GOING = {"Canvas.font_text", "Canvas.show_array", "Canvas.show_image"}
+# Bound with the 1.x arguments, the stubs holding the new ones:
+ARGUMENTS_CHANGING = {"Canvas.line", "Canvas.rectangle", "Canvas.circle", "Canvas.text",
+                      "Canvas.picture"}
+# Without their documentation until the new bindings come:
+UNDOCUMENTED_YET = {"Canvas.point", "Canvas.line", "Canvas.rectangle", "Canvas.circle",
+                    "Canvas.text", "Canvas.font_text", "Canvas.picture", "Canvas.show_array",
+                    "Canvas.show_image"}
+
+# What mypy finds in the examples that still make the 1.x calls, each
+# "file:line: message" as mypy prints it:
+EXAMPLES_ON_1X_CALLS = [
+    'face_python.py:7: error: Unexpected keyword argument "width" for "circle" of "Canvas"',
+]
+
+
+STUBS = os.path.join(os.path.dirname(lcd2inch.__file__), "__init__.pyi")
+
+
+def is_enum(cls):
+    return hasattr(cls, "__members__")
+
+
+def own_members(cls):
+    """The members a class of the module defines, public ones and
+    __init__, without what pybind11 gives every enum."""
+    for name, value in vars(cls).items():
+        if name.startswith("_") and name != "__init__":
+            continue
+        if is_enum(cls) and name in ("name", "value", "__init__"):
+            continue
+        if isinstance(value, type(object.__init__)):
+            continue  # the __init__ of a class Python code cannot make
+        if isinstance(value, property) or callable(value) or hasattr(value, "__func__"):
+            yield name, value
+
+
+def public_names():
+    """(dotted name, object) for every public function, class, method and
+    property of the module."""
+    for name, value in vars(lcd2inch).items():
+        if name.startswith("_"):
+            continue
+        if inspect.isclass(value):
+            yield name, value
+            for member, item in own_members(value):
+                yield f"{name}.{member}", item
+        elif callable(value) and typing.get_origin(value) is None:  # not ColourLike
+            yield name, value
+
+
+def documentation(item):
+    item = item.fget if isinstance(item, property) else getattr(item, "__func__", item)
+    return item.__doc__ or ""
+
+
+def signatures_and_text(doc):
+    """pybind11's docstring: the signature lines first (one a overload),
+    then the text."""
+    lines = doc.strip().splitlines()
+    signatures = [line for line in lines if re.match(r"^(\d+\. )?\w+\(.*\) -> ", line)]
+    text = "\n".join(line for line in lines if line not in signatures and
+                     line != "Overloaded function.")
+    return signatures, text
+
+
+def arguments(signature):
+    inside = signature[signature.index("(") + 1:signature.rindex(") ->")]
+    names = re.findall(r"(?:^|, )\*?(\w+)(?=: |=|,|$)", inside)
+    return [n for n in names if n not in ("self", "args", "kwargs")]
+
+
+def test_every_public_name_is_documented_with_its_arguments():
+    missing = []
+    for name, item in public_names():
+        if name in UNDOCUMENTED_YET:
+            continue
+        if inspect.isclass(item):
+            if not (item.__doc__ or "").strip():
+                missing.append(f"{name}: no docstring")
+            continue
+        signatures, text = signatures_and_text(documentation(item))
+        if not text.strip():
+            missing.append(f"{name}: no docstring")
+            continue
+        for signature in signatures:
+            for argument in arguments(signature):
+                if not re.search(r"\b" + argument + r"\b", text):
+                    missing.append(f"{name}: argument {argument} not described")
+    assert missing == []
+
+
+def test_a_name_left_undocumented_is_found():
+    # The walk itself: pybind11's bare signature is no documentation.
+    signatures, text = signatures_and_text("clear(self: lcd2inch.Canvas, colour: lcd2inch.Colour) -> None\n")
+    assert signatures and not text
+    assert arguments("f(self: X, x: int, y: int = 3, *, fill: bool = False) -> None") == ["x", "y", "fill"]
+
+
+def stub_names():
+    """{dotted name: argument names, or None for what is not a function}
+    from the stubs."""
+    with open(STUBS) as stubs:
+        tree = ast.parse(stubs.read())
+    names = {}
+
+    def add(prefix, body):
+        for node in body:
+            if isinstance(node, ast.FunctionDef):
+                if node.name.startswith("_") and node.name != "__init__":
+                    continue
+                if any(isinstance(d, ast.Name) and d.id == "property" for d in node.decorator_list):
+                    names[prefix + node.name] = None
+                    continue
+                a = node.args
+                every = a.posonlyargs + a.args + a.kwonlyargs
+                names[prefix + node.name] = [x.arg for x in every if x.arg != "self"]
+            elif isinstance(node, ast.ClassDef) and not node.name.startswith("_"):
+                names[prefix + node.name] = None
+                add(prefix + node.name + ".", node.body)
+            elif isinstance(node, (ast.AnnAssign, ast.Assign)):
+                targets = [node.target] if isinstance(node, ast.AnnAssign) else node.targets
+                for target in targets:
+                    if isinstance(target, ast.Name) and (not target.id.startswith("_")
+                                                         or target.id == "__version__"):
+                        names[prefix + target.id] = None
+    add("", tree.body)
+    return names
+
+
+def module_names():
+    names = {"__version__": None}
+    for name, item in public_names():
+        if inspect.isclass(item) or isinstance(item, property):
+            names[name] = None
+            continue
+        signatures, _ = signatures_and_text(documentation(item))
+        names[name] = arguments(signatures[0]) if signatures else None
+    for name, value in vars(lcd2inch).items():
+        if not name.startswith("_") and (not callable(value) or typing.get_origin(value)):
+            names[name] = None
+    for cls in (lcd2inch.Colour, lcd2inch.Font):
+        for name, value in vars(cls).items():
+            if isinstance(value, cls):
+                names[f"{cls.__name__}.{name}"] = None
+    # What pybind11 gives every enum.
+    names.update({"Font.name": None, "Font.value": None, "Font.__init__": ["value"]})
+    return names
+
+
+def test_the_stubs_hold_the_module_s_names_and_arguments():
+    stubs, module = stub_names(), module_names()
+    in_stubs_only = set(stubs) - set(module) - NOT_BOUND_YET
+    in_module_only = set(module) - set(stubs) - GOING
+    assert (in_stubs_only, in_module_only) == (set(), set())
+    differing = {name for name in set(stubs) & set(module)
+                 if module[name] is not None and stubs[name] != module[name]
+                 and name not in ARGUMENTS_CHANGING}
+    assert {name: (stubs[name], module[name]) for name in differing} == {}
+    # The lists say only what is still so: a name bound, gone or changed
+    # comes off its list.
+    assert NOT_BOUND_YET - (set(stubs) - set(module)) == set()
+    assert GOING - (set(module) - set(stubs)) == set()
+    assert {n for n in ARGUMENTS_CHANGING if stubs.get(n) == module.get(n)} == set()
+
+
+def test_the_version_is_the_project_s(source_dir):
+    with open(os.path.join(source_dir, "CMakeLists.txt")) as cmake:
+        version = re.search(r"project\(\S+ VERSION (\S+)", cmake.read()).group(1)
+    assert lcd2inch.__version__ == version
+
+
+# The README's Python example: the block indented under "Python, with".
+README_PYTHON = re.compile(r"^Python, with[^\n]*\n(?:[^\n]+\n)*\n((?:    [^\n]*\n)+)", re.M)
+
+
+def test_the_stubs_check_the_examples(source_dir, tmp_path):
+    mypy = shutil.which("mypy")
+    if mypy is None:
+        pytest.skip("mypy is missing (Debian package mypy)")
+    with open(os.path.join(source_dir, "README.md")) as readme:
+        fragments = [re.sub(r"^    ", "", block, flags=re.M)
+                     for block in README_PYTHON.findall(readme.read())]
+    assert fragments, "the README has a Python example"
+    programs = [os.path.join(source_dir, "examples", "face_python", "face_python.py")]
+    for n, fragment in enumerate(fragments):
+        programs.append(str(tmp_path / f"readme_{n}.py"))
+        with open(programs[-1], "w") as program:
+            program.write(fragment)
+    env = dict(os.environ, MYPYPATH=os.path.dirname(os.path.dirname(STUBS)))
+    run = subprocess.run([mypy, "--strict", "--no-incremental", "--cache-dir", os.devnull,
+                          "--no-error-summary", "--hide-error-codes", *programs],
+                         capture_output=True, text=True, env=env)
+    errors = [os.path.basename(line) for line in run.stdout.splitlines() if ": error: " in line]
+    assert errors == EXAMPLES_ON_1X_CALLS, run.stdout + run.stderr
