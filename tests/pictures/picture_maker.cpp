@@ -1,6 +1,7 @@
 #include "pictures/picture_maker.h"
 
 #include <png.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -325,13 +326,7 @@ namespace {
 
 uint32_t crc32_of(const uint8_t *data, size_t size)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
+    return uint32_t(crc32(0, data, uInt(size)));
 }
 
 void append_be32(Bytes &out, uint32_t v)
@@ -359,6 +354,72 @@ Bytes png_header_only(uint32_t width, uint32_t height)
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
     append_chunk(out, "IHDR", ihdr);
     append_chunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00});
+    return out;
+}
+
+Bytes zlib_of(const Bytes &data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, data.data(), uLong(data.size()), 9) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
+
+Bytes zlib_of_zeros(uint64_t count)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, 9) != Z_OK)
+        return {};
+    const Bytes zeros(1 << 20, 0);
+    Bytes out;
+    uint8_t buffer[1 << 16];
+    int flush = Z_NO_FLUSH;
+    do {
+        if (stream.avail_in == 0 && flush == Z_NO_FLUSH) {
+            const uint64_t now = std::min<uint64_t>(count, zeros.size());
+            stream.next_in = const_cast<uint8_t *>(zeros.data());
+            stream.avail_in = uInt(now);
+            count -= now;
+            if (count == 0)
+                flush = Z_FINISH;
+        }
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        deflate(&stream, flush);
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+    } while (!(flush == Z_FINISH && stream.avail_out != 0));
+    deflateEnd(&stream);
+    return out;
+}
+
+Bytes png_chunk(const char *type, const Bytes &data)
+{
+    Bytes out;
+    append_chunk(out, type, data);
+    return out;
+}
+
+Bytes png_with_chunks(const Bytes &png, const Bytes &chunks)
+{
+    constexpr size_t AFTER_HEADER = 8 + 4 + 4 + 13 + 4;  // signature, IHDR's length, name, data, CRC
+    Bytes out(png.begin(), png.begin() + long(AFTER_HEADER));
+    out.insert(out.end(), chunks.begin(), chunks.end());
+    out.insert(out.end(), png.begin() + long(AFTER_HEADER), png.end());
+    return out;
+}
+
+Bytes png_of_image_data(uint32_t width, uint32_t height, const Bytes &filtered_rows)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    append_be32(ihdr, width);
+    append_be32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    append_chunk(out, "IHDR", ihdr);
+    append_chunk(out, "IDAT", zlib_of(filtered_rows));
+    append_chunk(out, "IEND", {});
     return out;
 }
 
