@@ -137,3 +137,61 @@ TEST(ImagesBounds, LibpngsReportsOnThePicturesOwnChunksRefuseIt)
 }
 
 }  // namespace
+
+namespace {
+
+// Each scan is a pass over every coefficient of the picture: past the
+// bound the file is refused before the scans are decoded.
+TEST(ImagesBounds, AProgressiveJpegOfMoreScansThanAnyEncoderWritesIsRefused)
+{
+    const fixtures::Rgba grey = fixtures::picture(16, 16, [](int x, int y, uint8_t *p) {
+        p[0] = p[1] = p[2] = uint8_t(x * 16 + y), p[3] = 255;
+    });
+    fixtures::Jpeg_spec spec;
+    spec.space = fixtures::Jpeg_space::grey;
+    spec.progressive = true;
+    spec.scans = 100;
+    Images_canvas canvas;
+    EXPECT_TRUE(show_bytes(fixtures::jpeg_of(grey, spec), {}).ok());
+    spec.scans = 101;
+    expect_refused_untouched(fixtures::jpeg_of(grey, spec), "more than 100 scans, more than any encoder writes");
+}
+
+// Only the first EXIF APP1 is kept: an XMP marker before it and four
+// hundred full markers after it change nothing and cost nothing, and an
+// EXIF marker before another's orientation is the one that counts.
+TEST(ImagesBounds, OnlyTheFirstExifMarkerIsKept)
+{
+    const fixtures::Rgba picture = fixtures::landscape(48, 32);
+    fixtures::Jpeg_spec plain;
+    plain.orientation = 6;
+    Images_canvas reference;
+    ASSERT_TRUE(show_bytes(fixtures::jpeg_of(picture, plain), {}).ok());
+
+    fixtures::Jpeg_spec crowded = plain;
+    const std::string xmp = "http://ns.adobe.com/xap/1.0/";
+    crowded.app1_before = {Bytes(xmp.begin(), xmp.end() + 1)};
+    crowded.full_app1_after = 400;
+    const Bytes jpeg = fixtures::jpeg_of(picture, crowded);
+    Images_canvas canvas;
+    ASSERT_TRUE(show_bytes(jpeg, {}).ok());
+    EXPECT_EQ(canvas.frame, reference.frame);
+
+    fixtures::Jpeg_spec second = plain;
+    second.app1_before = {fixtures::exif_payload(1, true)};
+    Images_canvas first_wins;
+    ASSERT_TRUE(show_bytes(fixtures::jpeg_of(picture, second), {}).ok());
+    Images_canvas upright;
+    ASSERT_TRUE(show_bytes(fixtures::jpeg_of(picture), {}).ok());
+    EXPECT_EQ(first_wins.frame, upright.frame);
+
+    skip_under_sanitizers();
+    constexpr uint64_t BOUND = 8 * MIB;  // before: every marker kept, 25 MiB here
+    const std::string path = scratch_folder() + "/markers.jpg";
+    ASSERT_TRUE(fixtures::write_bytes(path, jpeg));
+    std::string reason;
+    EXPECT_LE(peak_of_showing(path, Placement_kind::fit, reason), BOUND);
+    EXPECT_EQ(reason, "");
+}
+
+}  // namespace

@@ -276,6 +276,24 @@ Bytes exif_payload(int orientation, bool big_endian)
     return b;
 }
 
+namespace {
+
+// A grey picture's valid script of `count` scans (0: none).
+std::vector<jpeg_scan_info> one_coefficient_scans(int count)
+{
+    std::vector<jpeg_scan_info> script;
+    if (count <= 0)
+        return script;
+    script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});  // DC whole
+    for (int k = 1; k <= 63 && int(script.size()) < count; ++k)
+        script.push_back({1, {0, 0, 0, 0}, k, k, 0, 1});  // its high bits
+    for (int k = 1; k <= 63 && int(script.size()) < count; ++k)
+        script.push_back({1, {0, 0, 0, 0}, k, k, 1, 0});  // its low bit
+    return script;
+}
+
+}  // namespace
+
 Bytes jpeg_of(const Rgba &picture, const Jpeg_spec &spec)
 {
     jpeg_compress_struct cinfo{};
@@ -306,11 +324,21 @@ Bytes jpeg_of(const Rgba &picture, const Jpeg_spec &spec)
     if (spec.space == Jpeg_space::cmyk_plain)
         cinfo.write_Adobe_marker = FALSE;
     jpeg_set_quality(&cinfo, spec.quality, TRUE);
+    const std::vector<jpeg_scan_info> script = one_coefficient_scans(spec.scans);
     if (spec.progressive)
         jpeg_simple_progression(&cinfo);
+    if (!script.empty()) {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = int(script.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
+    for (const Bytes &marker : spec.app1_before)
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, marker.data(), unsigned(marker.size()));
     if (!exif.empty())
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+    const Bytes full(65533, 'x');
+    for (int n = 0; n < spec.full_app1_after; ++n)
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, full.data(), unsigned(full.size()));
     for (Bytes &row : rows) {
         JSAMPROW pointer = row.data();
         jpeg_write_scanlines(&cinfo, &pointer, 1);

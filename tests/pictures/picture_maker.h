@@ -67,6 +67,14 @@ struct Jpeg_spec {
     int quality = 90;
     int orientation = 0;        // 0: no EXIF marker; 1 to 8 written
     bool big_endian_exif = false;
+    // APP1 markers besides the orientation's: these before it, and that
+    // many of the most bytes a marker holds after it.
+    std::vector<Bytes> app1_before;
+    int full_app1_after = 0;
+    // Progressive grey only: 0 for libjpeg's own script, else that many
+    // scans (at most 127): DC, then each coefficient alone, its high bit
+    // first and its low bit by a refining scan.
+    int scans = 0;
 };
 // `picture`'s RGB; for CMYK the ink is 255 - RGB with no black, stored
 // inverted under Adobe's marker (cmyk_adobe, ycck) or as it is.
