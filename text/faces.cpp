@@ -1,7 +1,9 @@
 // Faces from files and from fontconfig patterns.
 #include <fontconfig/fontconfig.h>
+#include <fcntl.h>
 #include <hb-ft.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,6 +53,55 @@ std::string freetype_reason(FT_Error error)
     char code[32];
     snprintf(code, sizeof code, "FreeType error 0x%02X", static_cast<unsigned>(error));
     return code;
+}
+
+// A font read through a descriptor with pread, never mapped: a file cut
+// short while a face holds it (a copy over it) makes a read come back
+// short, which FreeType reports as an error, where a mapped page past the
+// file's new end would end the process with SIGBUS.
+unsigned long read_font(FT_Stream stream, unsigned long offset, unsigned char *buffer, unsigned long count)
+{
+    if (count == 0)  // a seek: an error past the end
+        return offset > stream->size ? 1 : 0;
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = pread(stream->descriptor.value, buffer + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    return got;
+}
+
+// FreeType closes the stream when the face goes, or when it is not
+// opened: the descriptor and the record go with it.
+void close_font(FT_Stream stream)
+{
+    close(stream->descriptor.value);
+    delete stream;
+}
+
+FT_Error open_face(const std::string &path, long index, FT_Face *face)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0)
+        return FT_Err_Cannot_Open_Resource;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return FT_Err_Cannot_Open_Resource;
+    }
+    auto *stream = new FT_StreamRec{};
+    stream->size = static_cast<unsigned long>(info.st_size);
+    stream->descriptor.value = fd;
+    stream->read = read_font;
+    stream->close = close_font;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream;
+    return FT_Open_Face(freetype(), &args, index, face);
 }
 
 bool is_file(const std::string &path)
@@ -185,10 +236,10 @@ Result Faces::add_file(const std::string &path, long index)
     if (index < 0)
         return font_refused("font file " + quoted(path) + " has no face " + std::to_string(index));
     FT_Face face = nullptr;
-    const FT_Error error = FT_New_Face(freetype(), path.c_str(), index, &face);
+    const FT_Error error = open_face(path, index, &face);
     if (error != 0) {
         FT_Face first = nullptr;
-        if (index > 0 && FT_New_Face(freetype(), path.c_str(), 0, &first) == 0) {
+        if (index > 0 && open_face(path, 0, &first) == 0) {
             const long count = first->num_faces;
             FT_Done_Face(first);
             return font_refused("font file " + quoted(path) + " has no face " + std::to_string(index) +
