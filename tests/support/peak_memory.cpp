@@ -1,6 +1,5 @@
 #include "support/peak_memory.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,12 +66,4 @@ bool measured_memory_is_the_programs()
 #else
     return true;
 #endif
-}
-
-uint64_t child_peak_bytes(int pid, int &status)
-{
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return 0;
-    return uint64_t(usage.ru_maxrss) * 1024;
 }

@@ -19,7 +19,4 @@ uint64_t peak_growth_of(const std::function<void()> &work);
 // False in a sanitized build.
 bool measured_memory_is_the_programs();
 
-// The peak resident size of a child waited for by wait4, in bytes.
-uint64_t child_peak_bytes(int pid, int &status);
-
 #endif
