@@ -115,12 +115,117 @@ TEST(TextCommand, TheGlassShowsTheLibrarysDrawing)
     EXPECT_EQ(differing, 0u);
 }
 
+// Why the default chain cannot draw Han here, or "".
+std::string without_han()
+{
+    lcd_text::Faces faces;
+    if (!faces.add_language(lcd_text::DEFAULT_FALLBACK_LANGUAGE).ok())
+        return "no installed font has the language zh-cn (Debian package fonts-wqy-microhei)";
+    return "";
+}
+
 TEST(TextCommand, DefaultFontDrawsLatinAndHan)
 {
     SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS);
+    if (const std::string why = without_han(); !why.empty())
+        GTEST_SKIP() << why;
     const Command_run r = run_text({"Gr\u00FC\u00DFe \u4F60\u597D", "--centre"});
     EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
     EXPECT_EQ(command_lines(r.run.err), "");
+}
+
+// Characters no font of the chain has are drawn as boxes, named in a line,
+// and the text is shown all the same.
+TEST(TextCommand, CharactersNoFontHasAreNamedAndTheTextShown)
+{
+    SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS);
+    const Command_run r = run_text({"Hi \u4F60\u597D", "--font", DEJAVU_SANS.path});
+    EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
+    EXPECT_EQ(command_lines(r.run.err), "lcd2inch: no font of the chain has U+4F60 U+597D: the Debian package "
+                                        "fonts-wqy-microhei brings them\n");
+}
+
+// The words of a command line as a shell takes them: blanks apart,
+// double quotes around a word with blanks.
+std::vector<std::string> shell_words(const std::string &line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any)
+                words.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any)
+        words.push_back(word);
+    return words;
+}
+
+// The text page's Chinese example, as it is written there, after ./test's
+// packages: every character drawn by a face of the default chain (no
+// box), the glass the library's drawing with the default chain.
+TEST(TextCommand, TheTextPagesChineseExampleDrawsItsGlyphs)
+{
+    if (!png_available())
+        GTEST_SKIP() << "libpng is missing (Debian package libpng-dev): the stand-in writes no picture";
+    SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS);
+    if (const std::string why = without_han(); !why.empty())
+        GTEST_SKIP() << why;
+    std::string example;
+    for (const std::string &line : lines_of(read_file(LCD_SOURCE_DIR "/docs/text.md")))
+        if (line.find("lcd2inch text \"\u4F60\u597D\uFF0C\u4E16\u754C\"") != std::string::npos)
+            example = line;
+    ASSERT_NE(example, "") << "docs/text.md has no lcd2inch text \"\u4F60\u597D\uFF0C\u4E16\u754C\" example";
+    std::vector<std::string> words = shell_words(example);
+    ASSERT_GE(words.size(), 3u);
+    ASSERT_EQ(words[0], "lcd2inch");
+    const Command_run r = run_command_at(LCD_COMMAND_PATH, std::vector<std::string>(words.begin() + 1, words.end()));
+    ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
+    EXPECT_EQ(command_lines(r.run.err), "");
+
+    lcd_text::Faces faces;
+    ASSERT_TRUE(faces.add("").ok());
+    EXPECT_EQ(lcd_text::missing_characters(faces, "\u4F60\u597D\uFF0C\u4E16\u754C"), std::vector<char32_t>{});
+    // --size 40 --colour yellow --centre, on the command's canvas (rotation 0).
+    std::vector<uint16_t> frame(FRAME_ENTRIES);
+    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 0, 0);
+    Gui_Clear(BLACK);
+    lcd_text::Style style;
+    style.size = 40;
+    style.colour = YELLOW;
+    style.align = lcd_text::Align::centre;
+    const std::string text = "\u4F60\u597D\uFF0C\u4E16\u754C";
+    const lcd_text::Metrics box = lcd_text::measure(faces, text, style);
+    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, text, (240 - box.width) / 2, (320 - box.height) / 2, style).ok());
+    RgbImage glass;
+    std::string error;
+    ASSERT_TRUE(read_png(r.folder + "/panel.png", glass, error)) << error;
+    ASSERT_EQ(glass.width, 320);
+    ASSERT_EQ(glass.height, 240);
+    // The glass as the canvas of rotation 3 sees the frame buffer.
+    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);
+    size_t differing = 0, lit = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const Gui_Native native = Gui_native_point(uint16_t(x), uint16_t(y));
+            const uint8_t *entry = reinterpret_cast<const uint8_t *>(&frame[size_t(native.y) * NATIVE_WIDTH + native.x]);
+            const Colour_Rgb want = Colour_rgb888(static_cast<uint16_t>(entry[0] << 8 | entry[1]));
+            const uint8_t *got = &glass.rgb[(size_t(y) * 320 + x) * 3];
+            differing += got[0] != want.r || got[1] != want.g || got[2] != want.b;
+            lit += got[0] != 0 || got[1] != 0 || got[2] != 0;
+        }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(lit, 0u);
 }
 
 #else

@@ -62,3 +62,31 @@ TEST(TextFaces, AFontFileCutShortUnderAFaceIsNoSignal)
 }
 
 }  // namespace
+
+namespace {
+
+// What no face has, named in one line with the package that brings it.
+TEST(TextMissing, CharactersNoFaceHasAreNamedWithTheirPackage)
+{
+    SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS);
+    const lcd_text::Faces latin = faces_of({&DEJAVU_SANS});
+    const std::string none = ": no installed font has them";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Gr\u00FC\u00DFe, 23 \u00B0C\n\tnew line\u200B", ""},
+        {"\u4F60\u597D\uFF0C\u4E16\u754C",
+         "no font of the chain has U+4F60 U+597D U+FF0C U+4E16 U+754C: the Debian package fonts-wqy-microhei "
+         "brings them"},
+        {"\u4F60\u597D\u4F60\u4E16\u754C\u518D\u89C1",
+         "no font of the chain has U+4F60 U+597D U+4E16 U+754C U+518D and 1 more: the Debian package "
+         "fonts-wqy-microhei brings them"},
+        {"\u05E9\u0E01\u3042", "no font of the chain has U+0E01 U+3042: the Debian packages fonts-noto-core and "
+                               "fonts-wqy-microhei bring them"},
+        {"\U000F0000", "no font of the chain has U+F0000" + none},
+        {"\u4F60\U000F0000", "no font of the chain has U+4F60 U+F0000: the Debian package fonts-wqy-microhei "
+                             "brings some; no installed font has the others"},
+    };
+    for (const auto &[text, line] : cases)
+        EXPECT_EQ(lcd_text::missing_line(latin, text), line) << text;
+}
+
+}  // namespace

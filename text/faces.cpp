@@ -281,8 +281,47 @@ Result Faces::add_pattern(const std::string &pattern)
     return add_file(reinterpret_cast<const char *>(file), index);
 }
 
+Result Faces::add_language(const std::string &language)
+{
+    FcConfig *config = fontconfig();
+    if (!config)
+        return font_refused("a font for the language " + language + " cannot be looked up: fontconfig did not start");
+    const std::string pattern = ":lang=" + language;
+    Pattern_Owner asked{FcNameParse(reinterpret_cast<const FcChar8 *>(pattern.c_str()))};
+    if (!asked.pattern)
+        return font_refused("no language " + quoted(language) + " that fontconfig reads");
+    FcConfigSubstitute(config, asked.pattern, FcMatchPattern);
+    FcDefaultSubstitute(asked.pattern);
+    FcResult result = FcResultNoMatch;
+    Pattern_Owner match{FcFontMatch(config, asked.pattern, &result)};
+    // fontconfig matches some font whatever is installed: only one whose
+    // languages hold this one will do.
+    FcLangSet *languages = nullptr;
+    FcChar8 *file = nullptr;
+    if (!match.pattern || FcPatternGetString(match.pattern, FC_FILE, 0, &file) != FcResultMatch ||
+        FcPatternGetLangSet(match.pattern, FC_LANG, 0, &languages) != FcResultMatch ||
+        FcLangSetHasLang(languages, reinterpret_cast<const FcChar8 *>(language.c_str())) != FcLangEqual)
+        return font_refused("no installed font has the language " + language);
+    int index = 0;
+    FcPatternGetInteger(match.pattern, FC_INDEX, 0, &index);
+    const std::string path = reinterpret_cast<const char *>(file);
+    for (const auto &face : faces_)
+        if (face->path() == path && face->index() == index)
+            return {};
+    return add_file(path, index);
+}
+
+Result Faces::add_default()
+{
+    const Result family = add_pattern(DEFAULT_FAMILY);
+    (void)add_language(DEFAULT_FALLBACK_LANGUAGE);  // where one is installed
+    return family;
+}
+
 Result Faces::add(const std::string &name)
 {
+    if (name.empty())
+        return add_default();
     if (is_file(name))
         return add_file(name);
     const size_t colon = name.rfind(':');

@@ -145,7 +145,7 @@ private:
     bool has_all(const Face &face, size_t from, size_t to) const
     {
         for (size_t i = from; i < to; ++i)
-            if (!face.has(text_[i]) && !in_ranges(DEFAULT_IGNORABLE, text_[i]))
+            if (!face.has(text_[i]) && !default_ignorable(text_[i]))
                 return false;
         return true;
     }
@@ -398,6 +398,11 @@ Shaped_Line line_of(const Paragraph &paragraph, const Span &span, const std::vec
 }
 
 }  // namespace
+
+bool default_ignorable(char32_t c)
+{
+    return in_ranges(DEFAULT_IGNORABLE, c);
+}
 
 Arrangement arrange(const Faces &faces, std::string_view text, const Style &style)
 {

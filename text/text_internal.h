@@ -88,6 +88,10 @@ struct Arrangement {
     long reach_down = 0;
 };
 
+// Whether HarfBuzz draws `c` as nothing (a default-ignorable code point):
+// a font need not have it.
+bool default_ignorable(char32_t c);
+
 // The whole layout of `text`, glyphs and all; a refusal in layout.result.
 Arrangement arrange(const Faces &faces, std::string_view text, const Style &style);
 
