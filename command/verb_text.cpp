@@ -134,7 +134,10 @@ Status verb_text(const Arguments &arguments)
         return usage_error("--at and --centre are one or the other");
 
     lcd_text::Faces faces;
-    if (const lcd_text::Result found = faces_for(request.fonts, faces); !found)
+    const lcd_text::Result found = faces_for(request.fonts, faces);
+    for (const std::string &note : lcd_text::take_fontconfig_notes())
+        say(note);
+    if (!found)
         return refused(found.error());
     const Result<Model> model = panel_model(request.panel);
     if (!model)

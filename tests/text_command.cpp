@@ -2,6 +2,8 @@
 // drawing of the same string, and each exit status has its line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "text_fonts.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 #ifdef LCD_COMMAND_PATH
 
@@ -143,6 +147,24 @@ TEST(TextCommand, CharactersNoFontHasAreNamedAndTheTextShown)
     EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
     EXPECT_EQ(command_lines(r.run.err), "lcd2inch: no font of the chain has U+4F60 U+597D: the Debian package "
                                         "fonts-wqy-microhei brings them\n");
+}
+
+// fontconfig's own line when it can write its cache nowhere (a home no one
+// can write: a regular file, which even root cannot make a folder in)
+// reaches the user once, in the command's words, and the text is shown.
+TEST(TextCommand, FontconfigsLinesComeInTheCommandsWordsOnce)
+{
+    SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS);
+    const std::string folder = scratch_folder();
+    fs::create_directories(folder + "/fonts");
+    fs::copy_file(DEJAVU_SANS.path, folder + "/fonts/DejaVuSans.ttf");
+    std::ofstream(folder + "/home") << "not a folder\n";
+    std::ofstream(folder + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << folder
+                                          << "/fonts</dir>\n  <cachedir>~/.cache/fontconfig</cachedir>\n</fontconfig>\n";
+    const Command_run r = run_text({"Hello"}, {{"HOME", folder + "/home"}, {"FONTCONFIG_FILE", folder + "/fonts.conf"}});
+    EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
+    EXPECT_EQ(command_lines(r.run.err), "lcd2inch: fontconfig can write its font cache in no folder: font look-ups "
+                                        "will be slow (each start reads every font again)\n");
 }
 
 // The words of a command line as a shell takes them: blanks apart,

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "text_internal.h"
 
@@ -176,10 +177,53 @@ void let_fontconfig_go()
     FcFini();
 }
 
+std::vector<std::string> fontconfig_notes;
+
+// fontconfig's own lines, in the component's words: the one it prints
+// when it can write its cache nowhere said as what it means.
+std::string note_of(const std::string &line)
+{
+    if (line.find("No writable cache directories") != std::string::npos)
+        return "fontconfig can write its font cache in no folder: font look-ups will be slow (each start "
+               "reads every font again)";
+    return "fontconfig: " + line;
+}
+
+// fontconfig prints on standard error, unprefixed, while it loads: its
+// lines are caught in a file of no name for that while and kept as notes
+// (another thread's line of that moment goes there too).
+FcConfig *load_catching_lines()
+{
+    FILE *caught = tmpfile();
+    const int saved = caught ? dup(STDERR_FILENO) : -1;
+    if (saved < 0) {
+        if (caught)
+            fclose(caught);
+        return FcInitLoadConfigAndFonts();
+    }
+    fflush(stderr);
+    dup2(fileno(caught), STDERR_FILENO);
+    FcConfig *config = FcInitLoadConfigAndFonts();
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    rewind(caught);
+    char line[512];
+    while (fgets(line, sizeof line, caught) != nullptr) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        if (!text.empty())
+            fontconfig_notes.push_back(note_of(text));
+    }
+    fclose(caught);
+    return config;
+}
+
 FcConfig *fontconfig()
 {
     if (!loaded_config) {
-        loaded_config = FcInitLoadConfigAndFonts();
+        loaded_config = load_catching_lines();
         if (loaded_config)
             atexit(let_fontconfig_go);
     }
@@ -196,6 +240,11 @@ struct Pattern_Owner {
 };
 
 }  // namespace
+
+std::vector<std::string> take_fontconfig_notes()
+{
+    return std::exchange(fontconfig_notes, {});
+}
 
 Face::Face(FT_Face face, std::string path, long index)
     : face_(face), font_(hb_ft_font_create_referenced(face)), path_(std::move(path)), index_(index),

@@ -175,6 +175,13 @@ Metrics measure(const Faces &faces, std::string_view text, const Style &style);
 Result draw(const lcd2inch::Surface &canvas, const Faces &faces, std::string_view text, int x,
             int y, const Style &style);
 
+// What fontconfig printed while it started (its lines never reach
+// standard error), in the component's words, each given once: a program
+// says them with its own prefix. "fontconfig can write its font cache in
+// no folder: font look-ups will be slow ..." when no cache folder is
+// writable (a read-only home).
+std::vector<std::string> take_fontconfig_notes();
+
 // The code points of `text` that no face of the chain has and that are
 // drawn as something (not a line feed, a control or a default-ignorable
 // code point), each once, in the order they first come.
