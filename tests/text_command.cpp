@@ -55,6 +55,8 @@ TEST(TextCommand, UsageAndRefusalsHaveTheirStatusAndLine)
         {{"a", "--font"}, 2, "lcd2inch: --font needs NAME-OR-FILE" + try_help},
         {{"a", "--font", "/no/such/font.ttf"}, 3,
          "lcd2inch: font file \"/no/such/font.ttf\" cannot be opened: No such file or directory"},
+        {{"a", "--font", "/no/such\n\"font\".ttf"}, 3,
+         "lcd2inch: font file \"/no/such\\n\\\"font\\\".ttf\" cannot be opened: No such file or directory"},
         {{"a", "--font", "DejaVu Sans", "--font", "/no/such/font.otf"}, 3,
          "lcd2inch: font file \"/no/such/font.otf\" cannot be opened: No such file or directory"},
     };

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "lcd_lines.h"
 #include "text_internal.h"
 
 namespace lcd_text {
@@ -30,7 +31,8 @@ namespace {
 
 uint64_t next_serial = 1;
 
-std::string quoted(const std::string &text) { return "\"" + text + "\""; }
+// A name or a path as the lines print it, between double quotes.
+std::string quoted(const std::string &text) { return "\"" + Lcd_printed_name(text) + "\""; }
 
 // FreeType's messages, by the table its error header writes when asked
 // (Debian's library is built without FT_Error_String's).

@@ -36,6 +36,7 @@
 #include "font24.h"
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 #include "../start_time.h"
 
 namespace {
@@ -125,12 +126,12 @@ bool read_text(const std::string &path, std::string &text)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "meter: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "meter: cannot read %s: %s\n", Lcd_printed_name(path).c_str(), std::strerror(errno));
         return false;
     }
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        std::fprintf(stderr, "meter: cannot read %s: not a regular file\n", path.c_str());
+        std::fprintf(stderr, "meter: cannot read %s: not a regular file\n", Lcd_printed_name(path).c_str());
         close(fd);
         return false;
     }
@@ -141,7 +142,7 @@ bool read_text(const std::string &path, std::string &text)
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
-            std::fprintf(stderr, "meter: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "meter: cannot read %s: %s\n", Lcd_printed_name(path).c_str(), std::strerror(errno));
             close(fd);
             return false;
         }
@@ -226,11 +227,11 @@ int read_sample(const Options &options, long tick, Sample &sample)
     if (!read_text(stat_path, stat) || !read_text(meminfo_path, meminfo))
         return -1;
     if (!parse_stat(stat, sample)) {
-        std::fprintf(stderr, "meter: %s has no cpu line\n", stat_path.c_str());
+        std::fprintf(stderr, "meter: %s has no cpu line\n", Lcd_printed_name(stat_path).c_str());
         return -1;
     }
     if (!parse_meminfo(meminfo, sample)) {
-        std::fprintf(stderr, "meter: %s has no MemTotal\n", meminfo_path.c_str());
+        std::fprintf(stderr, "meter: %s has no MemTotal\n", Lcd_printed_name(meminfo_path).c_str());
         return -1;
     }
     return 1;

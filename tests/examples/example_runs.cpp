@@ -244,6 +244,7 @@ TEST(Examples, RefuseWhatTheyCannotShowWithTheirStatusAndLine)
         {"meter", {"extra"}, 2, USAGE_METER},
         {"meter", {"--proc", "missing"}, 1, "meter: cannot read missing/stat.1: No such file or directory\n"},
         {"meter", {"--proc", "empty"}, 1, "meter: cannot read empty/stat.1: No such file or directory\n"},
+        {"meter", {"--proc", "two\nlines"}, 1, "meter: cannot read two\\nlines/stat.1: No such file or directory\n"},
         {"meter", {"--proc", "device"}, 1, "meter: cannot read device/stat.1: not a regular file\n"},
         {"meter", {"--proc", "fifo"}, 1, "meter: cannot read fifo/stat.1: not a regular file\n"},
         // Exactly YYYY-MM-DDTHH:MM:SS, digits where the form has them.
