@@ -34,7 +34,7 @@ uint64_t peak_of_showing(const std::string &path, Placement_kind kind, std::stri
 void skip_under_sanitizers()
 {
     if (!measured_memory_is_the_programs())
-        GTEST_SKIP() << "a sanitized build: its memory is the sanitizer's as much as the component's";
+        GTEST_SKIP() << "a sanitized build or an emulator: the memory is theirs as much as the component's";
 }
 
 // RGB rows of one colour, each behind its filter byte (none).

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -55,6 +56,8 @@ uint64_t peak_growth_of(const std::function<void()> &work)
 
 bool measured_memory_is_the_programs()
 {
+    if (const char *emulator = getenv("LCD_TEST_EMULATOR"); emulator && *emulator)
+        return false;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return false;
 #elif defined(__has_feature)
