@@ -96,8 +96,7 @@ bool copies_pixels(const Area &crop, Size output)
 }
 
 Resampler::Resampler(Size source, const Area &crop, Size output)
-    : source_(source),
-      output_(output),
+    : output_(output),
       across_(make_taps(source.width, crop.x, crop.width, output.width)),
       down_(make_taps(source.height, crop.y, crop.height, output.height))
 {

@@ -98,7 +98,6 @@ private:
     float *sums_of(int output_row);
     void store(uint8_t *out, const float *sum) const;
 
-    Size source_;
     Size output_;
     Taps across_;
     Taps down_;
