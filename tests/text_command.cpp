@@ -169,6 +169,66 @@ TEST(TextCommand, FontconfigsLinesComeInTheCommandsWordsOnce)
                                         "will be slow (each start reads every font again)\n");
 }
 
+// The pixels of the glass (the folder's panel.png, the canvas of rotation
+// 3 upright) that are not the frame buffer's; every pixel when there is
+// no glass, or one that shows nothing lit.
+size_t pixels_off_the_glass(std::vector<uint16_t> &frame, const std::string &folder)
+{
+    constexpr size_t ALL = size_t(320) * 240;
+    RgbImage glass;
+    std::string error;
+    if (!read_png(folder + "/panel.png", glass, error) || glass.width != 320 || glass.height != 240)
+        return ALL;
+    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);
+    size_t differing = 0, lit = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const Gui_Native native = Gui_native_point(uint16_t(x), uint16_t(y));
+            const uint8_t *entry = reinterpret_cast<const uint8_t *>(&frame[size_t(native.y) * NATIVE_WIDTH + native.x]);
+            const Colour_Rgb want = Colour_rgb888(static_cast<uint16_t>(entry[0] << 8 | entry[1]));
+            const uint8_t *got = &glass.rgb[(size_t(y) * 320 + x) * 3];
+            differing += got[0] != want.r || got[1] != want.g || got[2] != want.b;
+            lit += got[0] != 0 || got[1] != 0 || got[2] != 0;
+        }
+    return lit == 0 ? ALL : differing;
+}
+
+// A fontconfig of its own that knows only `fonts`, its cache in the
+// folder: what the default chain finds there, by family and by language.
+Env fontconfig_knowing(const std::string &folder, std::initializer_list<const Font_File *> fonts)
+{
+    fs::create_directories(folder + "/fonts");
+    for (const Font_File *font : fonts)
+        fs::copy_file(font->path, folder + "/fonts/" + fs::path(font->path).filename().string());
+    std::ofstream(folder + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << folder
+                                          << "/fonts</dir>\n  <cachedir>" << folder << "/cache</cachedir>\n</fontconfig>\n";
+    return {{"FONTCONFIG_FILE", folder + "/fonts.conf"}};
+}
+
+// The Chinese comes from the font that has the language zh-cn, named
+// nowhere; without one, the line names the package that brings it.
+TEST(TextCommand, TheDefaultChainFindsItsChineseByLanguage)
+{
+    SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS, &WQY_MICROHEI);
+    const std::string text = "Hi \u4F60\u597D";
+    const Command_run with = run_text({text}, fontconfig_knowing(scratch_folder() + "/with", {&DEJAVU_SANS, &WQY_MICROHEI}));
+    EXPECT_EQ(with.run.exit_status, 0) << with.run.err;
+    EXPECT_EQ(command_lines(with.run.err), "");
+    const Command_run without = run_text({text}, fontconfig_knowing(scratch_folder() + "/without", {&DEJAVU_SANS}));
+    EXPECT_EQ(without.run.exit_status, 0) << without.run.err;
+    EXPECT_EQ(command_lines(without.run.err), "lcd2inch: no font of the chain has U+4F60 U+597D: the Debian package "
+                                              "fonts-wqy-microhei brings them\n");
+    if (!png_available())
+        return;
+    std::vector<uint16_t> frame(FRAME_ENTRIES);
+    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 0, 0);
+    Gui_Clear(BLACK);
+    lcd_text::Style style;
+    style.colour = WHITE;
+    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces_of({&DEJAVU_SANS, &WQY_MICROHEI}), text, 0, 0, style).ok());
+    EXPECT_EQ(pixels_off_the_glass(frame, with.folder), 0u);
+}
+
 // The words of a command line as a shell takes them: blanks apart,
 // double quotes around a word with blanks.
 std::vector<std::string> shell_words(const std::string &line)
@@ -231,25 +291,7 @@ TEST(TextCommand, TheTextPagesChineseExampleDrawsItsGlyphs)
     const std::string text = "\u4F60\u597D\uFF0C\u4E16\u754C";
     const lcd_text::Metrics box = lcd_text::measure(faces, text, style);
     ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, text, (240 - box.width) / 2, (320 - box.height) / 2, style).ok());
-    RgbImage glass;
-    std::string error;
-    ASSERT_TRUE(read_png(r.folder + "/panel.png", glass, error)) << error;
-    ASSERT_EQ(glass.width, 320);
-    ASSERT_EQ(glass.height, 240);
-    // The glass as the canvas of rotation 3 sees the frame buffer.
-    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);
-    size_t differing = 0, lit = 0;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const Gui_Native native = Gui_native_point(uint16_t(x), uint16_t(y));
-            const uint8_t *entry = reinterpret_cast<const uint8_t *>(&frame[size_t(native.y) * NATIVE_WIDTH + native.x]);
-            const Colour_Rgb want = Colour_rgb888(static_cast<uint16_t>(entry[0] << 8 | entry[1]));
-            const uint8_t *got = &glass.rgb[(size_t(y) * 320 + x) * 3];
-            differing += got[0] != want.r || got[1] != want.g || got[2] != want.b;
-            lit += got[0] != 0 || got[1] != 0 || got[2] != 0;
-        }
-    EXPECT_EQ(differing, 0u);
-    EXPECT_GT(lit, 0u);
+    EXPECT_EQ(pixels_off_the_glass(frame, r.folder), 0u);
 }
 
 #else
