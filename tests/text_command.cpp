@@ -163,7 +163,10 @@ TEST(TextCommand, FontconfigsLinesComeInTheCommandsWordsOnce)
     std::ofstream(folder + "/home") << "not a folder\n";
     std::ofstream(folder + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << folder
                                           << "/fonts</dir>\n  <cachedir>~/.cache/fontconfig</cachedir>\n</fontconfig>\n";
-    const Command_run r = run_text({"Hello"}, {{"HOME", folder + "/home"}, {"FONTCONFIG_FILE", folder + "/fonts.conf"}});
+    // fontconfig keeps the cache it could not write past FcFini: under
+    // LeakSanitizer a leak of the library's own, not the command's.
+    const Command_run r = run_text({"Hello"}, {{"HOME", folder + "/home"}, {"FONTCONFIG_FILE", folder + "/fonts.conf"},
+                                               {"ASAN_OPTIONS", "detect_leaks=0"}});
     EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
     EXPECT_EQ(command_lines(r.run.err), "lcd2inch: fontconfig can write its font cache in no folder: font look-ups "
                                         "will be slow (each start reads every font again)\n");
