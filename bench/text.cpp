@@ -110,7 +110,37 @@ void draw_line(benchmark::State &state, bool cold)
         benchmark::DoNotOptimize(lcd_text::draw(Image_surface(), c.faces, LINE, 0, 100, c.style).ok());
     }
 }
+
+// Laid out and drawn at a width of 1 px (each character its own line)
+// and of 100 px, at 10 k, 100 k and 1 MiB of text: linear in the length.
+std::string text_of(size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes)
+        text += LINE + std::string(" ");
+    text.resize(bytes);
+    return text;
+}
+
+void draw_long(benchmark::State &state)
+{
+    Canvas &c = canvas();
+    if (!c.ready) {
+        state.SkipWithError("DejaVu Sans is missing (Debian package fonts-dejavu-core)");
+        return;
+    }
+    const std::string text = text_of(size_t(state.range(0)));
+    lcd_text::Style style = c.style;
+    style.width = int(state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lcd_text::draw(Image_surface(), c.faces, text, 0, 0, style).ok());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
 #else
+void draw_long(benchmark::State &state)
+{
+    state.SkipWithError("the text library is not built");
+}
 void draw_line(benchmark::State &state, bool)
 {
     state.SkipWithError("the text library is not built (Debian packages libfreetype-dev libharfbuzz-dev "
@@ -132,6 +162,12 @@ int main(int argc, char **argv)
 {
     benchmark::RegisterBenchmark("text_draw/warm", draw_line, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("text_draw/cold", draw_line, true)->Unit(benchmark::kMicrosecond);
+    for (const int width : {1, 100})
+        for (const int64_t bytes : {10000, 100000, 1 << 20})
+            benchmark::RegisterBenchmark("text_draw_long", draw_long)
+                ->Args({bytes, width})
+                ->ArgNames({"bytes", "width"})
+                ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("pillow_draw_text", pillow_text)
         ->UseManualTime()
         ->Iterations(1)

@@ -11,6 +11,7 @@
 #include "command/verbs.h"
 #include "lcd2inch/drawing.hpp"
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 
 #ifdef LCD2INCH_IMAGES
 #include "images/images.h"
@@ -100,7 +101,7 @@ bool starts_as_bmp(const char *path)
 // fault.
 Status refuse(const std::string &path, const Error &error)
 {
-    say(path + ": " + error.reason);
+    say(Lcd_printed_name(path) + ": " + error.reason);
     return status_of(error);
 }
 

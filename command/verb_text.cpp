@@ -14,7 +14,8 @@ const char *const TEXT_OPTIONS =
     "  --font NAME-OR-FILE  a fontconfig pattern (\"DejaVu Sans:bold\") or a font file\n"
     "                       (FILE:INDEX for a face of a collection); again for\n"
     "                       fallbacks, tried in turn for each character (default\n"
-    "                       sans-serif, then Noto Sans CJK SC where installed)\n"
+    "                       sans-serif, then a font of the language zh-cn where\n"
+    "                       installed)\n"
     "  --size PX            pixels per em, 6 to 200 (default 24)\n"
     "  --colour C           the text's COLOUR (default white)\n"
     "  --background C       fills the text's box with COLOUR first\n"
@@ -30,11 +31,6 @@ const char *const TEXT_OPTIONS =
 
 #if LCD2INCH_HAVE_TEXT
 namespace {
-
-// The default chain: fontconfig's sans-serif for the Latin, Greek and
-// Cyrillic, Noto Sans CJK for the Han, kana and Hangul, where installed.
-constexpr const char *DEFAULT_FONT = "sans-serif";
-constexpr const char *DEFAULT_FALLBACK = "Noto Sans CJK SC";
 
 struct Text_request {
     std::vector<std::string> fonts;
@@ -114,11 +110,8 @@ std::vector<Option> text_options(Text_request &r)
 // that cannot be had.
 lcd_text::Result faces_for(const std::vector<std::string> &fonts, lcd_text::Faces &faces)
 {
-    if (fonts.empty()) {
-        const lcd_text::Result added = faces.add(DEFAULT_FONT);
-        (void)faces.add(DEFAULT_FALLBACK);  // where it is installed
-        return added;
-    }
+    if (fonts.empty())
+        return faces.add_default();
     for (const std::string &font : fonts)
         if (const lcd_text::Result added = faces.add(font); !added)
             return added;
@@ -141,7 +134,10 @@ Status verb_text(const Arguments &arguments)
         return usage_error("--at and --centre are one or the other");
 
     lcd_text::Faces faces;
-    if (const lcd_text::Result found = faces_for(request.fonts, faces); !found)
+    const lcd_text::Result found = faces_for(request.fonts, faces);
+    for (const std::string &note : lcd_text::take_fontconfig_notes())
+        say(note);
+    if (!found)
         return refused(found.error());
     const Result<Model> model = panel_model(request.panel);
     if (!model)
@@ -158,6 +154,8 @@ Status verb_text(const Arguments &arguments)
                                                       request.style);
         !drawn)
         return refused(drawn.error());
+    if (const std::string missing = lcd_text::missing_line(faces, text); !missing.empty())
+        say(missing);  // drawn as boxes; the text is shown all the same
     return panel.show();
 }
 #else

@@ -1,5 +1,7 @@
 #include "common/whole_file.h"
 
+#include "lcd_lines.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string reason(const std::string &path) { return path + ": " + std::strerror(errno); }
+std::string reason(const std::string &path) { return Lcd_printed_name(path) + ": " + std::strerror(errno); }
 
 const char MARK[] = ".lcdsim-";
 const char SUFFIX[] = ".tmp";
@@ -151,7 +153,7 @@ bool WholeFile::create(const std::string &path, std::string &error)
     path_ = path;
     const std::string kind = not_replaceable(path);
     if (!kind.empty()) {
-        error = path + ": is " + kind + ", not a file";
+        error = Lcd_printed_name(path) + ": is " + kind + ", not a file";
         return false;
     }
     const std::string folder = folder_of(path);
@@ -184,7 +186,7 @@ bool WholeFile::create(const std::string &path, std::string &error)
 bool WholeFile::commit(std::string &error, Sync sync)
 {
     if (!stream_) {
-        error = path_ + ": not open";
+        error = Lcd_printed_name(path_) + ": not open";
         return false;
     }
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_) &&
@@ -192,7 +194,7 @@ bool WholeFile::commit(std::string &error, Sync sync)
     // Looked at again: something else may have been put there meanwhile.
     const std::string kind = written ? not_replaceable(path_) : "";
     if (!written || !kind.empty()) {
-        error = written ? path_ + ": is " + kind + ", not a file" : reason(path_);
+        error = written ? Lcd_printed_name(path_) + ": is " + kind + ", not a file" : reason(path_);
         discard();
         return false;
     }

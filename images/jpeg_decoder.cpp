@@ -1,7 +1,10 @@
 // JPEG through libjpeg (libjpeg-turbo): baseline and progressive, grey,
 // YCbCr, CMYK and YCCK (Adobe's inverted CMYK included) into 8-bit RGBA,
 // decoded at the least of its scales that still covers the target, the
-// EXIF orientation read from the APP1 marker it keeps.
+// EXIF orientation read from the first EXIF APP1 marker, the only marker
+// kept: a file of a thousand APP1 markers costs no more than one of one.
+// A progressive file of more scans than any encoder writes is refused
+// before they are decoded, each scan being a pass over every coefficient.
 //
 // libjpeg reports an error, and here every warning too (a premature end, a
 // corrupt Huffman code: data it would otherwise make up), through handlers
@@ -13,6 +16,7 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 #include "images/decoder.h"
@@ -20,8 +24,13 @@
 namespace lcd2inch::images {
 namespace {
 
-constexpr unsigned EXIF_MARKER = JPEG_APP0 + 1;
-constexpr unsigned MAX_MARKER_BYTES = 0xFFFF;
+constexpr int EXIF_MARKER = JPEG_APP0 + 1;
+constexpr uint8_t EXIF_HEADER[6] = {'E', 'x', 'i', 'f', 0, 0};
+// libjpeg's own progressive script (jpeg_simple_progression) writes 10
+// scans for colour and 6 for grey, encoders that choose their scans a few
+// dozen; a scan may refine each coefficient of each component once a bit,
+// which only a file made to cost far more than its size uses.
+constexpr int MAX_SCANS = 100;
 // A progressive picture keeps every coefficient: 64 of 2 bytes a block.
 constexpr uint64_t COEFFICIENT_BLOCK_BYTES = DCTSIZE2 * sizeof(JCOEF);
 
@@ -46,6 +55,37 @@ void on_message(j_common_ptr cinfo, int level)
 
 void no_output(j_common_ptr) {}
 
+// The next byte of the data; at its end libjpeg's sources warn (a
+// refusal here) and give an end marker.
+uint8_t next_byte(j_decompress_ptr cinfo)
+{
+    jpeg_source_mgr *source = cinfo->src;
+    if (source->bytes_in_buffer == 0)
+        (*source->fill_input_buffer)(cinfo);
+    --source->bytes_in_buffer;
+    return *source->next_input_byte++;
+}
+
+void skip_bytes(j_decompress_ptr cinfo, long count)
+{
+    if (count > 0)
+        (*cinfo->src->skip_input_data)(cinfo, count);
+}
+
+// Called as the scans are read: a file past the scan bound is refused.
+void count_scans(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor)
+        return;
+    const int scans = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+    if (scans > MAX_SCANS) {
+        auto *errors = reinterpret_cast<Error_manager *>(cinfo->err);
+        snprintf(errors->reason, sizeof errors->reason, "more than %d scans, more than any encoder writes",
+                 MAX_SCANS);
+        longjmp(errors->jump, 1);
+    }
+}
+
 // CMYK as ink (0 none); Adobe's files store it inverted (255 none).
 inline uint8_t ink_to_light(unsigned ink, unsigned black)
 {
@@ -64,6 +104,8 @@ public:
         errors_.library.error_exit = jump_with_reason;
         errors_.library.emit_message = on_message;
         errors_.library.output_message = no_output;
+        cinfo_.client_data = this;  // kept by jpeg_create_decompress, unlike the rest
+        progress_.progress_monitor = count_scans;
     }
     ~Jpeg_decoder() override
     {
@@ -77,22 +119,18 @@ public:
             return errors_.reason;
         jpeg_create_decompress(&cinfo_);
         created_ = true;
+        cinfo_.progress = &progress_;
         cinfo_.mem->max_memory_to_use = long(MAX_DECODE_BYTES);
         if (input_.file != nullptr)
             jpeg_stdio_src(&cinfo_, input_.file);
         else
             jpeg_mem_src(&cinfo_, input_.data, static_cast<unsigned long>(input_.size));
-        jpeg_save_markers(&cinfo_, EXIF_MARKER, MAX_MARKER_BYTES);
+        jpeg_set_marker_processor(&cinfo_, EXIF_MARKER, read_app1);
         if (jpeg_read_header(&cinfo_, TRUE) != JPEG_HEADER_OK)
             return "no picture in the JPEG data";
         header.size = {int(cinfo_.image_width), int(cinfo_.image_height)};
-        header.orientation = 1;
+        header.orientation = exif_.empty() ? 1 : exif_orientation(exif_.data(), exif_.size());
         header.opaque = true;
-        for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m != nullptr; m = m->next)
-            if (m->marker == EXIF_MARKER) {
-                header.orientation = exif_orientation(m->data, m->data_length);
-                break;
-            }
         return "";
     }
 
@@ -123,6 +161,31 @@ public:
     }
 
 private:
+    // An APP1 marker: the first that is EXIF kept whole (its payload, at
+    // most 65,533 bytes), every other one passed over.
+    static boolean read_app1(j_decompress_ptr cinfo)
+    {
+        auto *self = static_cast<Jpeg_decoder *>(cinfo->client_data);
+        const unsigned high = next_byte(cinfo);
+        long length = long(high << 8 | next_byte(cinfo)) - 2;
+        if (self->exif_seen_) {
+            skip_bytes(cinfo, length);
+            return TRUE;
+        }
+        std::vector<uint8_t> &kept = self->exif_;
+        for (; length > 0 && kept.size() < sizeof EXIF_HEADER; --length)
+            kept.push_back(next_byte(cinfo));
+        if (kept.size() < sizeof EXIF_HEADER || memcmp(kept.data(), EXIF_HEADER, sizeof EXIF_HEADER) != 0) {
+            kept.clear();
+            skip_bytes(cinfo, length);
+            return TRUE;
+        }
+        self->exif_seen_ = true;
+        for (; length > 0; --length)
+            kept.push_back(next_byte(cinfo));
+        return TRUE;
+    }
+
     uint64_t coefficient_bytes() const
     {
         if (!cinfo_.progressive_mode)
@@ -168,7 +231,10 @@ private:
     Input input_;
     jpeg_decompress_struct cinfo_{};
     Error_manager errors_{};
+    jpeg_progress_mgr progress_{};
     bool created_ = false;
+    std::vector<uint8_t> exif_;  // the first EXIF APP1's payload
+    bool exif_seen_ = false;
     std::vector<uint8_t> samples_;
     std::vector<uint8_t> rgba_;
 };

@@ -3,6 +3,13 @@
 // rows pushed as they are decoded; an interlaced picture is read whole
 // first, its passes need it.
 //
+// Only the chunks that make the picture are read (IHDR, PLTE, tRNS, IDAT,
+// IEND): libpng skips every other one unparsed, so a text chunk costs its
+// bytes read past, never its decompression, and nothing in a chunk the
+// picture does not use can refuse it. What libpng then reports about the
+// picture's own chunks, an error, a benign error ("IDAT: Too much image
+// data") or a warning alike, is a refusal with libpng's words.
+//
 // libpng reports an error by a long jump back to the setjmp of the call
 // that was running: each such call is made from a function that holds no
 // object with a destructor, and whatever it changes lives in the decoder.
@@ -40,18 +47,21 @@ public:
         header.orientation = 1;
         header.opaque = !(png_get_color_type(png_, info_) & PNG_COLOR_MASK_ALPHA) &&
                         !png_get_valid(png_, info_, PNG_INFO_tRNS);
-        return "";
+        return unless_warned();
     }
 
     std::string start(int, Size &decoded) override
     {
+        width_ = png_get_image_width(png_, info_);
+        height_ = png_get_image_height(png_, info_);
+        // Before libpng allocates its rows (png_read_update_info).
+        if (row_buffer_bytes() > MAX_DECODE_BYTES)
+            return "needs more than 128 MiB to decode";
         if (setjmp(png_jmpbuf(png_)))
             return reason_;
         set_transforms();
-        width_ = png_get_image_width(png_, info_);
-        height_ = png_get_image_height(png_, info_);
         decoded = {int(width_), int(height_)};
-        return "";
+        return unless_warned();
     }
 
     std::string read_rows(Row_sink &rows) override
@@ -75,9 +85,25 @@ private:
         snprintf(self->reason_, REASON_BYTES, "%s", message);
         png_longjmp(png, 1);
     }
-    // Warnings are about chunks libpng then skips; the checksums that a
-    // warning would let by are errors here (set_transforms).
-    static void on_warning(png_structp, png_const_charp) {}
+    // Kept, the first one, and refused with once the call is done: an
+    // error that follows it is the better reason ("Invalid IHDR data"
+    // after "Image width is zero in IHDR").
+    static void on_warning(png_structp png, png_const_charp message)
+    {
+        auto *self = static_cast<Png_decoder *>(png_get_error_ptr(png));
+        if (self->warning_[0] == '\0')
+            snprintf(self->warning_, REASON_BYTES, "%s", message);
+    }
+    std::string unless_warned() const { return warning_; }
+
+    // libpng's rows at their widest (its input row, the previous row for
+    // the filters, and the row at the transforms' deepest, 8 bytes a
+    // pixel) and the decoder's own 8-bit RGBA row.
+    uint64_t row_buffer_bytes() const
+    {
+        const uint64_t stored = png_get_rowbytes(png_, info_) + 1;
+        return 2 * stored + uint64_t(width_) * 8 + uint64_t(width_) * 4;
+    }
 
     static void on_read(png_structp png, png_bytep out, size_t length)
     {
@@ -107,6 +133,9 @@ private:
         png_set_user_limits(png_, uint32_t(MAX_PIXELS), uint32_t(MAX_PIXELS));
         png_set_chunk_malloc_max(png_, MAX_DECODE_BYTES);
         png_set_crc_action(png_, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+        png_set_benign_errors(png_, 0);
+        // -1: every chunk but IHDR, PLTE, tRNS, IDAT and IEND.
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
         return true;
     }
 
@@ -139,13 +168,14 @@ private:
             }
         }
         png_read_end(png_, nullptr);
-        return "";
+        return unless_warned();
     }
 
     Input input_;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     char reason_[REASON_BYTES] = "";
+    char warning_[REASON_BYTES] = "";
     int passes_ = 1;
     uint32_t width_ = 0;
     uint32_t height_ = 0;

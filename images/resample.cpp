@@ -12,30 +12,57 @@ namespace {
 constexpr int CHANNELS = 4;
 constexpr float FULL = 65535.0f;
 
-// The weights of an area average over [start, start + length).
-void area_taps(int extent, double start, double length, std::vector<std::pair<int, float>> &taps)
+// The weights of an area average over [start, start + length): its
+// first and last pixels partly covered, those between wholly.
+void area_taps(int extent, double start, double length, Taps &taps)
 {
     const double end = start + length;
     const int first = std::clamp(static_cast<int>(std::floor(start)), 0, extent - 1);
     const int last = std::clamp(static_cast<int>(std::ceil(end)) - 1, first, extent - 1);
-    for (int k = first; k <= last; ++k) {
-        const double covered = std::min(end, k + 1.0) - std::max(start, double(k));
-        if (covered > 0)
-            taps.push_back({k, static_cast<float>(covered / length)});
-    }
-    if (taps.empty())
-        taps.push_back({first, 1.0f});
+    const auto covered = [&](int k) { return std::min(end, k + 1.0) - std::max(start, double(k)); };
+    const double head = covered(first);
+    taps.first.push_back(first);
+    taps.count.push_back(last - first + 1);
+    taps.head.push_back(head > 0 ? static_cast<float>(head / length) : 1.0f);
+    taps.inner.push_back(static_cast<float>(1.0 / length));
+    taps.tail.push_back(static_cast<float>(covered(last) / length));
 }
 
 // The weights of a bilinear mix around `centre`, held at the edges.
-void bilinear_taps(int extent, double centre, std::vector<std::pair<int, float>> &taps)
+void bilinear_taps(int extent, double centre, Taps &taps)
 {
     const double position = std::clamp(centre, 0.0, extent - 1.0);
     const int first = std::min(static_cast<int>(std::floor(position)), extent - 1);
     const double t = position - first;
-    taps.push_back({first, static_cast<float>(1.0 - t)});
-    if (t > 0 && first + 1 < extent)
-        taps.push_back({first + 1, static_cast<float>(t)});
+    taps.first.push_back(first);
+    taps.count.push_back(t > 0 && first + 1 < extent ? 2 : 1);
+    taps.head.push_back(static_cast<float>(1.0 - t));
+    taps.inner.push_back(0.0f);
+    taps.tail.push_back(static_cast<float>(t));
+}
+
+// The most output rows open at once: those begun (their first source row
+// reached) and not yet ended (their last not yet passed).
+int most_open(const Taps &down)
+{
+    int most = 1;
+    size_t oldest = 0;
+    for (size_t j = 0; j < down.first.size(); ++j) {
+        while (down.last(oldest) < down.first[j])
+            ++oldest;
+        most = std::max(most, static_cast<int>(j - oldest + 1));
+    }
+    return most;
+}
+
+// A pixel in linear light, premultiplied.
+inline void to_light(const uint8_t *in, float *light)
+{
+    const float alpha = in[3] / 255.0f;
+    light[0] = Colour_to_linear(in[0]) * alpha;
+    light[1] = Colour_to_linear(in[1]) * alpha;
+    light[2] = Colour_to_linear(in[2]) * alpha;
+    light[3] = in[3] * (FULL / 255.0f);
 }
 
 uint16_t to_unit(float value)
@@ -54,21 +81,11 @@ Taps make_taps(int source_extent, double crop_start, double crop_length, int out
 {
     Taps taps;
     const double step = crop_length / output_extent;
-    std::vector<std::vector<std::pair<int, float>>> all(static_cast<size_t>(output_extent));
     for (int i = 0; i < output_extent; ++i) {
         if (step >= 1.0)
-            area_taps(source_extent, crop_start + i * step, step, all[size_t(i)]);
+            area_taps(source_extent, crop_start + i * step, step, taps);
         else
-            bilinear_taps(source_extent, crop_start + (i + 0.5) * step - 0.5, all[size_t(i)]);
-        taps.stride = std::max(taps.stride, static_cast<int>(all[size_t(i)].size()));
-    }
-    taps.weights.assign(size_t(output_extent) * size_t(taps.stride), 0.0f);
-    for (int i = 0; i < output_extent; ++i) {
-        const auto &list = all[size_t(i)];
-        taps.first.push_back(list.front().first);
-        taps.count.push_back(static_cast<int>(list.size()));
-        for (size_t k = 0; k < list.size(); ++k)
-            taps.weights[size_t(i) * size_t(taps.stride) + k] = list[k].second;
+            bilinear_taps(source_extent, crop_start + (i + 0.5) * step - 0.5, taps);
     }
     return taps;
 }
@@ -79,18 +96,16 @@ bool copies_pixels(const Area &crop, Size output)
 }
 
 Resampler::Resampler(Size source, const Area &crop, Size output)
-    : source_(source),
-      output_(output),
+    : output_(output),
       across_(make_taps(source.width, crop.x, crop.width, output.width)),
       down_(make_taps(source.height, crop.y, crop.height, output.height))
 {
     first_column_ = across_.first.front();
-    for (int i = 0; i < output.width; ++i)
-        last_column_ = std::max(last_column_, across_.first[size_t(i)] + across_.count[size_t(i)] - 1);
     copies_ = copies_pixels(crop, output);
     if (!copies_) {
-        line_.assign(size_t(last_column_ - first_column_ + 1) * CHANNELS, 0.0f);
-        rows_.assign(size_t(down_.stride) * size_t(output.width) * CHANNELS, 0.0f);
+        ring_rows_ = most_open(down_);
+        across_row_.assign(size_t(output.width) * CHANNELS, 0.0f);
+        sums_.assign(size_t(ring_rows_) * size_t(output.width) * CHANNELS, 0.0f);
     }
     pixels_.assign(size_t(output.width) * size_t(output.height) * CHANNELS, 0);
 }
@@ -112,51 +127,65 @@ void Resampler::push_row(int y, const uint8_t *rgba)
         ++next_output_;
         return;
     }
-    // Into linear light, premultiplied, the columns that are used.
-    float *line = line_.data();
-    for (int x = first_column_; x <= last_column_; ++x, line += CHANNELS) {
-        const uint8_t *in = rgba + size_t(x) * CHANNELS;
-        const float alpha = in[3] / 255.0f;
-        line[0] = Colour_to_linear(in[0]) * alpha;
-        line[1] = Colour_to_linear(in[1]) * alpha;
-        line[2] = Colour_to_linear(in[2]) * alpha;
-        line[3] = in[3] * (FULL / 255.0f);
-    }
-    // Across, into its slot of the ring.
-    float *row = rows_.data() + size_t(y % down_.stride) * size_t(output_.width) * CHANNELS;
-    for (int i = 0; i < output_.width; ++i) {
-        const float *weights = across_.weights.data() + size_t(i) * size_t(across_.stride);
-        const float *source = line_.data() + size_t(across_.first[size_t(i)] - first_column_) * CHANNELS;
-        float sum[CHANNELS] = {0, 0, 0, 0};
-        for (int k = 0; k < across_.count[size_t(i)]; ++k)
-            for (int c = 0; c < CHANNELS; ++c)
-                sum[c] += weights[k] * source[k * CHANNELS + c];
-        for (int c = 0; c < CHANNELS; ++c)
-            row[i * CHANNELS + c] = sum[c];
-    }
-    emit_rows_up_to(y);
+    resample_across(rgba);
+    add_to_open_rows(y);
+    emit_rows_ending_at(y);
 }
 
-void Resampler::emit_rows_up_to(int y)
+// Each output pixel's source pixels taken into light as it sums them: an
+// area's pixels belong to one output pixel (its edges to two), a bilinear
+// mix's two to a few.
+void Resampler::resample_across(const uint8_t *rgba)
+{
+    float *row = across_row_.data();
+    for (size_t i = 0; i < size_t(output_.width); ++i, row += CHANNELS) {
+        const uint8_t *source = rgba + size_t(across_.first[i]) * CHANNELS;
+        float sum[CHANNELS] = {0, 0, 0, 0};
+        for (int k = 0; k < across_.count[i]; ++k, source += CHANNELS) {
+            float light[CHANNELS];
+            to_light(source, light);
+            const float weight = across_.weight(i, k);
+            for (int c = 0; c < CHANNELS; ++c)
+                sum[c] += weight * light[c];
+        }
+        for (int c = 0; c < CHANNELS; ++c)
+            row[c] = sum[c];
+    }
+}
+
+float *Resampler::sums_of(int output_row)
+{
+    return sums_.data() + size_t(output_row % ring_rows_) * size_t(output_.width) * CHANNELS;
+}
+
+// Source row y into every output row whose span holds it; a row is
+// cleared as it begins.
+void Resampler::add_to_open_rows(int y)
 {
     const size_t row_floats = size_t(output_.width) * CHANNELS;
-    while (next_output_ < output_.height) {
-        const size_t j = size_t(next_output_);
-        const int first = down_.first[j], count = down_.count[j];
-        if (first + count - 1 > y)
-            return;
-        const float *weights = down_.weights.data() + j * size_t(down_.stride);
-        uint8_t *out = pixels_.data() + j * row_floats;
-        for (int i = 0; i < output_.width; ++i) {
-            float sum[CHANNELS] = {0, 0, 0, 0};
-            for (int k = 0; k < count; ++k) {
-                const float *source = rows_.data() + size_t((first + k) % down_.stride) * row_floats +
-                                      size_t(i) * CHANNELS;
-                for (int c = 0; c < CHANNELS; ++c)
-                    sum[c] += weights[k] * source[c];
-            }
-            store(out + size_t(i) * CHANNELS, sum);
-        }
+    while (next_opened_ < output_.height && down_.first[size_t(next_opened_)] <= y) {
+        std::fill_n(sums_of(next_opened_), row_floats, 0.0f);
+        ++next_opened_;
+    }
+    for (int j = next_output_; j < next_opened_; ++j) {
+        const int k = y - down_.first[size_t(j)];
+        if (k >= down_.count[size_t(j)])
+            continue;
+        const float weight = down_.weight(size_t(j), k);
+        float *sums = sums_of(j);
+        for (size_t n = 0; n < row_floats; ++n)
+            sums[n] += weight * across_row_[n];
+    }
+}
+
+void Resampler::emit_rows_ending_at(int y)
+{
+    const size_t row_pixels = size_t(output_.width);
+    while (next_output_ < next_opened_ && down_.last(size_t(next_output_)) <= y) {
+        const float *sums = sums_of(next_output_);
+        uint8_t *out = pixels_.data() + size_t(next_output_) * row_pixels * CHANNELS;
+        for (size_t i = 0; i < row_pixels; ++i)
+            store(out + i * CHANNELS, sums + i * CHANNELS);
         ++next_output_;
     }
 }
@@ -177,7 +206,8 @@ void Resampler::store(uint8_t *out, const float *sum) const
 
 uint64_t Resampler::kept_bytes() const
 {
-    return (uint64_t(line_.size()) + rows_.size()) * sizeof(float) + pixels_.size();
+    const uint64_t taps = (across_.first.size() + down_.first.size()) * (2 * sizeof(int) + 3 * sizeof(float));
+    return (uint64_t(across_row_.size()) + sums_.size()) * sizeof(float) + pixels_.size() + taps;
 }
 
 }  // namespace lcd2inch::images

@@ -12,7 +12,11 @@
 // pixel, exactly, and no light is worked out.
 //
 // The output is 8-bit sRGB with straight (not premultiplied) alpha, the
-// form the drawing takes.
+// form the drawing takes. What the resampler keeps is bounded by its
+// output, whatever the source's size: an axis's weights are three a
+// pixel of output (an area's inner pixels weigh alike), a source row is
+// taken into light pixel by pixel as the sums need it, and the output rows
+// being summed are all it holds besides its output.
 #ifndef LCD2INCH_IMAGES_RESAMPLE_H
 #define LCD2INCH_IMAGES_RESAMPLE_H
 
@@ -24,12 +28,20 @@
 namespace lcd2inch::images {
 
 // One axis's weights: output i takes `count[i]` source pixels from
-// `first[i]`, weighted by weights[i * stride ...].
+// `first[i]`, the first weighing `head[i]`, the last `tail[i]` and those
+// between `inner[i]` (one pixel: head[i]).
 struct Taps {
     std::vector<int> first;
     std::vector<int> count;
-    std::vector<float> weights;
-    int stride = 0;
+    std::vector<float> head;
+    std::vector<float> inner;
+    std::vector<float> tail;
+
+    float weight(size_t i, int k) const
+    {
+        return k == 0 ? head[i] : k == count[i] - 1 ? tail[i] : inner[i];
+    }
+    int last(size_t i) const { return first[i] + count[i] - 1; }
 };
 
 Taps make_taps(int source_extent, double crop_start, double crop_length, int output_extent);
@@ -80,19 +92,23 @@ public:
     uint64_t kept_bytes() const override;
 
 private:
-    void emit_rows_up_to(int y);
+    void resample_across(const uint8_t *rgba);
+    void add_to_open_rows(int y);
+    void emit_rows_ending_at(int y);
+    float *sums_of(int output_row);
     void store(uint8_t *out, const float *sum) const;
 
-    Size source_;
     Size output_;
     Taps across_;
     Taps down_;
     int first_column_ = 0;  // the source columns used
-    int last_column_ = -1;
-    std::vector<float> line_;   // one source row, linear premultiplied
-    std::vector<float> rows_;   // a ring of resampled rows, down_.stride of them
+    std::vector<float> across_row_;  // one source row resampled across, linear premultiplied
+    // A ring of output rows being summed: as many as can be open at once.
+    std::vector<float> sums_;
+    int ring_rows_ = 0;
+    int next_output_ = 0;  // the first output row not yet made
+    int next_opened_ = 0;  // the first output row not yet begun
     std::vector<uint8_t> pixels_;
-    int next_output_ = 0;
     bool copies_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "lcd_lines.h"
 #include "linuxboard/linux_board.h"
 
 namespace linuxboard {
@@ -33,8 +34,9 @@ std::string quoted(const char *setting)
 {
     const std::size_t length = std::strlen(setting);
     if (length <= SETTING_QUOTED)
-        return setting;
-    return std::string(setting, SETTING_QUOTED) + "... (" + std::to_string(length) + " characters)";
+        return Lcd_printed_name(setting);
+    return Lcd_printed_name(std::string_view(setting, SETTING_QUOTED)) + "... (" + std::to_string(length) +
+           " characters)";
 }
 
 // wiringPi's numbering of the 40-pin header: pin -> BCM line offset.

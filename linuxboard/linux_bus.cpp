@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lcd_lines.h"
 #include "lcd_pins.h"
 #include "linuxboard/linux_board.h"
 
@@ -101,7 +102,7 @@ struct Linux_bus::Open {
     {
         if (linuxboard::spi_send(spi, bytes, count, piece) == long(count))
             return true;
-        linuxboard::say_once(("bus-transfer " + device).c_str(), "transfer on %s failed: %s", device.c_str(),
+        linuxboard::say_once(("bus-transfer " + device).c_str(), "transfer on %s failed: %s", Lcd_printed_name(device).c_str(),
                              std::strerror(errno));
         return false;
     }
@@ -181,7 +182,8 @@ void Linux_bus::command(uint8_t command, const uint8_t *parameters, std::size_t 
 {
     if (!open_) {
         linuxboard::say_once(("bus-not-started " + options_.device).c_str(),
-                             "a command on %s before its bus was started; nothing sent", options_.device.c_str());
+                             "a command on %s before its bus was started; nothing sent",
+                             Lcd_printed_name(options_.device).c_str());
         return;
     }
     if (open_->data_command != 0) {
@@ -210,7 +212,8 @@ bool Linux_bus::send_pixels(uint8_t *bytes, std::size_t count)
 {
     if (!open_) {
         linuxboard::say_once(("bus-not-started " + options_.device).c_str(),
-                             "a transfer on %s before its bus was started; nothing sent", options_.device.c_str());
+                             "a transfer on %s before its bus was started; nothing sent",
+                             Lcd_printed_name(options_.device).c_str());
         return false;
     }
     return open_->send(bytes, count);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "lcd_lines.h"
 #include "linuxboard/linux_board.h"
 
 namespace linuxboard {
@@ -120,11 +121,11 @@ int spi_open(const std::string &path, uint32_t hz, const std::string &asked, std
     if (fd < 0) {
         const int error = errno;
         const char *fix = fix_for(error);
-        reason = "cannot open " + path + ": " + std::strerror(error) + (fix ? std::string("; ") + fix : "");
+        reason = "cannot open " + Lcd_printed_name(path) + ": " + std::strerror(error) + (fix ? std::string("; ") + fix : "");
         return SPI_NOT_OPENED;
     }
     if (const char *what = configure(fd, hz)) {
-        reason = path + ": cannot set " + what + " (" + asked + " Hz asked): " + std::strerror(errno);
+        reason = Lcd_printed_name(path) + ": cannot set " + what + " (" + asked + " Hz asked): " + std::strerror(errno);
         close(fd);
         return SPI_NOT_SET;
     }

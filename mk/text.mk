@@ -1,11 +1,13 @@
 # The text library (text/) and its tests: FreeType, HarfBuzz and fontconfig
-# to build it, DejaVu Sans for the tests (fonts-dejavu-core, a few MB).
+# to build it, DejaVu Sans for the tests (fonts-dejavu-core, a few MB) and
+# the default chain's Chinese (fonts-wqy-microhei, 1.6 MB to download: the
+# smallest font that has GB2312, found by the language zh-cn).
 # Noto Sans CJK (fonts-noto-cjk, 56 MB to download) is CI's only: the tests
 # that need it (the Han fallback, the cache's bound, the golden frames)
 # skip where it is not installed, naming it.
 # TEXT_PACKAGES belong in the `test` list of mk/packages.sh (make test and
 # ./test), on a Pi and off it; `run` needs none of them.
-TEXT_PACKAGES := libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
+TEXT_PACKAGES := libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
 
 CI_PACKAGES += $(TEXT_PACKAGES) fonts-noto-cjk
 

@@ -17,6 +17,7 @@
 #include "lcd_gui_bmp_convert.h"
 #include "lcd_gui_bmp_layout.h"
 #include "lcd_gui_bmp_rle.h"
+#include "lcd_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -241,7 +242,7 @@ const char *draw_bmp(const Surface &s, const char *path)
                        fread(header + FILE_HEADER_BYTES, 1, INFO_HEADER_BYTES, file);
     if (ferror(file))
         return refuse(s, OPEN_FAILED);
-    s.lines.format("open file %s sucess\r\n", path);
+    s.lines.format("open file %s sucess\r\n", Lcd_printed_name(path).c_str());
 
     return load(s, Source{fileno(file), nullptr, picture.size()}, header, got);
 }

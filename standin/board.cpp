@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "board_io.h"
+#include "lcd_lines.h"
 #include "standin/controller.h"
 #include "standin/observer.h"
 #include "standin/output_file.h"
@@ -479,9 +480,9 @@ void Board::show_frame(int cs)
         m.said_where = true;
         const char *glass = cs == 0 ? "the panel's glass" : "the glass of the panel on CE1";
         if (!png.empty())
-            say("%s is shown in %s", glass, absolute_path(png).c_str());
+            say("%s is shown in %s", glass, Lcd_printed_name(absolute_path(png)).c_str());
         if (!folder.empty())
-            say("every frame of %s is written to %s", glass, absolute_path(frame_path(folder, 1)).c_str());
+            say("every frame of %s is written to %s", glass, Lcd_printed_name(absolute_path(frame_path(folder, 1))).c_str());
     }
     if (!folder.empty() && !m.folder_made)
         make_frames_folder(cs);
@@ -506,7 +507,7 @@ void Board::make_frames_folder(int cs)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        say("cannot make the frames folder %s: %s; no frames are written", folder.c_str(),
+        say("cannot make the frames folder %s: %s; no frames are written", Lcd_printed_name(folder).c_str(),
             error.message().c_str());
         failed.insert("LCDSIM_FRAMES");
         folder.clear();
@@ -520,7 +521,7 @@ void Board::make_frames_folder(int cs)
     if (earlier)
         say("the frames folder %s already holds %llu numbered frame%s: this run's replace them from "
             "frame-0001.png on, and the others stay",
-            folder.c_str(), static_cast<unsigned long long>(earlier), earlier == 1 ? "" : "s");
+            Lcd_printed_name(folder).c_str(), static_cast<unsigned long long>(earlier), earlier == 1 ? "" : "s");
 }
 
 // Each module's clock is the time its own program waited: the delays of

@@ -1,4 +1,5 @@
 #include "standin/output_file.h"
+#include "lcd_lines.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -103,7 +104,7 @@ void abandon_stream(FILE *&file, const char *what, const std::string &path, cons
     std::string ignored;
     close_stream(file, ignored);
     file = nullptr;
-    say("cannot write %s %s: %s%s", what, path.c_str(), std::strerror(cause), consequence);
+    say("cannot write %s %s: %s%s", what, Lcd_printed_name(path).c_str(), std::strerror(cause), consequence);
 }
 
 }  // namespace standin

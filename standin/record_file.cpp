@@ -1,4 +1,5 @@
 #include "standin/record_file.h"
+#include "lcd_lines.h"
 
 #include <cerrno>
 #include <cstring>
@@ -290,7 +291,7 @@ void RecordWriter::finish()
     file_ = nullptr;
     if (!closed) {
         failed_ = true;
-        say("cannot finish the record %s: %s", path_.c_str(), error.c_str());
+        say("cannot finish the record %s: %s", Lcd_printed_name(path_).c_str(), error.c_str());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "standin/settings.h"
+#include "lcd_lines.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -244,10 +245,10 @@ Settings parse_settings(const std::vector<std::string> &environment)
         else if (known->apply(value, s))
             continue;
         else if (known->look)
-            problem(s, std::string(PREFIX) + name + "=" + value + " is not understood, some or all of it ignored");
+            problem(s, std::string(PREFIX) + name + "=" + Lcd_printed_name(value) + " is not understood, some or all of it ignored");
         else {
             const std::string why = known->why ? " (" + known->why(value) + ")" : "";
-            problem(s, std::string(PREFIX) + name + "=" + value + " is not understood" + why +
+            problem(s, std::string(PREFIX) + name + "=" + Lcd_printed_name(value) + " is not understood" + why +
                            ": the program is stopped before it starts");
             s.stop_before_start = true;
         }
@@ -335,7 +336,7 @@ std::vector<std::string> refuse_unsafe_outputs(Settings &s)
             taken[identity] = o.name;
             continue;
         }
-        problem(s, std::string(o.name) + "=" + path + why + ": " + o.what);
+        problem(s, std::string(o.name) + "=" + Lcd_printed_name(path) + why + ": " + o.what);
         refused.push_back(o.name);
         path.clear();
     }
@@ -387,7 +388,8 @@ SecondModuleOutputs second_module_outputs(const Settings &s)
             taken[identity] = o.name;
             continue;
         }
-        say("%s=%s: CE1's %s%s: %s for CE1", o.name, (s.*o.path).c_str(), path.c_str(), why.c_str(), o.what);
+        say("%s=%s: CE1's %s%s: %s for CE1", o.name, Lcd_printed_name(s.*o.path).c_str(), Lcd_printed_name(path).c_str(),
+            why.c_str(), o.what);
         out.refused.push_back(o.name);
         path.clear();
     }

@@ -1,4 +1,5 @@
 #include "standin/vcd.h"
+#include "lcd_lines.h"
 
 #include <unistd.h>
 
@@ -593,7 +594,7 @@ void VcdCapture::close_file()
     std::string error;
     if (!close_stream(file_, error)) {
         failed_ = true;
-        say("cannot finish the logic capture %s: %s", path_.c_str(), error.c_str());
+        say("cannot finish the logic capture %s: %s", Lcd_printed_name(path_).c_str(), error.c_str());
     }
     file_ = nullptr;
 }
@@ -610,7 +611,7 @@ void VcdCapture::end_at_limit()
 {
     chunk_.clear();
     stamp_ = committed_stamp_;
-    say("the logic capture %s reached LCDSIM_VCD_LIMIT (%" PRIu64 " bytes) and ends there", path_.c_str(),
+    say("the logic capture %s reached LCDSIM_VCD_LIMIT (%" PRIu64 " bytes) and ends there", Lcd_printed_name(path_).c_str(),
         limit_);
     // The clock goes back to idle after the last whole byte.
     if (std::fprintf(file_, "#%" PRIu64 "\n0%c\n#%" PRIu64 "\n", committed_stamp_ + 1, CHANNELS[CLK].id,
@@ -631,7 +632,7 @@ std::unique_ptr<Observer> make_vcd_capture(const Settings &settings)
         say("cannot write the logic capture: %s", error.c_str());
         return nullptr;
     }
-    say("the panel's lines are captured in %s", settings.vcd.c_str());
+    say("the panel's lines are captured in %s", Lcd_printed_name(settings.vcd).c_str());
     return std::make_unique<VcdCapture>(file, settings.vcd, settings);
 }
 

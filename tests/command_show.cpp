@@ -224,6 +224,28 @@ TEST(CommandShow, RefusalsAreStatusThreeWithTheirLineAndThePanelUntouched)
     EXPECT_FALSE(exists(folder + "/panel.png"));
 }
 
+// A name holding a control character, a backslash or a quote is printed
+// with those escaped: the refusal stays one line, and the name can be
+// told from what follows it.
+TEST(CommandShow, ANamesControlCharactersBackslashesAndQuotesAreEscapedInItsLine)
+{
+    const std::string folder = fresh_directory("names");
+    const std::pair<std::string, std::string> names[] = {
+        {"two\nlines.png", "two\\nlines.png"},
+        {"tab\tand\rreturn.png", "tab\\tand\\rreturn.png"},
+        {"back\\slash \"quoted\".png", "back\\\\slash \\\"quoted\\\".png"},
+        {"bell\x07" "del\x7F.png", "bell\\x07del\\x7F.png"},
+        {"\u4F60\u597D caf\u00E9.png", "\u4F60\u597D caf\u00E9.png"},
+    };
+    for (const auto &[name, printed] : names) {
+        fixtures::write_bytes(folder + "/" + name, {'n', 'o', 't', '\n'});
+        const ProgramRun run = show(folder, {folder + "/" + name});
+        EXPECT_EQ(run.exit_status, 3) << printed;
+        EXPECT_EQ(command_lines(run.err),
+                  "lcd2inch: " + folder + "/" + printed + ": not a PNG, JPEG or BMP picture\n");
+    }
+}
+
 TEST(CommandShow, ABoardThatFailsIsStatusOne)
 {
     const std::string folder = fresh_directory("board");

@@ -2,6 +2,8 @@
 // drawing of the same string, and each exit status has its line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "text_fonts.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 #ifdef LCD_COMMAND_PATH
 
@@ -51,6 +55,8 @@ TEST(TextCommand, UsageAndRefusalsHaveTheirStatusAndLine)
         {{"a", "--font"}, 2, "lcd2inch: --font needs NAME-OR-FILE" + try_help},
         {{"a", "--font", "/no/such/font.ttf"}, 3,
          "lcd2inch: font file \"/no/such/font.ttf\" cannot be opened: No such file or directory"},
+        {{"a", "--font", "/no/such\n\"font\".ttf"}, 3,
+         "lcd2inch: font file \"/no/such\\n\\\"font\\\".ttf\" cannot be opened: No such file or directory"},
         {{"a", "--font", "DejaVu Sans", "--font", "/no/such/font.otf"}, 3,
          "lcd2inch: font file \"/no/such/font.otf\" cannot be opened: No such file or directory"},
     };
@@ -115,12 +121,180 @@ TEST(TextCommand, TheGlassShowsTheLibrarysDrawing)
     EXPECT_EQ(differing, 0u);
 }
 
+// Why the default chain cannot draw Han here, or "".
+std::string without_han()
+{
+    lcd_text::Faces faces;
+    if (!faces.add_language(lcd_text::DEFAULT_FALLBACK_LANGUAGE).ok())
+        return "no installed font has the language zh-cn (Debian package fonts-wqy-microhei)";
+    return "";
+}
+
 TEST(TextCommand, DefaultFontDrawsLatinAndHan)
 {
     SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS);
+    if (const std::string why = without_han(); !why.empty())
+        GTEST_SKIP() << why;
     const Command_run r = run_text({"Gr\u00FC\u00DFe \u4F60\u597D", "--centre"});
     EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
     EXPECT_EQ(command_lines(r.run.err), "");
+}
+
+// Characters no font of the chain has are drawn as boxes, named in a line,
+// and the text is shown all the same.
+TEST(TextCommand, CharactersNoFontHasAreNamedAndTheTextShown)
+{
+    SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS);
+    const Command_run r = run_text({"Hi \u4F60\u597D", "--font", DEJAVU_SANS.path});
+    EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
+    EXPECT_EQ(command_lines(r.run.err), "lcd2inch: no font of the chain has U+4F60 U+597D: the Debian package "
+                                        "fonts-wqy-microhei brings them\n");
+}
+
+// fontconfig's own line when it can write its cache nowhere (a home no one
+// can write: a regular file, which even root cannot make a folder in)
+// reaches the user once, in the command's words, and the text is shown.
+TEST(TextCommand, FontconfigsLinesComeInTheCommandsWordsOnce)
+{
+    SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS);
+    const std::string folder = scratch_folder();
+    fs::create_directories(folder + "/fonts");
+    fs::copy_file(DEJAVU_SANS.path, folder + "/fonts/DejaVuSans.ttf");
+    std::ofstream(folder + "/home") << "not a folder\n";
+    std::ofstream(folder + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << folder
+                                          << "/fonts</dir>\n  <cachedir>~/.cache/fontconfig</cachedir>\n</fontconfig>\n";
+    // fontconfig keeps the cache it could not write past FcFini: under
+    // LeakSanitizer a leak of the library's own, not the command's.
+    const Command_run r = run_text({"Hello"}, {{"HOME", folder + "/home"}, {"FONTCONFIG_FILE", folder + "/fonts.conf"},
+                                               {"ASAN_OPTIONS", "detect_leaks=0"}});
+    EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
+    EXPECT_EQ(command_lines(r.run.err), "lcd2inch: fontconfig can write its font cache in no folder: font look-ups "
+                                        "will be slow (each start reads every font again)\n");
+}
+
+// The pixels of the glass (the folder's panel.png, the canvas of rotation
+// 3 upright) that are not the frame buffer's; every pixel when there is
+// no glass, or one that shows nothing lit.
+size_t pixels_off_the_glass(std::vector<uint16_t> &frame, const std::string &folder)
+{
+    constexpr size_t ALL = size_t(320) * 240;
+    RgbImage glass;
+    std::string error;
+    if (!read_png(folder + "/panel.png", glass, error) || glass.width != 320 || glass.height != 240)
+        return ALL;
+    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);
+    size_t differing = 0, lit = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const Gui_Native native = Gui_native_point(uint16_t(x), uint16_t(y));
+            const uint8_t *entry = reinterpret_cast<const uint8_t *>(&frame[size_t(native.y) * NATIVE_WIDTH + native.x]);
+            const Colour_Rgb want = Colour_rgb888(static_cast<uint16_t>(entry[0] << 8 | entry[1]));
+            const uint8_t *got = &glass.rgb[(size_t(y) * 320 + x) * 3];
+            differing += got[0] != want.r || got[1] != want.g || got[2] != want.b;
+            lit += got[0] != 0 || got[1] != 0 || got[2] != 0;
+        }
+    return lit == 0 ? ALL : differing;
+}
+
+// A fontconfig of its own that knows only `fonts`, its cache in the
+// folder: what the default chain finds there, by family and by language.
+Env fontconfig_knowing(const std::string &folder, std::initializer_list<const Font_File *> fonts)
+{
+    fs::create_directories(folder + "/fonts");
+    for (const Font_File *font : fonts)
+        fs::copy_file(font->path, folder + "/fonts/" + fs::path(font->path).filename().string());
+    std::ofstream(folder + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << folder
+                                          << "/fonts</dir>\n  <cachedir>" << folder << "/cache</cachedir>\n</fontconfig>\n";
+    return {{"FONTCONFIG_FILE", folder + "/fonts.conf"}};
+}
+
+// The Chinese comes from the font that has the language zh-cn, named
+// nowhere; without one, the line names the package that brings it.
+TEST(TextCommand, TheDefaultChainFindsItsChineseByLanguage)
+{
+    SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS, &WQY_MICROHEI);
+    const std::string text = "Hi \u4F60\u597D";
+    const Command_run with = run_text({text}, fontconfig_knowing(scratch_folder() + "/with", {&DEJAVU_SANS, &WQY_MICROHEI}));
+    EXPECT_EQ(with.run.exit_status, 0) << with.run.err;
+    EXPECT_EQ(command_lines(with.run.err), "");
+    const Command_run without = run_text({text}, fontconfig_knowing(scratch_folder() + "/without", {&DEJAVU_SANS}));
+    EXPECT_EQ(without.run.exit_status, 0) << without.run.err;
+    EXPECT_EQ(command_lines(without.run.err), "lcd2inch: no font of the chain has U+4F60 U+597D: the Debian package "
+                                              "fonts-wqy-microhei brings them\n");
+    if (!png_available())
+        return;
+    std::vector<uint16_t> frame(FRAME_ENTRIES);
+    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 0, 0);
+    Gui_Clear(BLACK);
+    lcd_text::Style style;
+    style.colour = WHITE;
+    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces_of({&DEJAVU_SANS, &WQY_MICROHEI}), text, 0, 0, style).ok());
+    EXPECT_EQ(pixels_off_the_glass(frame, with.folder), 0u);
+}
+
+// The words of a command line as a shell takes them: blanks apart,
+// double quotes around a word with blanks.
+std::vector<std::string> shell_words(const std::string &line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any)
+                words.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any)
+        words.push_back(word);
+    return words;
+}
+
+// The text page's Chinese example, as it is written there, after ./test's
+// packages: every character drawn by a face of the default chain (no
+// box), the glass the library's drawing with the default chain.
+TEST(TextCommand, TheTextPagesChineseExampleDrawsItsGlyphs)
+{
+    if (!png_available())
+        GTEST_SKIP() << "libpng is missing (Debian package libpng-dev): the stand-in writes no picture";
+    SKIP_WITHOUT_FONTS(false, &DEJAVU_SANS);
+    if (const std::string why = without_han(); !why.empty())
+        GTEST_SKIP() << why;
+    std::string example;
+    for (const std::string &line : lines_of(read_file(LCD_SOURCE_DIR "/docs/text.md")))
+        if (line.find("lcd2inch text \"\u4F60\u597D\uFF0C\u4E16\u754C\"") != std::string::npos)
+            example = line;
+    ASSERT_NE(example, "") << "docs/text.md has no lcd2inch text \"\u4F60\u597D\uFF0C\u4E16\u754C\" example";
+    std::vector<std::string> words = shell_words(example);
+    ASSERT_GE(words.size(), 3u);
+    ASSERT_EQ(words[0], "lcd2inch");
+    const Command_run r = run_command_at(LCD_COMMAND_PATH, std::vector<std::string>(words.begin() + 1, words.end()));
+    ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
+    EXPECT_EQ(command_lines(r.run.err), "");
+
+    lcd_text::Faces faces;
+    ASSERT_TRUE(faces.add("").ok());
+    EXPECT_EQ(lcd_text::missing_characters(faces, "\u4F60\u597D\uFF0C\u4E16\u754C"), std::vector<char32_t>{});
+    // --size 40 --colour yellow --centre, on the command's canvas (rotation 0).
+    std::vector<uint16_t> frame(FRAME_ENTRIES);
+    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 0, 0);
+    Gui_Clear(BLACK);
+    lcd_text::Style style;
+    style.size = 40;
+    style.colour = YELLOW;
+    style.align = lcd_text::Align::centre;
+    const std::string text = "\u4F60\u597D\uFF0C\u4E16\u754C";
+    const lcd_text::Metrics box = lcd_text::measure(faces, text, style);
+    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, text, (240 - box.width) / 2, (320 - box.height) / 2, style).ok());
+    EXPECT_EQ(pixels_off_the_glass(frame, r.folder), 0u);
 }
 
 #else

@@ -30,6 +30,11 @@ inline const Font_File NOTO_SANS_CJK{"/usr/share/fonts/opentype/noto/NotoSansCJK
                                      "1:20220127+repack1-1",
                                      "b76b0433203017ca80401b2ee0dd69350349871c4b19d504c34dbdd80541690a"};
 
+// The default chain's Chinese after ./test's packages.
+inline const Font_File WQY_MICROHEI{"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0, "fonts-wqy-microhei",
+                                    "0.2.0-beta-3.1",
+                                    "2420e8078af796b19a3f6ef13de527a1a91c1e7171eea115926c614ced1009b3"};
+
 // The file's SHA-256 by coreutils' sha256sum; "" when it cannot be read.
 inline std::string sha256_of(const std::string &path)
 {

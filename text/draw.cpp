@@ -111,6 +111,12 @@ Result draw(const lcd2inch::Surface &canvas, const Faces &faces, std::string_vie
     const Linear_Colour linear_text = linear(style.colour);
     for (const Shaped_Line &line : arrangement.lines) {
         const long left = long(x) + line.line.x, baseline = long(y) + line.line.baseline;
+        // The lines go down: from the first whose ink is all below the
+        // canvas on, none can reach it; those above it are passed over.
+        if (baseline - arrangement.reach_up >= long(canvas.height))
+            break;
+        if (baseline + arrangement.reach_down <= 0)
+            continue;
         for (const Placed &placed : line.glyphs) {
             const Coverage &glyph = rendered_glyph(*placed.face, style.size, placed.glyph);
             blend_glyph(canvas, glyph, left + round_26_6(placed.x) + glyph.left,

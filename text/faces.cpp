@@ -1,13 +1,17 @@
 // Faces from files and from fontconfig patterns.
 #include <fontconfig/fontconfig.h>
+#include <fcntl.h>
 #include <hb-ft.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "lcd_lines.h"
 #include "text_internal.h"
 
 namespace lcd_text {
@@ -27,7 +31,8 @@ namespace {
 
 uint64_t next_serial = 1;
 
-std::string quoted(const std::string &text) { return "\"" + text + "\""; }
+// A name or a path as the lines print it, between double quotes.
+std::string quoted(const std::string &text) { return "\"" + Lcd_printed_name(text) + "\""; }
 
 // FreeType's messages, by the table its error header writes when asked
 // (Debian's library is built without FT_Error_String's).
@@ -51,6 +56,55 @@ std::string freetype_reason(FT_Error error)
     char code[32];
     snprintf(code, sizeof code, "FreeType error 0x%02X", static_cast<unsigned>(error));
     return code;
+}
+
+// A font read through a descriptor with pread, never mapped: a file cut
+// short while a face holds it (a copy over it) makes a read come back
+// short, which FreeType reports as an error, where a mapped page past the
+// file's new end would end the process with SIGBUS.
+unsigned long read_font(FT_Stream stream, unsigned long offset, unsigned char *buffer, unsigned long count)
+{
+    if (count == 0)  // a seek: an error past the end
+        return offset > stream->size ? 1 : 0;
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = pread(stream->descriptor.value, buffer + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    return got;
+}
+
+// FreeType closes the stream when the face goes, or when it is not
+// opened: the descriptor and the record go with it.
+void close_font(FT_Stream stream)
+{
+    close(stream->descriptor.value);
+    delete stream;
+}
+
+FT_Error open_face(const std::string &path, long index, FT_Face *face)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0)
+        return FT_Err_Cannot_Open_Resource;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return FT_Err_Cannot_Open_Resource;
+    }
+    auto *stream = new FT_StreamRec{};
+    stream->size = static_cast<unsigned long>(info.st_size);
+    stream->descriptor.value = fd;
+    stream->read = read_font;
+    stream->close = close_font;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream;
+    return FT_Open_Face(freetype(), &args, index, face);
 }
 
 bool is_file(const std::string &path)
@@ -125,10 +179,53 @@ void let_fontconfig_go()
     FcFini();
 }
 
+std::vector<std::string> fontconfig_notes;
+
+// fontconfig's own lines, in the component's words: the one it prints
+// when it can write its cache nowhere said as what it means.
+std::string note_of(const std::string &line)
+{
+    if (line.find("No writable cache directories") != std::string::npos)
+        return "fontconfig can write its font cache in no folder: font look-ups will be slow (each start "
+               "reads every font again)";
+    return "fontconfig: " + line;
+}
+
+// fontconfig prints on standard error, unprefixed, while it loads: its
+// lines are caught in a file of no name for that while and kept as notes
+// (another thread's line of that moment goes there too).
+FcConfig *load_catching_lines()
+{
+    FILE *caught = tmpfile();
+    const int saved = caught ? dup(STDERR_FILENO) : -1;
+    if (saved < 0) {
+        if (caught)
+            fclose(caught);
+        return FcInitLoadConfigAndFonts();
+    }
+    fflush(stderr);
+    dup2(fileno(caught), STDERR_FILENO);
+    FcConfig *config = FcInitLoadConfigAndFonts();
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    rewind(caught);
+    char line[512];
+    while (fgets(line, sizeof line, caught) != nullptr) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        if (!text.empty())
+            fontconfig_notes.push_back(note_of(text));
+    }
+    fclose(caught);
+    return config;
+}
+
 FcConfig *fontconfig()
 {
     if (!loaded_config) {
-        loaded_config = FcInitLoadConfigAndFonts();
+        loaded_config = load_catching_lines();
         if (loaded_config)
             atexit(let_fontconfig_go);
     }
@@ -145,6 +242,11 @@ struct Pattern_Owner {
 };
 
 }  // namespace
+
+std::vector<std::string> take_fontconfig_notes()
+{
+    return std::exchange(fontconfig_notes, {});
+}
 
 Face::Face(FT_Face face, std::string path, long index)
     : face_(face), font_(hb_ft_font_create_referenced(face)), path_(std::move(path)), index_(index),
@@ -185,10 +287,10 @@ Result Faces::add_file(const std::string &path, long index)
     if (index < 0)
         return font_refused("font file " + quoted(path) + " has no face " + std::to_string(index));
     FT_Face face = nullptr;
-    const FT_Error error = FT_New_Face(freetype(), path.c_str(), index, &face);
+    const FT_Error error = open_face(path, index, &face);
     if (error != 0) {
         FT_Face first = nullptr;
-        if (index > 0 && FT_New_Face(freetype(), path.c_str(), 0, &first) == 0) {
+        if (index > 0 && open_face(path, 0, &first) == 0) {
             const long count = first->num_faces;
             FT_Done_Face(first);
             return font_refused("font file " + quoted(path) + " has no face " + std::to_string(index) +
@@ -230,8 +332,47 @@ Result Faces::add_pattern(const std::string &pattern)
     return add_file(reinterpret_cast<const char *>(file), index);
 }
 
+Result Faces::add_language(const std::string &language)
+{
+    FcConfig *config = fontconfig();
+    if (!config)
+        return font_refused("a font for the language " + language + " cannot be looked up: fontconfig did not start");
+    const std::string pattern = ":lang=" + language;
+    Pattern_Owner asked{FcNameParse(reinterpret_cast<const FcChar8 *>(pattern.c_str()))};
+    if (!asked.pattern)
+        return font_refused("no language " + quoted(language) + " that fontconfig reads");
+    FcConfigSubstitute(config, asked.pattern, FcMatchPattern);
+    FcDefaultSubstitute(asked.pattern);
+    FcResult result = FcResultNoMatch;
+    Pattern_Owner match{FcFontMatch(config, asked.pattern, &result)};
+    // fontconfig matches some font whatever is installed: only one whose
+    // languages hold this one will do.
+    FcLangSet *languages = nullptr;
+    FcChar8 *file = nullptr;
+    if (!match.pattern || FcPatternGetString(match.pattern, FC_FILE, 0, &file) != FcResultMatch ||
+        FcPatternGetLangSet(match.pattern, FC_LANG, 0, &languages) != FcResultMatch ||
+        FcLangSetHasLang(languages, reinterpret_cast<const FcChar8 *>(language.c_str())) != FcLangEqual)
+        return font_refused("no installed font has the language " + language);
+    int index = 0;
+    FcPatternGetInteger(match.pattern, FC_INDEX, 0, &index);
+    const std::string path = reinterpret_cast<const char *>(file);
+    for (const auto &face : faces_)
+        if (face->path() == path && face->index() == index)
+            return {};
+    return add_file(path, index);
+}
+
+Result Faces::add_default()
+{
+    const Result family = add_pattern(DEFAULT_FAMILY);
+    (void)add_language(DEFAULT_FALLBACK_LANGUAGE);  // where one is installed
+    return family;
+}
+
 Result Faces::add(const std::string &name)
 {
+    if (name.empty())
+        return add_default();
     if (is_file(name))
         return add_file(name);
     const size_t colon = name.rfind(':');

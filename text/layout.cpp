@@ -1,7 +1,7 @@
 // Lines: paragraphs at '\n', each cut into grapheme clusters, each cluster
 // given the first face of the chain that has all of it, runs of one face
 // and one script shaped together by HarfBuzz, then wrapped greedily at the
-// break opportunities and aligned.
+// break opportunities and aligned; every step linear in the text's length.
 #include <algorithm>
 
 #include "text_internal.h"
@@ -145,7 +145,7 @@ private:
     bool has_all(const Face &face, size_t from, size_t to) const
     {
         for (size_t i = from; i < to; ++i)
-            if (!face.has(text_[i]) && !in_ranges(DEFAULT_IGNORABLE, text_[i]))
+            if (!face.has(text_[i]) && !default_ignorable(text_[i]))
                 return false;
         return true;
     }
@@ -294,20 +294,33 @@ size_t forced_break(const Paragraph &paragraph, size_t begin, long width)
     return cut;
 }
 
+// next[i]: the first break opportunity at or after i, else the
+// paragraph's end; a line's candidates are then visited one per
+// opportunity, not one per code point, and wrapping is linear.
+std::vector<size_t> next_opportunities(const Paragraph &paragraph)
+{
+    const size_t length = paragraph.length();
+    std::vector<size_t> next(length + 1, length);
+    for (size_t i = length; i-- > 1;)
+        next[i] = opportunity(paragraph, i) ? i : next[i + 1];
+    return next;
+}
+
 std::vector<Span> wrap(const Paragraph &paragraph, int width)
 {
     const size_t length = paragraph.length();
     if (width <= 0 || length == 0)
         return {{0, length}};
+    const std::vector<size_t> next = next_opportunities(paragraph);
     std::vector<Span> lines;
     for (size_t begin = 0; begin < length;) {
         size_t best = 0;
-        for (size_t i = begin + 1; i <= length; ++i) {
-            if (i < length && !opportunity(paragraph, i))
-                continue;
+        for (size_t i = next[begin + 1];; i = next[i + 1]) {
             if (!fits(paragraph, begin, without_trailing_spaces(paragraph, begin, i), width))
                 break;
             best = i;
+            if (i == length)
+                break;
         }
         if (best == 0) {
             const size_t cut = forced_break(paragraph, begin, width);
@@ -333,6 +346,8 @@ struct Vertical {
     int ascent = 0;
     int descent = 0;
     int line_height = 0;
+    long reach_up = 0;
+    long reach_down = 0;
 };
 
 void include_face(Vertical &vertical, Face &face, int size)
@@ -342,6 +357,10 @@ void include_face(Vertical &vertical, Face &face, int size)
     vertical.ascent = std::max(vertical.ascent, round_26_6(metrics.ascender));
     vertical.descent = std::max(vertical.descent, round_26_6(-metrics.descender));
     vertical.line_height = std::max(vertical.line_height, round_26_6(metrics.height));
+    const FT_BBox &box = face.ft()->bbox;
+    const long up = FT_MulFix(box.yMax, metrics.y_scale), down = -FT_MulFix(box.yMin, metrics.y_scale);
+    vertical.reach_up = std::max(vertical.reach_up, (up + 63) / 64 + size);
+    vertical.reach_down = std::max(vertical.reach_down, (down + 63) / 64 + size);
 }
 
 int aligned_x(Align align, int box, int line)
@@ -356,17 +375,22 @@ int aligned_x(Align align, int box, int line)
     }
 }
 
+// The glyphs are in the order of their clusters (left to right, runs in
+// order), and so are the lines: `next_glyph` goes through them once for
+// all of a paragraph's lines.
 Shaped_Line line_of(const Paragraph &paragraph, const Span &span, const std::vector<size_t> &offsets,
-                    size_t first)
+                    size_t first, size_t &next_glyph)
 {
     Shaped_Line shaped;
     shaped.line.begin = offsets[first + span.begin];
     shaped.line.end = offsets[first + span.end];
     shaped.line.width = round_26_6(paragraph.width(span.begin, span.end));
+    const std::vector<Shaped_Glyph> &glyphs = paragraph.glyphs();
+    while (next_glyph < glyphs.size() && glyphs[next_glyph].cluster < span.begin)
+        ++next_glyph;
     long pen = 0;
-    for (const Shaped_Glyph &glyph : paragraph.glyphs()) {
-        if (glyph.cluster < span.begin || glyph.cluster >= span.end)
-            continue;
+    for (; next_glyph < glyphs.size() && glyphs[next_glyph].cluster < span.end; ++next_glyph) {
+        const Shaped_Glyph &glyph = glyphs[next_glyph];
         shaped.glyphs.push_back({glyph.face, glyph.glyph, pen + glyph.x_offset, glyph.y_offset});
         pen += glyph.advance;
     }
@@ -374,6 +398,11 @@ Shaped_Line line_of(const Paragraph &paragraph, const Span &span, const std::vec
 }
 
 }  // namespace
+
+bool default_ignorable(char32_t c)
+{
+    return in_ranges(DEFAULT_IGNORABLE, c);
+}
 
 Arrangement arrange(const Faces &faces, std::string_view text, const Style &style)
 {
@@ -405,8 +434,9 @@ Arrangement arrange(const Faces &faces, std::string_view text, const Style &styl
         const Paragraph paragraph(chain, code_points.data() + first, last - first, style.size);
         for (Face *face : paragraph.used())
             include_face(vertical, *face, style.size);
+        size_t next_glyph = 0;
         for (const Span &span : wrap(paragraph, style.width))
-            arrangement.lines.push_back(line_of(paragraph, span, decoded.offsets, first));
+            arrangement.lines.push_back(line_of(paragraph, span, decoded.offsets, first, next_glyph));
         if (last == code_points.size())
             break;
         first = last + 1;
@@ -419,6 +449,8 @@ Arrangement arrange(const Faces &faces, std::string_view text, const Style &styl
     layout.ascent = vertical.ascent;
     layout.descent = vertical.descent;
     layout.line_height = vertical.line_height;
+    arrangement.reach_up = std::max(long(vertical.ascent), vertical.reach_up);
+    arrangement.reach_down = std::max(long(vertical.descent), vertical.reach_down);
     layout.height = vertical.ascent + vertical.descent +
                     static_cast<int>(arrangement.lines.size() - 1) * vertical.line_height;
     for (size_t i = 0; i < arrangement.lines.size(); ++i) {

@@ -76,6 +76,15 @@ Decoded decode_utf8_offsets(std::string_view bytes);
 
 class Face;  // one FreeType face with its HarfBuzz font (lcd_text.cpp)
 
+// The default chain, the one the command, the C++ face and the Python
+// module draw with when no font is named (an empty font name stands for
+// it): fontconfig's sans-serif for the Latin, Greek and Cyrillic, then the
+// face fontconfig matches to the language zh-cn, where one that has the
+// language is installed, for the Han, kana and Hangul (WenQuanYi Micro Hei
+// from Debian's fonts-wqy-microhei, or Noto Sans CJK).
+constexpr const char *DEFAULT_FAMILY = "sans-serif";
+constexpr const char *DEFAULT_FALLBACK_LANGUAGE = "zh-cn";
+
 // A fallback chain of faces, first asked first. Copies share the faces.
 class Faces {
 public:
@@ -90,8 +99,18 @@ public:
     // accept what fontconfig gives for them.
     Result add_pattern(const std::string &pattern);
 
+    // A face of the first installed font fontconfig finds for `language`
+    // ("zh-cn"), unless the chain has that face already; refused when no
+    // installed font has the language.
+    Result add_language(const std::string &language);
+
+    // The default chain (DEFAULT_FAMILY, then DEFAULT_FALLBACK_LANGUAGE
+    // where installed): refused only when the family cannot be had.
+    Result add_default();
+
     // A file when `name` is one (an existing path, or "PATH:INDEX" for a
-    // face of a collection, or a name with a '/'), else a pattern.
+    // face of a collection, or a name with a '/'), the default chain when
+    // it is empty, else a pattern.
     Result add(const std::string &name);
 
     size_t size() const { return faces_.size(); }
@@ -155,6 +174,28 @@ Metrics measure(const Faces &faces, std::string_view text, const Style &style);
 // coverage blends the colour over what the canvas holds, in linear light.
 Result draw(const lcd2inch::Surface &canvas, const Faces &faces, std::string_view text, int x,
             int y, const Style &style);
+
+// What fontconfig printed while it started (its lines never reach
+// standard error), in the component's words, each given once: a program
+// says them with its own prefix. "fontconfig can write its font cache in
+// no folder: font look-ups will be slow ..." when no cache folder is
+// writable (a read-only home).
+std::vector<std::string> take_fontconfig_notes();
+
+// The code points of `text` that no face of the chain has and that are
+// drawn as something (not a line feed, a control or a default-ignorable
+// code point), each once, in the order they first come.
+std::vector<char32_t> missing_characters(const Faces &faces, std::string_view text);
+
+// The Debian package of a font that has `code_point`, from a small table
+// of scripts, or nullptr.
+const char *package_for(char32_t code_point);
+
+// One line naming what missing_characters finds (the first few as
+// U+XXXX) and the packages that bring them, or "no installed font has
+// them": "no font of the chain has U+4F60 U+597D: the Debian package
+// fonts-wqy-microhei brings them"; "" when nothing is missing.
+std::string missing_line(const Faces &faces, std::string_view text);
 
 // `colour` over `canvas` (both RGB565) at coverage 0 to 255, mixed in
 // linear light with the library's colour conversion (lcd_colour.h).

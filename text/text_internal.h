@@ -81,7 +81,16 @@ struct Shaped_Line {
 struct Arrangement {
     Layout layout;
     std::vector<Shaped_Line> lines;
+    // How far above and below its baseline a line's ink can reach, in
+    // pixels: the faces' bounding boxes, and an em more for the offsets
+    // marks are shaped with and the box of a missing glyph.
+    long reach_up = 0;
+    long reach_down = 0;
 };
+
+// Whether HarfBuzz draws `c` as nothing (a default-ignorable code point):
+// a font need not have it.
+bool default_ignorable(char32_t c);
 
 // The whole layout of `text`, glyphs and all; a refusal in layout.result.
 Arrangement arrange(const Faces &faces, std::string_view text, const Style &style);

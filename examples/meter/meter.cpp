@@ -8,7 +8,8 @@
 //   meter                                  the machine's own /proc, for ever
 //   meter --proc DIR                       DIR/stat.N and DIR/meminfo.N for
 //                                          tick N (from 1), until the first
-//                                          N that is not there
+//                                          N that is not there (regular
+//                                          files; 64 KiB of each read)
 //   meter --start YYYY-MM-DDTHH:MM:SS      the clock counts on from the given
 //                                          time, a tenth of a second a tick;
 //                                          exactly that form, a real date of
@@ -17,6 +18,10 @@
 //   meter --whole                          every frame whole, with Display,
 //                                          to compare
 // With --proc and --start the frames are the same on every run.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -31,6 +36,7 @@
 #include "font24.h"
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 #include "../start_time.h"
 
 namespace {
@@ -109,19 +115,43 @@ bool parse_options(int argc, char **argv, Options &options)
     return true;
 }
 
+// What a reading keeps of a file: /proc/stat's cpu lines come first, and
+// /proc/meminfo is a few kB; beyond this is nothing the meter reads.
+constexpr std::size_t MAX_READ_BYTES = 64 * 1024;
+
+// A regular file's first MAX_READ_BYTES: opened without waiting for a
+// writer, so that a FIFO is refused at once and a device (/dev/zero) is
+// never read. /proc's files are regular files of no stated size.
 bool read_text(const std::string &path, std::string &text)
 {
-    FILE *file = std::fopen(path.c_str(), "r");
-    if (!file) {
-        std::fprintf(stderr, "meter: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "meter: cannot read %s: %s\n", Lcd_printed_name(path).c_str(), std::strerror(errno));
         return false;
     }
-    char buffer[4096];
-    std::size_t count;
-    text.clear();
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, count);
-    std::fclose(file);
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::fprintf(stderr, "meter: cannot read %s: not a regular file\n", Lcd_printed_name(path).c_str());
+        close(fd);
+        return false;
+    }
+    text.assign(MAX_READ_BYTES, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t count = read(fd, &text[got], text.size() - got);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            std::fprintf(stderr, "meter: cannot read %s: %s\n", Lcd_printed_name(path).c_str(), std::strerror(errno));
+            close(fd);
+            return false;
+        }
+        if (count == 0)
+            break;
+        got += std::size_t(count);
+    }
+    close(fd);
+    text.resize(got);
     return true;
 }
 
@@ -188,22 +218,20 @@ int read_sample(const Options &options, long tick, Sample &sample)
         const std::string suffix = "." + std::to_string(tick);
         stat_path = std::string(options.proc) + "/stat" + suffix;
         meminfo_path = std::string(options.proc) + "/meminfo" + suffix;
-        FILE *probe = std::fopen(stat_path.c_str(), "r");
-        if (!probe && errno == ENOENT && tick > 1)
+        struct stat status;
+        if (tick > 1 && stat(stat_path.c_str(), &status) != 0 && errno == ENOENT)
             return 0;
-        if (probe)
-            std::fclose(probe);
     }
     std::string stat, meminfo;
     sample = Sample{};
     if (!read_text(stat_path, stat) || !read_text(meminfo_path, meminfo))
         return -1;
     if (!parse_stat(stat, sample)) {
-        std::fprintf(stderr, "meter: %s has no cpu line\n", stat_path.c_str());
+        std::fprintf(stderr, "meter: %s has no cpu line\n", Lcd_printed_name(stat_path).c_str());
         return -1;
     }
     if (!parse_meminfo(meminfo, sample)) {
-        std::fprintf(stderr, "meter: %s has no MemTotal\n", meminfo_path.c_str());
+        std::fprintf(stderr, "meter: %s has no MemTotal\n", Lcd_printed_name(meminfo_path).c_str());
         return -1;
     }
     return 1;

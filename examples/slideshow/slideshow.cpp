@@ -17,6 +17,7 @@
 #include "font24.h"
 #include "lcd_2inch.h"
 #include "lcd_gui.h"
+#include "lcd_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -104,7 +105,7 @@ int main(int argc, char **argv)
         std::vector<std::string> names;
         std::string error;
         if (!bmp_files(folder, names, error)) {
-            std::fprintf(stderr, "slideshow: cannot read %s: %s\n", folder.c_str(), error.c_str());
+            std::fprintf(stderr, "slideshow: cannot read %s: %s\n", Lcd_printed_name(folder.string()).c_str(), error.c_str());
             return 1;
         }
         int shown = 0;
@@ -112,7 +113,7 @@ int main(int argc, char **argv)
             Gui_Clear(BLACK);
             if (Gui_show_bmp((folder / name).c_str()) != 0) {
                 std::printf("skipped %s: the picture loader refused it, for the reason above\n",
-                            name.c_str());
+                            Lcd_printed_name(name).c_str());
                 continue;
             }
             draw_caption(name);
@@ -122,7 +123,7 @@ int main(int argc, char **argv)
         }
         if (shown == 0) {
             std::fprintf(stderr, "slideshow: no picture in %s that the loader shows\n",
-                         folder.c_str());
+                         Lcd_printed_name(folder.string()).c_str());
             return 1;
         }
     }

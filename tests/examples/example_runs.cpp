@@ -3,13 +3,17 @@
 // lines they print, and what they refuse.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/golden.h"
 #include "support/png_io.h"
+#include "support/peak_memory.h"
 #include "support/program.h"
 #include "support/scratch.h"
 
@@ -240,6 +244,9 @@ TEST(Examples, RefuseWhatTheyCannotShowWithTheirStatusAndLine)
         {"meter", {"extra"}, 2, USAGE_METER},
         {"meter", {"--proc", "missing"}, 1, "meter: cannot read missing/stat.1: No such file or directory\n"},
         {"meter", {"--proc", "empty"}, 1, "meter: cannot read empty/stat.1: No such file or directory\n"},
+        {"meter", {"--proc", "two\nlines"}, 1, "meter: cannot read two\\nlines/stat.1: No such file or directory\n"},
+        {"meter", {"--proc", "device"}, 1, "meter: cannot read device/stat.1: not a regular file\n"},
+        {"meter", {"--proc", "fifo"}, 1, "meter: cannot read fifo/stat.1: not a regular file\n"},
         // Exactly YYYY-MM-DDTHH:MM:SS, digits where the form has them.
         {"clock", {" 2026-1-1T0:0:0"}, 2, USAGE_CLOCK},
         {"clock", {"-999-01-01T00:00:00"}, 2, USAGE_CLOCK},
@@ -283,6 +290,11 @@ TEST(Examples, RefuseWhatTheyCannotShowWithTheirStatusAndLine)
     };
     const std::string folder = scratch_folder();
     fs::create_directories(folder + "/empty");
+    // A link to a device that never ends, and a FIFO no one writes.
+    fs::create_directories(folder + "/device");
+    fs::create_symlink("/dev/zero", folder + "/device/stat.1");
+    fs::create_directories(folder + "/fifo");
+    ASSERT_EQ(mkfifo((folder + "/fifo/stat.1").c_str(), 0600), 0);
     for (const Refusal &refusal : refusals) {
         std::string command = refusal.example;
         for (const std::string &arg : refusal.args)
@@ -292,6 +304,33 @@ TEST(Examples, RefuseWhatTheyCannotShowWithTheirStatusAndLine)
         EXPECT_EQ(run.exit_status, refusal.status);
         EXPECT_EQ(run.err, refusal.err);
         EXPECT_FALSE(fs::exists(folder + "/frames/" + frame_name(1))) << "a refused run showed a frame";
+    }
+}
+
+// The meter reads 64 KiB of a file: a cpu line past them is not seen, and
+// a file of 500 MB costs no more than one of a few lines (a sparse file:
+// its lines, then a hole).
+TEST(Examples, MeterReadsAtMost64KiBOfAFile)
+{
+    constexpr uint64_t BOUND = 48 * MIB;  // before: the whole file kept, twice over
+    const std::string folder = scratch_folder();
+    const std::string stat = read_file(METER_PROC + "/stat.1");
+    ASSERT_FALSE(stat.empty());
+    fs::create_directories(folder + "/late");
+    fs::copy_file(METER_PROC + "/meminfo.1", folder + "/late/meminfo.1");
+    std::ofstream(folder + "/late/stat.1") << std::string(64 * 1024, '#') << "\n" << stat;
+    const ProgramRun late = run_example("meter", folder, 1, {"--proc", "late"});
+    EXPECT_EQ(late.exit_status, 1);
+    EXPECT_EQ(late.err, "meter: late/stat.1 has no cpu line\n");
+
+    fs::create_directories(folder + "/big");
+    fs::copy_file(METER_PROC + "/meminfo.1", folder + "/big/meminfo.1");
+    std::ofstream(folder + "/big/stat.1") << stat;
+    fs::resize_file(folder + "/big/stat.1", 500 * 1000 * 1000);
+    const ProgramRun big = run_example("meter", folder, 1, {"--proc", "big"});
+    EXPECT_EQ(big.exit_status, 0) << big.err;
+    if (measured_memory_is_the_programs()) {
+        EXPECT_LE(big.peak_bytes, BOUND);
     }
 }
 

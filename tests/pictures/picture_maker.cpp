@@ -1,6 +1,7 @@
 #include "pictures/picture_maker.h"
 
 #include <png.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,6 +276,24 @@ Bytes exif_payload(int orientation, bool big_endian)
     return b;
 }
 
+namespace {
+
+// A grey picture's valid script of `count` scans (0: none).
+std::vector<jpeg_scan_info> one_coefficient_scans(int count)
+{
+    std::vector<jpeg_scan_info> script;
+    if (count <= 0)
+        return script;
+    script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});  // DC whole
+    for (int k = 1; k <= 63 && int(script.size()) < count; ++k)
+        script.push_back({1, {0, 0, 0, 0}, k, k, 0, 1});  // its high bits
+    for (int k = 1; k <= 63 && int(script.size()) < count; ++k)
+        script.push_back({1, {0, 0, 0, 0}, k, k, 1, 0});  // its low bit
+    return script;
+}
+
+}  // namespace
+
 Bytes jpeg_of(const Rgba &picture, const Jpeg_spec &spec)
 {
     jpeg_compress_struct cinfo{};
@@ -305,11 +324,21 @@ Bytes jpeg_of(const Rgba &picture, const Jpeg_spec &spec)
     if (spec.space == Jpeg_space::cmyk_plain)
         cinfo.write_Adobe_marker = FALSE;
     jpeg_set_quality(&cinfo, spec.quality, TRUE);
+    const std::vector<jpeg_scan_info> script = one_coefficient_scans(spec.scans);
     if (spec.progressive)
         jpeg_simple_progression(&cinfo);
+    if (!script.empty()) {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = int(script.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
+    for (const Bytes &marker : spec.app1_before)
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, marker.data(), unsigned(marker.size()));
     if (!exif.empty())
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+    const Bytes full(65533, 'x');
+    for (int n = 0; n < spec.full_app1_after; ++n)
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, full.data(), unsigned(full.size()));
     for (Bytes &row : rows) {
         JSAMPROW pointer = row.data();
         jpeg_write_scanlines(&cinfo, &pointer, 1);
@@ -325,13 +354,7 @@ namespace {
 
 uint32_t crc32_of(const uint8_t *data, size_t size)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
+    return uint32_t(crc32(0, data, uInt(size)));
 }
 
 void append_be32(Bytes &out, uint32_t v)
@@ -359,6 +382,72 @@ Bytes png_header_only(uint32_t width, uint32_t height)
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
     append_chunk(out, "IHDR", ihdr);
     append_chunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00});
+    return out;
+}
+
+Bytes zlib_of(const Bytes &data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, data.data(), uLong(data.size()), 9) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
+
+Bytes zlib_of_zeros(uint64_t count)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, 9) != Z_OK)
+        return {};
+    const Bytes zeros(1 << 20, 0);
+    Bytes out;
+    uint8_t buffer[1 << 16];
+    int flush = Z_NO_FLUSH;
+    do {
+        if (stream.avail_in == 0 && flush == Z_NO_FLUSH) {
+            const uint64_t now = std::min<uint64_t>(count, zeros.size());
+            stream.next_in = const_cast<uint8_t *>(zeros.data());
+            stream.avail_in = uInt(now);
+            count -= now;
+            if (count == 0)
+                flush = Z_FINISH;
+        }
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        deflate(&stream, flush);
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+    } while (!(flush == Z_FINISH && stream.avail_out != 0));
+    deflateEnd(&stream);
+    return out;
+}
+
+Bytes png_chunk(const char *type, const Bytes &data)
+{
+    Bytes out;
+    append_chunk(out, type, data);
+    return out;
+}
+
+Bytes png_with_chunks(const Bytes &png, const Bytes &chunks)
+{
+    constexpr size_t AFTER_HEADER = 8 + 4 + 4 + 13 + 4;  // signature, IHDR's length, name, data, CRC
+    Bytes out(png.begin(), png.begin() + long(AFTER_HEADER));
+    out.insert(out.end(), chunks.begin(), chunks.end());
+    out.insert(out.end(), png.begin() + long(AFTER_HEADER), png.end());
+    return out;
+}
+
+Bytes png_of_image_data(uint32_t width, uint32_t height, const Bytes &filtered_rows)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    append_be32(ihdr, width);
+    append_be32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    append_chunk(out, "IHDR", ihdr);
+    append_chunk(out, "IDAT", zlib_of(filtered_rows));
+    append_chunk(out, "IEND", {});
     return out;
 }
 

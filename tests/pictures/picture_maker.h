@@ -67,6 +67,14 @@ struct Jpeg_spec {
     int quality = 90;
     int orientation = 0;        // 0: no EXIF marker; 1 to 8 written
     bool big_endian_exif = false;
+    // APP1 markers besides the orientation's: these before it, and that
+    // many of the most bytes a marker holds after it.
+    std::vector<Bytes> app1_before;
+    int full_app1_after = 0;
+    // Progressive grey only: 0 for libjpeg's own script, else that many
+    // scans (at most 127): DC, then each coefficient alone, its high bit
+    // first and its low bit by a refining scan.
+    int scans = 0;
 };
 // `picture`'s RGB; for CMYK the ink is 255 - RGB with no black, stored
 // inverted under Adobe's marker (cmyk_adobe, ycck) or as it is.
@@ -78,6 +86,18 @@ Bytes exif_payload(int orientation, bool big_endian);
 // A PNG that is an 8-bit RGBA header of any size (its checksums right)
 // and a few bytes of image data: for the limits, which come before them.
 Bytes png_header_only(uint32_t width, uint32_t height);
+
+// A zlib stream of `data`, and one of `count` zero bytes made a piece at
+// a time (a 100 MiB text compresses to some 100 kB).
+Bytes zlib_of(const Bytes &data);
+Bytes zlib_of_zeros(uint64_t count);
+// A chunk, its length and checksum right, and `png` with chunks put right
+// after its header.
+Bytes png_chunk(const char *type, const Bytes &data);
+Bytes png_with_chunks(const Bytes &png, const Bytes &chunks);
+// An 8-bit RGB PNG whose one IDAT holds `filtered_rows` (each row's filter
+// byte, then its pixels) as they are, right or wrong for the header.
+Bytes png_of_image_data(uint32_t width, uint32_t height, const Bytes &filtered_rows);
 
 // Writes bytes to a file whole (a temporary in its folder, renamed).
 bool write_bytes(const std::string &path, const Bytes &bytes);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,8 +133,10 @@ ProgramRun run_program(const std::string &path, const std::string &directory,
         return run;
 
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage {};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    run.peak_bytes = uint64_t(usage.ru_maxrss) * 1024;
     if (WIFEXITED(status))
         run.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))

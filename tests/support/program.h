@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@ struct ProgramRun {
     int signal = 0;         // the signal that ended it, or 0
     std::string out;        // standard output
     std::string err;        // standard error
+    uint64_t peak_bytes = 0;  // its highest resident size (under an emulator, the emulator's)
 };
 
 // Runs `path` with `arguments` in `directory`, with the current environment

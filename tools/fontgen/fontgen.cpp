@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "lcd_lines.h"
 #include "raster.h"
 #include "whole_file.h"
 
@@ -195,19 +196,19 @@ std::vector<FT_Byte> FreeType::read_font(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw std::runtime_error("cannot open the font " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot open the font " + Lcd_printed_name(path) + ": " + std::strerror(errno));
     struct stat st {};
     std::vector<FT_Byte> bytes;
     std::string error;
     if (fstat(fd, &st) != 0)
-        error = "cannot open the font " + path + ": " + std::strerror(errno);
+        error = "cannot open the font " + Lcd_printed_name(path) + ": " + std::strerror(errno);
     else if (!S_ISREG(st.st_mode))
         error = "the font " + path + " is not a regular file";
     for (ssize_t n = 1; error.empty() && n > 0;) {
         FT_Byte block[65536];
         n = read(fd, block, sizeof block);
         if (n < 0 && errno != EINTR)
-            error = "cannot read the font " + path + ": " + std::strerror(errno);
+            error = "cannot read the font " + Lcd_printed_name(path) + ": " + std::strerror(errno);
         else if (n > 0)
             bytes.insert(bytes.end(), block, block + n);
         else if (n < 0)

@@ -55,6 +55,7 @@
 #include "lcd2inch/model.hpp"
 #include "lcd2inch/model_file.hpp"
 #include "lcd_2inch.h"
+#include "lcd_lines.h"
 #include "st7789_commands.h"
 #include "whole_file.h"
 
@@ -177,7 +178,7 @@ int write_file(const std::string &output, const std::vector<uint8_t> &bytes)
         std::fprintf(stderr, "mipi_dbi: cannot write %s\n", error.c_str());
         return 1;
     }
-    std::printf("%s: %zu bytes\n", output.c_str(), bytes.size());
+    std::printf("%s: %zu bytes\n", Lcd_printed_name(output).c_str(), bytes.size());
     return 0;
 }
 
