@@ -3,40 +3,83 @@
 #include <cstdlib>
 
 #include "command/options.h"
+#include "command/state.h"
 #include "lcd2inch/model_file.hpp"
 
 namespace lcd2inch::command {
 namespace {
 
 // The driver's PWM range (100), at which every board holds the line high.
-// At a level inside the range, wiringPi's PWM thread would die with the
-// process and leave the line at whatever half of its period it was in.
-constexpr int BACKLIGHT_STEADY = 100;
+// At a level inside the range, the software PWM's thread would die with
+// the process and leave the line at whatever half of its period it was in:
+// a level holds only while the command runs.
+constexpr int BACKLIGHT_FULL = 100;
 
-bool turned(uint16_t rotation)
+int backlight_at_exit(const Line_settings &line)
 {
-    return rotation == 1 || rotation == 3;
+    return line.brightness == 0 ? 0 : BACKLIGHT_FULL;
 }
 
-// The demo's module keeps the demo's own canvas; any other its size.
-lcd2inch::Canvas canvas_of(uint16_t rotation, uint16_t colour, const Model &model)
+std::string take_panel(Panel_choice &choice, std::string Panel_choice::*field, const std::string &option,
+                       const std::string &value)
 {
-    const bool demos = model.name == default_model().name && model.width == default_model().width &&
-                       model.height == default_model().height;
-    auto made = demos ? lcd2inch::Canvas::make(static_cast<Rotation>(rotation), Colour(colour))
-                      : lcd2inch::Canvas::make(turned(rotation) ? model.height : model.width,
-                                               turned(rotation) ? model.width : model.height,
-                                               static_cast<Rotation>(rotation));
-    if (!made) {
-        say(made.error().reason.c_str());
-        std::exit(BOARD_FAILED);
-    }
-    if (!demos)
-        made->clear(Colour(colour));
-    return std::move(made).value();
+    std::string &kept = choice.*field;
+    if (!kept.empty() && kept != value)
+        return option + " given twice ('" + kept + "' and '" + value + "'): one panel a verb line";
+    kept = value;
+    return "";
 }
 
 }  // namespace
+
+const char *const DRAWING_OPTIONS_HELP =
+    "  --rotate R           the canvas turned R quarters (0 to 3) or degrees (0, 90,\n"
+    "                       180, 270); default 3: 320 x 240, as the demo draws\n"
+    "  --fresh              starts from black, not from the frame the panel shows\n"
+    "  --brightness PERCENT the backlight, 0 to 100, while the command runs; at\n"
+    "                       exit the line is left full on (off at 0): the\n"
+    "                       backlight is a software PWM (default 100)\n"
+    "  --panel NAME         the module's model (lcd2inch panels lists them; default\n"
+    "                       LCD_PANEL, else st7789-240x320)\n"
+    "  --panel-file FILE    a model file of a module the table does not hold\n"
+    "                       (docs/models.md; default none)\n";
+
+std::vector<Option> drawing_options(Line_settings &line, uint16_t &rotation)
+{
+    return {
+        {"--panel", "NAME",
+         [&line](const std::string &value) -> std::string {
+             if (!find_model(value))
+                 return "no panel model '" + value + "'; the models: " + model_names();
+             return take_panel(line.panel, &Panel_choice::name, "--panel", value);
+         }},
+        {"--panel-file", "FILE",
+         [&line](const std::string &value) {
+             return take_panel(line.panel, &Panel_choice::file, "--panel-file", value);
+         }},
+        {"--rotate", "R",
+         [&rotation](const std::string &value) -> std::string {
+             const std::optional<uint16_t> parsed = parse_rotation(value);
+             if (!parsed)
+                 return "--rotate takes 0 to 3 quarters or 0, 90, 180 or 270 degrees: '" + value + "'";
+             rotation = *parsed;
+             return "";
+         }},
+        {"--fresh", nullptr,
+         [&line](const std::string &) -> std::string {
+             line.fresh = true;
+             return "";
+         }},
+        {"--brightness", "PERCENT",
+         [&line](const std::string &value) -> std::string {
+             const std::optional<int> percent = parse_coordinate(value);
+             if (!percent || *percent < 0 || *percent > 100)
+                 return "--brightness takes 0 to 100 (percent): '" + value + "'";
+             line.brightness = *percent;
+             return "";
+         }},
+    };
+}
 
 Result<Model> panel_model(const Panel_choice &choice)
 {
@@ -56,44 +99,85 @@ Result<Model> panel_model(const Panel_choice &choice)
     return Error{Fault::argument, "no panel model '" + asked + "'; the models: " + model_names()};
 }
 
-std::vector<Option> panel_options(Panel_choice &choice)
-{
-    return {
-        {"--panel", "NAME",
-         [&choice](const std::string &value) -> std::string {
-             if (!find_model(value))
-                 return "no panel model '" + value + "'; the models: " + model_names();
-             choice.name = value;
-             return "";
-         }},
-        {"--panel-file", "FILE",
-         [&choice](const std::string &value) -> std::string {
-             choice.file = value;
-             return "";
-         }},
-    };
-}
-
-Panel::Panel(uint16_t rotation, uint16_t colour, const Panel_choice &choice, const Model &model)
-    : choice_(choice), canvas_(canvas_of(rotation, colour, model))
+Frame::Frame(const Model &model)
+    : model_(model), entries_(std::size_t(model.width) * std::size_t(model.height), 0)
 {
 }
 
-Status Panel::show()
+lcd2inch::Canvas Frame::canvas(uint16_t rotation)
+{
+    // The model's sides lie within Canvas::max_side (the table's and a
+    // model file's rules), so the borrow is never refused.
+    auto borrowed = lcd2inch::Canvas::borrow(entries_.data(), model_.width, model_.height,
+                                             std::size_t(model_.width) * 2, static_cast<Rotation>(rotation),
+                                             Pixel_format::rgb565_wire);
+    if (!borrowed) {
+        say(borrowed.error().reason);
+        std::abort();
+    }
+    return std::move(borrowed).value();
+}
+
+Surface Frame::surface(uint16_t rotation)
+{
+    Surface s = canvas(rotation).surface();
+    s.lines = Lines{};
+    return s;
+}
+
+namespace {
+
+// Powers the panel up, pushes the frame whole and leaves the backlight as
+// the line asks; then pauses once, so that the stand-in makes its frame.
+Status push(const Line_settings &line, Frame &frame)
 {
     lcd2inch::Options options;
     options.quiet = true;
     options.keep_on_exit = true;
-    options.model = choice_.name;
-    options.model_file = choice_.file;
+    options.model = line.panel.name;
+    options.model_file = line.panel.file;
+    options.backlight = line.brightness.value_or(BACKLIGHT_FULL);
     auto panel = lcd2inch::Panel::open(options);
     if (!panel) {
         say("the board could not be set up (GPIO or SPI); is SPI enabled?");
         return BOARD_FAILED;
     }
-    panel->show(canvas_);
-    (void)panel->set_backlight(BACKLIGHT_STEADY);
+    const Result<void> shown = panel->show(frame.canvas(0));
+    if (!shown)
+        return refused(shown.error());
     panel->wait(1);
+    (void)panel->set_backlight(backlight_at_exit(line));
+    return SHOWN;
+}
+
+}  // namespace
+
+Status draw_and_push(const Line_settings &line, const std::vector<Step> &steps)
+{
+    const Result<Model> model = panel_model(line.panel);
+    if (!model)
+        return model.error().fault == Fault::file ? refused(model.error()) : usage_error(model.error().reason);
+    const Result<std::string> folder = state_folder();
+    if (!folder) {
+        say(folder.error().reason);
+        return BOARD_FAILED;
+    }
+    const std::string key = panel_key();
+    Frame frame(*model);
+    const bool afresh = line.fresh || (!steps.empty() && steps.front().starts_afresh);
+    if (!afresh)
+        if (std::optional<Kept_frame> kept = kept_frame(*folder, key, *model))
+            frame.entries() = std::move(kept->entries);
+    for (const Step &step : steps)
+        if (const Status drawn = step.draw(frame); drawn != SHOWN)
+            return drawn;
+    if (const Status pushed = push(line, frame); pushed != SHOWN)
+        return pushed;
+    const Result<void> kept = keep_frame(*folder, key, {model->name, model->width, model->height, frame.entries()});
+    if (!kept) {
+        say(kept.error().reason);
+        return BOARD_FAILED;
+    }
     return SHOWN;
 }
 

@@ -1,5 +1,5 @@
 // lcd2inch show FILE [--fit | --fill | --at X,Y] [--background COLOUR]
-//                    [--rotate 0-3] [--no-dither]
+//                    [--no-dither], and the options of every verb that draws
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,9 +19,6 @@
 namespace lcd2inch::command {
 namespace {
 
-// The canvas of the demo and of the stand-in's pictures: 320 x 240.
-constexpr uint16_t DEFAULT_ROTATION = 3;
-
 struct Show_request {
     std::string placement;  // the option that chose it, for the conflict line
     int x = 0;
@@ -29,10 +26,9 @@ struct Show_request {
     std::optional<uint16_t> background;
     uint16_t rotation = DEFAULT_ROTATION;
     bool dither = true;
-    Panel_choice panel;
 };
 
-std::vector<Option> show_options(Show_request &request)
+std::vector<Option> show_options(Show_request &request, Line_settings &line)
 {
     auto placement = [&request](const char *name) {
         return [&request, name](const std::string &) -> std::string {
@@ -43,33 +39,25 @@ std::vector<Option> show_options(Show_request &request)
         };
     };
     auto at = [&request, placement](const std::string &value) -> std::string {
-        const size_t comma = value.find(',');
-        const std::optional<int> x = parse_coordinate(value.substr(0, comma));
-        const std::optional<int> y =
-            comma == std::string::npos ? std::nullopt : parse_coordinate(value.substr(comma + 1));
-        if (!x || !y)
+        const std::optional<std::pair<int, int>> point = parse_point(value);
+        if (!point)
             return "--at takes X,Y, integers from -32768 to 32767: '" + value + "'";
-        request.x = *x;
-        request.y = *y;
+        request.x = point->first;
+        request.y = point->second;
         return placement("--at")(value);
     };
-    std::vector<Option> options = panel_options(request.panel);
+    std::vector<Option> options = drawing_options(line, request.rotation);
     std::vector<Option> own = {
         {"--fit", nullptr, placement("--fit")},
         {"--fill", nullptr, placement("--fill")},
         {"--at", "X,Y", at},
         {"--background", "COLOUR",
          [&request](const std::string &value) -> std::string {
-             request.background = parse_colour(value);
-             return request.background ? "" : "not a colour: '" + value + "'";
-         }},
-        {"--rotate", "0-3",
-         [&request](const std::string &value) -> std::string {
-             const std::optional<uint16_t> rotation = parse_rotation(value);
-             if (!rotation)
-                 return "--rotate takes 0, 1, 2 or 3: '" + value + "'";
-             request.rotation = *rotation;
-             return "";
+             uint16_t colour = 0;
+             const std::string refused = take_colour(value, colour);
+             if (refused.empty())
+                 request.background = colour;
+             return refused;
          }},
         {"--no-dither", nullptr,
          [&request](const std::string &) -> std::string {
@@ -127,35 +115,56 @@ images::Options images_options(const Show_request &request)
 
 }  // namespace
 
-Status verb_show(const Arguments &arguments)
-{
-    Show_request request;
-    std::vector<std::string> operands;
-    const std::string error = parse_options(arguments, show_options(request), operands);
-    if (!error.empty())
-        return usage_error(error);
-    if (operands.size() != 1)
-        return usage_error("show takes one FILE");
-    const std::string &path = operands[0];
+const char *const SHOW_OPTIONS =
+    "  --fit                the whole picture, centred, as large as it fits, the\n"
+    "                       rest filled with the background (the default)\n"
+    "  --fill               the canvas covered, the excess cropped equally on both\n"
+    "                       sides\n"
+    "  --at X,Y             one to one, its top-left corner at X,Y (-32768 to\n"
+    "                       32767), clipped, over what the panel shows\n"
+    "  --background COLOUR  the canvas filled with COLOUR first; transparent pixels\n"
+    "                       over it (default none: over what the panel shows)\n"
+    "  --no-dither          channels truncated to the panel's 5-6-5 bits (default:\n"
+    "                       dithered where the picture is a JPEG or scaled)\n"
+#ifdef LCD2INCH_IMAGES
+    "A BMP file is read by the library's own loader, then placed as any picture.\n";
+#else
+    "A BMP file is shown by the library's own loader at 0,0, whatever the placement.\n";
+#endif
 
-    const Result<Model> model = panel_model(request.panel);
-    if (!model)
-        return model.error().fault == Fault::file ? refused(model.error()) : usage_error(model.error().reason);
-    Panel panel(request.rotation, request.background.value_or(BLACK), request.panel, *model);
+static Status draw_picture(const Show_request &request, const std::string &path, Frame &frame)
+{
+    const Surface canvas = frame.surface(request.rotation);
 #ifdef LCD2INCH_IMAGES
     // BMP files too: the component reads them with the library's loader,
     // so that a picture larger than the canvas is fitted like any other.
-    const images::Result result = images::show_file(panel.surface(), path.c_str(), images_options(request));
+    const images::Result result = images::show_file(canvas, path.c_str(), images_options(request));
     if (!result)
         return refuse(path, result.error());
 #else
     if (!starts_as_bmp(path.c_str()))
         return refuse(path, "not a BMP file (PNG and JPEG need the images component, built with "
                             "libpng-dev and libjpeg62-turbo-dev)");
-    if (const char *refusal = draw_bmp(panel.surface(), path.c_str()))
+    if (request.background)
+        lcd2inch::clear(canvas, *request.background);
+    if (const char *refusal = draw_bmp(canvas, path.c_str()))
         return refuse(path, refusal);
 #endif
-    return panel.show();
+    return SHOWN;
+}
+
+Status verb_show(const Arguments &arguments, Line_settings &line, Step &step)
+{
+    Show_request request;
+    std::vector<std::string> operands;
+    const std::string error = parse_options(arguments, show_options(request, line), operands);
+    if (!error.empty())
+        return usage_error(error);
+    if (operands.size() != 1)
+        return usage_error("show takes one FILE");
+    const std::string path = operands[0];
+    step.draw = [request, path](Frame &frame) { return draw_picture(request, path, frame); };
+    return SHOWN;
 }
 
 }  // namespace lcd2inch::command

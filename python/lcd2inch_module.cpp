@@ -417,7 +417,9 @@ void add_panel(py::module_ &m)
                 return std::move(made).value();
             },
             py::kw_only(), "rotation"_a = 0, "A canvas of the panel's size, turned as asked.")
-        .def("show", [](Python_Panel &p, const Canvas &c) { p.open_panel().show(c); }, "canvas"_a)
+        .def("show", [](Python_Panel &p, const Canvas &c) { check(p.open_panel().show(c)); }, "canvas"_a,
+             "Pushes the whole canvas; OSError when the board reported a transfer as failed, "
+             "ValueError for a canvas of another size than the panel's.")
         .def("show_changes",
              [](Python_Panel &p, const Canvas &c) { return p.open_panel().show_changes(c); },
              "canvas"_a)

@@ -117,7 +117,7 @@ TEST_F(FacePanel, ShowPushesTheCanvasInEveryRotation)
         ASSERT_TRUE(canvas.ok());
         canvas->rectangle(10, 20, 200, 100, Colour::red, 1, lcd2inch::Fill::solid);
         canvas->text(5, 150, "Face", Colour::blue);
-        panel->show(*canvas);
+        EXPECT_TRUE(panel->show(*canvas).ok());
         expect_panel_holds(*canvas);
     }
 }
