@@ -145,8 +145,8 @@ Status push(const Line_settings &line, Frame &frame)
     const Result<void> shown = panel->show(frame.canvas(0));
     if (!shown)
         return refused(shown.error());
-    panel->wait(1);
     (void)panel->set_backlight(backlight_at_exit(line));
+    panel->wait(1);
     return SHOWN;
 }
 

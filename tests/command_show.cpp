@@ -32,7 +32,8 @@ const std::string FRUITS = std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp"
 
 ProgramRun show(const std::string &folder, const std::vector<std::string> &arguments, const Env &extra = {})
 {
-    Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"}};
+    Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"},
+               {"LCD2INCH_STATE_DIR", folder + "/state"}};
     env.insert(env.end(), extra.begin(), extra.end());
     std::vector<std::string> words = {"show"};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -94,8 +95,10 @@ TEST(CommandShow, UsageErrorsAreStatusTwo)
         {{"a.png", "--at", "32768,0"}, "--at takes X,Y, integers from -32768 to 32767: '32768,0'"},
         {{"a.png", "--at", "0,-32769"}, "--at takes X,Y, integers from -32768 to 32767: '0,-32769'"},
         {{"a.png", "--at", "1, 2"}, "--at takes X,Y, integers from -32768 to 32767: '1, 2'"},
-        {{"a.png", "--rotate", "4"}, "--rotate takes 0, 1, 2 or 3: '4'"},
-        {{"a.png", "--background", "pink"}, "not a colour: 'pink'"},
+        {{"a.png", "--rotate", "4"}, "--rotate takes 0 to 3 quarters or 0, 90, 180 or 270 degrees: '4'"},
+        {{"a.png", "--rotate", "45"}, "--rotate takes 0 to 3 quarters or 0, 90, 180 or 270 degrees: '45'"},
+        {{"a.png", "--background", "#12"}, "not a colour: \"#12\" (hex colours are #rgb, #rrggbb or #rrggbbaa)"},
+        {{"a.png", "--brightness", "101"}, "--brightness takes 0 to 100 (percent): '101'"},
         {{"a.png", "--no-dither=yes"}, "--no-dither takes no value"},
     };
     const std::string folder = fresh_directory("usage");

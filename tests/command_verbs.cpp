@@ -42,7 +42,8 @@ TEST(CommandVerbs, HelpAndVersionGoToStandardOutput)
     const Command_run help = run_command({"--help"});
     EXPECT_EQ(help.run.exit_status, 0);
     EXPECT_EQ(help.run.err, "");
-    EXPECT_EQ(help.run.out.rfind("Usage: lcd2inch VERB [ARGUMENTS...]\n", 0), 0u) << help.run.out;
+    EXPECT_EQ(help.run.out.rfind("Usage: lcd2inch VERB [ARGUMENTS...] [+ VERB [ARGUMENTS...]]...\n", 0), 0u)
+        << help.run.out;
     EXPECT_NE(help.run.out.find("  clear [COLOUR]\n"), std::string::npos) << help.run.out;
 
     const Command_run verb_help = run_command({"clear", "--help"});
@@ -65,9 +66,15 @@ TEST(CommandVerbs, UsageErrorsAreStatusTwoWithTheirLine)
     const Usage_case cases[] = {
         {{}, "lcd2inch: no verb given"},
         {{"paint"}, "lcd2inch: unknown verb 'paint'"},
-        {{"clear", "mauve"}, "lcd2inch: not a colour: 'mauve'"},
-        {{"clear", "#12345"}, "lcd2inch: not a colour: '#12345'"},
-        {{"clear", "#12345g"}, "lcd2inch: not a colour: '#12345g'"},
+        {{"clear", "mauve"}, "lcd2inch: not a colour name: \"mauve\" (names are CSS's, such as orange or steelblue)"},
+        {{"clear", "oragne"}, "lcd2inch: not a colour name: \"oragne\" (the nearest: orange)"},
+        {{"clear", "#12345"}, "lcd2inch: not a colour: \"#12345\" (hex colours are #rgb, #rrggbb or #rrggbbaa)"},
+        {{"clear", "#12345g"}, "lcd2inch: not a colour: \"#12345g\" (hex colours are #rgb, #rrggbb or #rrggbbaa)"},
+        {{"clear", "+"}, "lcd2inch: no verb after '+'"},
+        {{"clear", "+", "panels"}, "lcd2inch: panels draws nothing and stands alone on its line"},
+        {{"clear", "+", "paint"}, "lcd2inch: unknown verb 'paint'"},
+        {{"clear", "--panel", "st7789-240x320", "+", "clear", "--panel", "st7789-240x240"},
+         "lcd2inch: --panel given twice ('st7789-240x320' and 'st7789-240x240'): one panel a verb line"},
         {{"clear", "red", "blue"}, "lcd2inch: clear takes one COLOUR at most"},
         {{"clear", "--fast"}, "lcd2inch: unknown option --fast"},
     };
@@ -140,6 +147,9 @@ TEST(CommandVerbs, ClearFillsTheGlass)
         {{"clear", "WHITE"}, 0xFFFF},
         {{"clear", "#FF8000"}, Colour_rgb565(0xFF, 0x80, 0x00)},
         {{"clear", "#0a0B0c"}, Colour_rgb565(0x0A, 0x0B, 0x0C)},
+        {{"clear", "orange"}, Colour_rgb565(0xFF, 0xA5, 0x00)},
+        {{"clear", "#f80"}, Colour_rgb565(0xFF, 0x88, 0x00)},
+        {{"clear", "SteelBlue"}, Colour_rgb565(0x46, 0x82, 0xB4)},
     };
     if (!png_available())
         GTEST_SKIP() << "libpng is missing (Debian package libpng-dev): the stand-in writes no picture";
