@@ -1,6 +1,8 @@
 #include "command/panel.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <memory>
 
 #include "command/options.h"
 #include "command/state.h"
@@ -127,30 +129,85 @@ Surface Frame::surface(uint16_t rotation)
 
 namespace {
 
-// Powers the panel up, pushes the frame whole and leaves the backlight as
-// the line asks; then pauses once, so that the stand-in makes its frame.
-Status push(const Line_settings &line, Frame &frame)
+volatile std::sig_atomic_t interrupt_seen = 0;
+
+void on_interrupt(int)
 {
-    lcd2inch::Options options;
-    options.quiet = true;
-    options.keep_on_exit = true;
-    options.model = line.panel.name;
-    options.model_file = line.panel.file;
-    options.backlight = line.brightness.value_or(BACKLIGHT_FULL);
-    auto panel = lcd2inch::Panel::open(options);
-    if (!panel) {
-        say("the board could not be set up (GPIO or SPI); is SPI enabled?");
-        return BOARD_FAILED;
-    }
-    const Result<void> shown = panel->show(frame.canvas(0));
-    if (!shown)
-        return refused(shown.error());
-    (void)panel->set_backlight(backlight_at_exit(line));
-    panel->wait(1);
-    return SHOWN;
+    interrupt_seen = 1;
 }
 
 }  // namespace
+
+struct Pusher::Open {
+    lcd2inch::Panel panel;
+    bool shown_once = false;
+};
+
+Pusher::Pusher(const Line_settings &line, Frame &frame) : line_(line), frame_(frame)
+{
+    // Ctrl-C and a termination end a slideshow or an animation between its
+    // frames, the last one kept.
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+Pusher::~Pusher() = default;
+
+bool Pusher::interrupted()
+{
+    return interrupt_seen != 0;
+}
+
+// Powers the panel up at the first push and pushes the frame whole; after
+// it, only what changed.
+Status Pusher::push()
+{
+    if (!open_) {
+        lcd2inch::Options options;
+        options.quiet = true;
+        options.keep_on_exit = true;
+        options.model = line_.panel.name;
+        options.model_file = line_.panel.file;
+        options.backlight = line_.brightness.value_or(BACKLIGHT_FULL);
+        auto panel = lcd2inch::Panel::open(options);
+        if (!panel) {
+            say("the board could not be set up (GPIO or SPI); is SPI enabled?");
+            return BOARD_FAILED;
+        }
+        open_ = std::make_unique<Open>(Open{std::move(panel).value(), false});
+    }
+    const lcd2inch::Canvas canvas = frame_.canvas(0);
+    if (!open_->shown_once) {
+        const Result<void> shown = open_->panel.show(canvas);
+        if (!shown)
+            return refused(shown.error());
+        open_->shown_once = true;
+    } else {
+        (void)open_->panel.show_changes(canvas);
+        if (const Result<void> whole = open_->panel.check_transfers(); !whole)
+            return refused(whole.error());
+    }
+    pushed_last_ = true;
+    return SHOWN;
+}
+
+void Pusher::wait(uint32_t ms)
+{
+    if (open_)
+        open_->panel.wait(ms);
+}
+
+Status Pusher::finish()
+{
+    if (!open_)
+        return SHOWN;
+    (void)open_->panel.set_backlight(backlight_at_exit(line_));
+    open_->panel.wait(1);
+    return SHOWN;
+}
 
 Status draw_and_push(const Line_settings &line, const std::vector<Step> &steps)
 {
@@ -168,11 +225,17 @@ Status draw_and_push(const Line_settings &line, const std::vector<Step> &steps)
     if (!afresh)
         if (std::optional<Kept_frame> kept = kept_frame(*folder, key, *model))
             frame.entries() = std::move(kept->entries);
-    for (const Step &step : steps)
-        if (const Status drawn = step.draw(frame); drawn != SHOWN)
+    Pusher pusher(line, frame);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        pusher.drawn();
+        if (const Status drawn = steps[i].draw(frame, i + 1 == steps.size() ? &pusher : nullptr); drawn != SHOWN)
             return drawn;
-    if (const Status pushed = push(line, frame); pushed != SHOWN)
-        return pushed;
+    }
+    if (!pusher.pushed_last())
+        if (const Status pushed = pusher.push(); pushed != SHOWN)
+            return pushed;
+    if (const Status finished = pusher.finish(); finished != SHOWN)
+        return finished;
     const Result<void> kept = keep_frame(*folder, key, {model->name, model->width, model->height, frame.entries()});
     if (!kept) {
         say(kept.error().reason);

@@ -61,11 +61,44 @@ private:
     std::vector<uint16_t> entries_;
 };
 
+// The panel a line pushes to, opened at its first push: a slideshow or an
+// animation pushes each of its frames (the first whole, then what changed)
+// and waits between them.
+class Pusher {
+public:
+    Pusher(const Line_settings &line, Frame &frame);
+    ~Pusher();
+    Pusher(const Pusher &) = delete;
+    Pusher &operator=(const Pusher &) = delete;
+
+    // The frame to the panel: SHOWN, or BOARD_FAILED with its line said.
+    Status push();
+    // Waits `ms` milliseconds, the backlight at the line's level.
+    void wait(uint32_t ms);
+    // Whether an interrupt (Ctrl-C) or a termination asked the command to
+    // end: a player stops, keeping the frame it showed last.
+    static bool interrupted();
+    // Whether the frame was drawn on since it was last pushed.
+    bool pushed_last() const { return pushed_last_; }
+    void drawn() { pushed_last_ = false; }
+    // The backlight left as the line asks at the end, and the stand-in's
+    // pause; SHOWN or BOARD_FAILED.
+    Status finish();
+
+private:
+    struct Open;
+    const Line_settings &line_;
+    Frame &frame_;
+    std::unique_ptr<Open> open_;
+    bool pushed_last_ = false;
+};
+
 // A verb's part of the line, parsed: what it draws on the frame (SHOWN, or
 // the status of its refusal, said), and whether it makes the kept frame
-// pointless (clear).
+// pointless (clear). The last step of a line may play: push frames itself
+// through `pusher` (null for any other step, which draws once).
 struct Step {
-    std::function<Status(Frame &frame)> draw;
+    std::function<Status(Frame &frame, Pusher *pusher)> draw;
     bool starts_afresh = false;
 };
 

@@ -23,7 +23,7 @@ Status verb_clear(const Arguments &arguments, Line_settings &line, Step &step)
         if (const std::string refused = take_colour(operands[0], colour); !refused.empty())
             return usage_error(refused);
     step.starts_afresh = true;
-    step.draw = [colour](Frame &frame) {
+    step.draw = [colour](Frame &frame, Pusher *) {
         lcd2inch::clear(frame.surface(0), colour);
         return SHOWN;
     };

@@ -140,7 +140,7 @@ Status verb_text(const Arguments &arguments, Line_settings &line, Step &step)
     if (request.centre && request.at_given)
         return usage_error("--at and --centre are one or the other");
     const std::string text = operands[0];
-    step.draw = [request, text](Frame &frame) { return draw_text(request, text, frame); };
+    step.draw = [request, text](Frame &frame, Pusher *) { return draw_text(request, text, frame); };
     return SHOWN;
 }
 #else

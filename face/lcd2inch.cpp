@@ -567,6 +567,13 @@ uint32_t Panel::show_changes(const Canvas &canvas)
     return state_->driver.show_changes(canvas.surface());
 }
 
+Result<void> Panel::check_transfers()
+{
+    if (!state_)
+        return Error{Fault::argument, "the panel was moved away"};
+    return state_->transfers_since_last();
+}
+
 Result<void> Panel::set_backlight(int percent)
 {
     if (percent < 0 || percent > 100)

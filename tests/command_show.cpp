@@ -84,8 +84,10 @@ struct Usage_case {
 TEST(CommandShow, UsageErrorsAreStatusTwo)
 {
     const Usage_case cases[] = {
-        {{}, "show takes one FILE"},
-        {{"a.png", "b.png"}, "show takes one FILE"},
+        {{}, "show takes one FILE or more"},
+        {{"-", "-"}, "standard input (-) is one FILE at most"},
+        {{"a.png", "--delay", "-1"}, "--delay takes 0 to 86400 seconds: '-1'"},
+        {{"a.png", "--delay", "soon"}, "--delay takes 0 to 86400 seconds: 'soon'"},
         {{"a.png", "--fit", "--fill"}, "--fill and --fit: one placement at most"},
         {{"a.png", "--at", "1,2", "--fit"}, "--fit and --at: one placement at most"},
         {{"a.png", "--at"}, "--at needs X,Y"},
@@ -222,7 +224,12 @@ TEST(CommandShow, RefusalsAreStatusThreeWithTheirLineAndThePanelUntouched)
         const ProgramRun run = show(folder, {refusal.path, "--background", "white"});
         EXPECT_EQ(run.exit_status, 3) << refusal.label;
         EXPECT_EQ(run.out, "") << refusal.label;
-        EXPECT_EQ(command_lines(run.err), "lcd2inch: " + refusal.path + ": " + refusal.reason + "\n") << refusal.label;
+        // A folder is a folder of pictures to the command.
+        const std::string reason = refusal.label == "folder"
+                                       ? "no PNG, JPEG, BMP, GIF or WebP pictures in the folder (--recursive for "
+                                         "its folders)"
+                                       : refusal.reason;
+        EXPECT_EQ(command_lines(run.err), "lcd2inch: " + refusal.path + ": " + reason + "\n") << refusal.label;
     }
     EXPECT_FALSE(exists(folder + "/panel.png"));
 }

@@ -324,7 +324,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
         const char *packages;
     } cases[] = {
         {"run", "cmake make g++ libpng-dev libsdl2-dev"},
-        {"test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libsdl2-dev"},
+        {"test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libsdl2-dev"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -335,7 +335,8 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
 
         std::ofstream(log).close();
         with_dpkg({{"cmake", "ii "}, {"make", "ii "}, {"g++", "ii "}, {"libgtest-dev", "hi "},
-                   {"libpng-dev", "ii "}, {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libfreetype-dev", "ii "},
+                   {"libpng-dev", "ii "}, {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libgif-dev", "ii "}, {"libwebp-dev", "ii "},
+                   {"libfreetype-dev", "ii "},
                    {"libharfbuzz-dev", "ii "}, {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}, {"python3-dev", "ii "},
                    {"python3-pybind11", "ii "}, {"python3-pytest", "ii "}, {"python3-numpy", "ii "},
                    {"python3-pil", "ii "}, {"libx11-dev", "ii "}});
@@ -347,7 +348,8 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
 
         std::ofstream(log).close();
         with_dpkg({{"cmake", "ii "}, {"g++", "ii "}, {"libgtest-dev", "ii "}, {"libpng-dev", "ii "},
-                   {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libfreetype-dev", "ii "}, {"libharfbuzz-dev", "ii "},
+                   {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libgif-dev", "ii "}, {"libwebp-dev", "ii "},
+                   {"libfreetype-dev", "ii "}, {"libharfbuzz-dev", "ii "},
                    {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}, {"python3-dev", "ii "},
                    {"python3-pybind11", "ii "}, {"python3-pytest", "ii "}, {"python3-numpy", "ii "},
                    {"python3-pil", "ii "}, {"libx11-dev", "ii "}});
@@ -366,9 +368,9 @@ TEST(PackageLists, OnAPiTheRunNeedsTheBuildToolsAloneAndTheSuiteNoWindow)
         const char *packages;
     } cases[] = {
         {"yes", "run", "cmake make g++\n"},
-        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev\n"},
+        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev\n"},
         {"no", "run", "cmake make g++ libpng-dev libsdl2-dev\n"},
-        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libsdl2-dev\n"},
+        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libsdl2-dev\n"},
     };
     const std::string dir = fresh_directory("lists");
     for (const auto &c : cases) {

@@ -288,6 +288,10 @@ public:
     // whole canvas the first time); returns the bytes that went on the
     // wire, 0 when nothing changed (and then nothing is sent).
     uint32_t show_changes(const Canvas &canvas);
+    // Every transfer since the panel was opened, last shown or last
+    // checked reached the board; else refused (Fault::board) with how many
+    // did not, as show() is. For pushes of show_changes().
+    Result<void> check_transfers();
 
     // 0 to 100 %; refused outside that range.
     Result<void> set_backlight(int percent);

@@ -376,4 +376,94 @@ bool write_bytes(const std::string &path, const Bytes &bytes)
     return true;
 }
 
+namespace {
+
+void append16(Bytes &bytes, int value)
+{
+    bytes.push_back(uint8_t(value & 0xFF));
+    bytes.push_back(uint8_t(value >> 8 & 0xFF));
+}
+
+// LZW with a minimum code size of 2: a clear code (4) before every
+// pixel, the end (5) after the last, 3 bits each, least significant first.
+Bytes gif_codes(const std::vector<uint8_t> &indices)
+{
+    Bytes packed;
+    uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](uint32_t code) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            packed.push_back(uint8_t(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (uint8_t index : indices) {
+        put(4);
+        put(index & 3u);
+    }
+    put(5);
+    if (count > 0)
+        packed.push_back(uint8_t(bits & 0xFF));
+    Bytes blocks = {2};  // the minimum code size
+    for (size_t at = 0; at < packed.size(); at += 255) {
+        const size_t length = std::min<size_t>(255, packed.size() - at);
+        blocks.push_back(uint8_t(length));
+        blocks.insert(blocks.end(), packed.begin() + long(at), packed.begin() + long(at + length));
+    }
+    blocks.push_back(0);
+    return blocks;
+}
+
+}  // namespace
+
+Bytes gif_bytes(const Gif_spec &spec)
+{
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+    append16(gif, spec.width);
+    append16(gif, spec.height);
+    gif.push_back(0x81);  // a global table of 4 colours
+    gif.push_back(0);
+    gif.push_back(0);
+    gif.insert(gif.end(), spec.palette, spec.palette + 12);
+    if (spec.loop_for_ever) {
+        static const uint8_t NETSCAPE_LOOP[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                                                'E',  '2',  '.', '0', 3,   1,   0,   0,   0};
+        gif.insert(gif.end(), std::begin(NETSCAPE_LOOP), std::end(NETSCAPE_LOOP));
+    }
+    for (const Gif_frame &frame : spec.frames) {
+        gif.insert(gif.end(), {0x21, 0xF9, 4});
+        gif.push_back(uint8_t((frame.disposal & 7) << 2 | (frame.transparent >= 0 ? 1 : 0)));
+        append16(gif, frame.delay);
+        gif.push_back(uint8_t(frame.transparent >= 0 ? frame.transparent : 0));
+        gif.push_back(0);
+        gif.push_back(0x2C);
+        append16(gif, frame.left);
+        append16(gif, frame.top);
+        append16(gif, frame.width);
+        append16(gif, frame.height);
+        gif.push_back(0);
+        const Bytes codes = gif_codes(frame.indices);
+        gif.insert(gif.end(), codes.begin(), codes.end());
+    }
+    gif.push_back(0x3B);
+    return gif;
+}
+
+Bytes gif_of_frames(int width, int height, int frames)
+{
+    Gif_spec spec;
+    spec.width = width;
+    spec.height = height;
+    for (int i = 0; i < frames; ++i) {
+        Gif_frame frame;
+        frame.indices = {uint8_t(i % 2)};
+        frame.delay = 10;
+        spec.frames.push_back(frame);
+    }
+    return gif_bytes(spec);
+}
+
 }  // namespace fixtures
