@@ -301,8 +301,12 @@ Status play(const Show_request &request, const std::string &name, images::Animat
             Pusher &pusher)
 {
     const bool for_ever = request.loop || animation.loops();
+    // Each frame over what the panel showed before the animation: its
+    // transparent pixels (a disposal to the background) show that.
+    const std::vector<uint16_t> under = frame.entries();
     std::vector<uint8_t> rgba;
     for (int shown = 0; for_ever || shown < animation.frame_count(); ++shown) {
+        frame.entries() = under;
         int delay_ms = 0;
         if (const std::string reason = animation.next(rgba, delay_ms); !reason.empty())
             return refuse(name, Error{Fault::file, reason});
