@@ -177,6 +177,40 @@ TEST_F(CommandPictures, AGifsFramesWithTheirDelaysAndDisposal)
 }
 #endif
 
+#if LCD_TESTS_WEBP
+// The picture's pixels truncated to RGB565, at (x0, y0) on black.
+Expected picture_at(const fixtures::Rgba &picture, int x0, int y0)
+{
+    return [&picture, x0, y0](int x, int y) -> uint16_t {
+        if (x < x0 || y < y0 || x >= x0 + picture.width || y >= y0 + picture.height)
+            return 0;
+        const uint8_t *p = &picture.pixels[(size_t(y - y0) * size_t(picture.width) + size_t(x - x0)) * 4];
+        return Colour_rgb565(p[0], p[1], p[2]);
+    };
+}
+
+// Lossless, a still WebP shows the pixels it was made of, as a PNG of them
+// does; an animated one each frame at its duration.
+TEST_F(CommandPictures, AWebpStillAndAnimatedShowTheirPixels)
+{
+    const fixtures::Rgba photo = fixtures::landscape(64, 48);
+    fixtures::write_bytes(folder + "/still.webp", fixtures::webp_of(photo));
+    const ProgramRun still = run(folder, {"show", "still.webp", "--at", "7,9"});
+    ASSERT_EQ(still.exit_status, 0) << still.err;
+    EXPECT_TRUE(picture_is(folder + "/panel.png", picture_at(photo, 7, 9)));
+
+    const std::string moving = fresh_directory("moving");
+    const fixtures::Rgba second = fixtures::checkerboard(64, 48);
+    fixtures::write_bytes(moving + "/two.webp", fixtures::animated_webp_of({photo, second}, {400, 700}));
+    const ProgramRun played = run(moving, {"show", "two.webp", "--at", "7,9", "--fresh"});
+    ASSERT_EQ(played.exit_status, 0) << played.err;
+    EXPECT_EQ(frames_of(moving), (std::vector<std::string>{"frame-0001.png", "frame-0002.png"}));
+    EXPECT_TRUE(picture_is(moving + "/frames/frame-0001.png", picture_at(photo, 7, 9)));
+    EXPECT_TRUE(picture_is(moving + "/frames/frame-0002.png", picture_at(second, 7, 9)));
+    EXPECT_EQ(pauses_after_power_up(moving), (std::vector<std::string>{"400", "700", "1"}));
+}
+#endif
+
 }  // namespace
 
 #endif  // LCD2INCH_IMAGES

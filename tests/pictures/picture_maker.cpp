@@ -1,5 +1,10 @@
 #include "pictures/picture_maker.h"
 
+#if LCD_TESTS_WEBP
+#include <webp/encode.h>
+#include <webp/mux.h>
+#endif
+
 #include <png.h>
 #include <unistd.h>
 
@@ -465,5 +470,48 @@ Bytes gif_of_frames(int width, int height, int frames)
     }
     return gif_bytes(spec);
 }
+
+#if LCD_TESTS_WEBP
+Bytes webp_of(const Rgba &picture)
+{
+    uint8_t *out = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(picture.pixels.data(), picture.width, picture.height,
+                                               picture.width * 4, &out);
+    Bytes bytes(out, out + size);
+    WebPFree(out);
+    return bytes;
+}
+
+Bytes animated_webp_of(const std::vector<Rgba> &frames, const std::vector<int> &durations_ms)
+{
+    WebPAnimEncoderOptions options;
+    WebPAnimEncoderOptionsInit(&options);
+    options.anim_params.loop_count = 1;
+    WebPAnimEncoder *encoder = WebPAnimEncoderNew(frames[0].width, frames[0].height, &options);
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = 1;
+    int timestamp = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        WebPPicture frame;
+        WebPPictureInit(&frame);
+        frame.use_argb = 1;
+        frame.width = frames[i].width;
+        frame.height = frames[i].height;
+        WebPPictureImportRGBA(&frame, frames[i].pixels.data(), frames[i].width * 4);
+        WebPAnimEncoderAdd(encoder, &frame, timestamp, &config);
+        WebPPictureFree(&frame);
+        timestamp += durations_ms[i];
+    }
+    WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+    WebPData data;
+    WebPDataInit(&data);
+    WebPAnimEncoderAssemble(encoder, &data);
+    Bytes bytes(data.bytes, data.bytes + data.size);
+    WebPDataClear(&data);
+    WebPAnimEncoderDelete(encoder);
+    return bytes;
+}
+#endif
 
 }  // namespace fixtures

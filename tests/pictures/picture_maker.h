@@ -100,6 +100,13 @@ Bytes gif_bytes(const Gif_spec &spec);
 // `frames` frames of one pixel at (0, 0) on a screen `width` x `height`.
 Bytes gif_of_frames(int width, int height, int frames);
 
+#if LCD_TESTS_WEBP
+// A lossless WebP of the picture (libwebp's encoder), and an animation of
+// lossless frames of one size, each shown `durations_ms` (libwebpmux's).
+Bytes webp_of(const Rgba &picture);
+Bytes animated_webp_of(const std::vector<Rgba> &frames, const std::vector<int> &durations_ms);
+#endif
+
 // Writes bytes to a file whole (a temporary in its folder, renamed).
 bool write_bytes(const std::string &path, const Bytes &bytes);
 
