@@ -25,7 +25,7 @@ CI_STAGES += fuzz-ci
 # several times faster than on a disk.
 FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm),/dev/shm,/tmp)
 
-FUZZER := $(FUZZ_BUILD)/tests/fuzz/bmp_fuzzer
+FUZZER := $(FUZZ_BUILD)/bin/bmp_fuzzer
 FUZZ_RUN = mkdir -p $(FUZZ_BUILD)/fuzz-corpus $(FUZZ_BUILD)/fuzz-crashes && \
 	TMPDIR=$(FUZZ_TMPDIR) $(FUZZER) -artifact_prefix=$(FUZZ_BUILD)/fuzz-crashes/ -max_len=8192 \
 	  -print_final_stats=1 $(FUZZ_FLAGS) \
@@ -40,7 +40,7 @@ IMAGE_FUZZERS := png jpeg bmp_images gif webp
 IMAGE_FUZZ_RUN = for name in $(IMAGE_FUZZERS); do \
 	  seeds=$(FUZZ_BUILD)/fuzz-seeds-images; [ $$name = bmp_images ] && seeds=$(FUZZ_BUILD)/fuzz-seeds; \
 	  mkdir -p $(FUZZ_BUILD)/fuzz-corpus-$$name && \
-	  TMPDIR=$(FUZZ_TMPDIR) $(FUZZ_BUILD)/tests/fuzz/$${name}_fuzzer \
+	  TMPDIR=$(FUZZ_TMPDIR) $(FUZZ_BUILD)/bin/$${name}_fuzzer \
 	    -artifact_prefix=$(FUZZ_BUILD)/fuzz-crashes/$$name- -max_len=16384 -print_final_stats=1 \
 	    $(FUZZ_FLAGS) -max_total_time=$(1) \
 	    $(FUZZ_BUILD)/fuzz-corpus-$$name $$seeds || exit 1; \
@@ -52,9 +52,9 @@ fuzz-build:
 	cmake --build $(FUZZ_BUILD) --target bmp_fuzzer bmp_seed_corpus png_fuzzer jpeg_fuzzer bmp_images_fuzzer \
 	  gif_fuzzer webp_fuzzer make_pictures -j $(JOBS)
 	rm -rf $(FUZZ_BUILD)/fuzz-seeds && mkdir -p $(FUZZ_BUILD)/fuzz-seeds
-	$(FUZZ_BUILD)/tests/fuzz/bmp_seed_corpus $(FUZZ_BUILD)/fuzz-seeds
+	$(FUZZ_BUILD)/bin/bmp_seed_corpus $(FUZZ_BUILD)/fuzz-seeds
 	rm -rf $(FUZZ_BUILD)/fuzz-seeds-images && mkdir -p $(FUZZ_BUILD)/fuzz-seeds-images
-	$(FUZZ_BUILD)/tests/pictures/make_pictures seeds $(FUZZ_BUILD)/fuzz-seeds-images
+	$(FUZZ_BUILD)/bin/make_pictures seeds $(FUZZ_BUILD)/fuzz-seeds-images
 
 fuzz-ci: fuzz-build
 	$(FUZZ_RUN) -max_total_time=$(FUZZ_CI_SECONDS)
