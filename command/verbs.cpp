@@ -71,9 +71,9 @@ bool asks_for_help(const Arguments &arguments)
 const std::vector<Verb> &verbs()
 {
     static const std::vector<Verb> table = {
-        {"show", "FILE [--fit | --fill | --at X,Y] [--background COLOUR] [--no-dither]",
-         "Shows a PNG, JPEG or BMP picture and leaves it on the glass.", SHOW_OPTIONS, verb_show,
-         nullptr},
+        {"show", "FILE... [--fit | --fill | --at X,Y] [--background COLOUR] [--no-dither] [--delay SECONDS] [--loop] [--shuffle] [--recursive]",
+         "Shows PNG, JPEG, BMP, GIF and WebP pictures, one after another, animations played, and leaves the last on the glass.",
+         SHOW_OPTIONS, verb_show, nullptr},
         {"clear", "[COLOUR]", "Fills the panel with COLOUR (black when none is given).", CLEAR_OPTIONS,
          verb_clear, nullptr},
         {"panels", "", "Lists the modules' models: name, controller, glass, offset and clock.", "",

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +56,38 @@ TEST(CommandVerbs, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(version.run.exit_status, 0);
     EXPECT_EQ(version.run.out, "lcd2inch 1.0.0\n");
     EXPECT_EQ(version.run.err, "");
+}
+
+// The options --help and each verb's --help name, as they would be typed.
+std::set<std::string> options_in(const std::string &text)
+{
+    std::set<std::string> options;
+    const std::regex option("--[a-z][a-z-]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+        options.insert(it->str());
+    return options;
+}
+
+// The manual page holds every option that --help lists, of the command and
+// of each verb: troff's "\-" is the hyphen typed.
+TEST(CommandVerbs, TheManualPageHoldsEveryOptionOfHelp)
+{
+    std::string page = read_file(std::string(LCD_SOURCE_DIR) + "/docs/man/lcd2inch.1");
+    ASSERT_FALSE(page.empty());
+    for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))
+        page.erase(at, 1);
+    std::string help = run_command({"--help"}).run.out;
+    for (const char *verb : {"show", "clear", "text", "panels"}) {
+        const Command_run verb_help = run_command({verb, "--help"});
+        EXPECT_EQ(verb_help.run.exit_status, 0) << verb;
+        EXPECT_TRUE(std::regex_search(page, std::regex(std::string("\n\\.B[IR]? ") + verb + "\\b")))
+            << verb << " has no entry";
+        help += verb_help.run.out;
+    }
+    const std::set<std::string> options = options_in(help);
+    EXPECT_GE(options.size(), 20u);
+    for (const std::string &option : options)
+        EXPECT_NE(page.find(option), std::string::npos) << option << " is not in docs/man/lcd2inch.1";
 }
 
 struct Usage_case {
