@@ -219,4 +219,27 @@ TEST(CommandVerbs, ThePushEndsWithASteadyBacklightAndOnePause)
     EXPECT_EQ(lines[lines.size() - 1].rfind("end ", 0), 0u) << lines.back();
 }
 
+// --brightness holds while the command runs; at its end the line is left
+// full on, or off at 0, never at a level a PWM thread would have to keep.
+TEST(CommandVerbs, BrightnessHoldsWhileTheCommandRuns)
+{
+    const struct {
+        const char *percent;
+        std::vector<std::string> writes;
+    } cases[] = {
+        {"40", {"pwmwrite pin=5 value=40", "pwmwrite pin=5 value=100"}},
+        {"0", {"pwmwrite pin=5 value=0", "pwmwrite pin=5 value=0"}},
+        {"100", {"pwmwrite pin=5 value=100", "pwmwrite pin=5 value=100"}},
+    };
+    for (const auto &c : cases) {
+        const Command_run r = run_command({"clear", "blue", "--brightness", c.percent}, {{"LCDSIM_RECORD", "record.txt"}});
+        ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
+        std::vector<std::string> writes;
+        for (const std::string &line : lines_of(read_file(r.folder + "/record.txt")))
+            if (line.rfind("pwmwrite ", 0) == 0)
+                writes.push_back(line);
+        EXPECT_EQ(writes, c.writes) << c.percent;
+    }
+}
+
 }  // namespace

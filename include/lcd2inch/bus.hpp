@@ -44,8 +44,9 @@ public:
     virtual void wait(uint32_t ms) = 0;
     // The transfers the board reported as failed since the bus was made,
     // the commands' and their parameters' as well as the pixels': a push
-    // that reached the panel whole leaves the count as it was.
-    virtual uint64_t failed_transfers() const = 0;
+    // that reached the panel whole leaves the count as it was. A bus that
+    // cannot tell reports none.
+    virtual uint64_t failed_transfers() const { return 0; }
 };
 
 }  // namespace lcd2inch
