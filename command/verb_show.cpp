@@ -183,7 +183,7 @@ const char *const SHOW_OPTIONS =
     "                       dithered where the picture is a JPEG or scaled)\n"
     "  --delay SECONDS      between two pictures of several (default 3)\n"
     "  --loop               the pictures, or an animation, again and again until\n"
-    "                       Ctrl-C (default: once, or as an animation asks)\n"
+    "                       Ctrl-C (default: once)\n"
     "  --shuffle            the pictures in a random order (default: as given)\n"
     "  --recursive          a folder's folders too (default: its own pictures)\n"
     "An animated GIF or WebP plays its frames at their delays, pushing what\n"
@@ -295,12 +295,13 @@ std::string name_of(const Source &source)
 }
 
 // Plays an animation's frames onto the frame: each pushed as what changed,
-// after the frame before it was shown its delay; once, or for ever where
-// --loop or the file asks, until an interrupt.
+// after the frame before it was shown its delay; once, or with --loop for
+// ever, until an interrupt. Most files ask to loop for ever: a command
+// that never ends unless asked would surprise more than one that plays once.
 Status play(const Show_request &request, const std::string &name, images::Animation &animation, Frame &frame,
             Pusher &pusher)
 {
-    const bool for_ever = request.loop || animation.loops();
+    const bool for_ever = request.loop;
     // Each frame over what the panel showed before the animation: its
     // transparent pixels (a disposal to the background) show that.
     const std::vector<uint16_t> under = frame.entries();

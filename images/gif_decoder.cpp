@@ -143,14 +143,12 @@ public:
         GifFileType *gif = frames->gif_.get();
         frames->size_ = {gif->SWidth, gif->SHeight};
         frames->screen_.assign(size_t(gif->SWidth) * size_t(gif->SHeight) * 4, 0);
-        frames->loops_ = loops_for_ever(gif);
         return frames;
     }
 
     int width() const override { return size_.width; }
     int height() const override { return size_.height; }
     int frame_count() const override { return gif_->ImageCount; }
-    bool loops() const override { return loops_; }
 
     std::string next(std::vector<uint8_t> &rgba, int &delay_ms) override
     {
@@ -175,21 +173,6 @@ public:
 
 private:
     Gif_frames(const uint8_t *data, size_t size) : reader_{data, size} {}
-
-    static bool loops_for_ever(const GifFileType *gif)
-    {
-        if (gif->ImageCount < 1)
-            return false;
-        const SavedImage &first = gif->SavedImages[0];
-        for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
-            const ExtensionBlock &block = first.ExtensionBlocks[i];
-            const ExtensionBlock &data = first.ExtensionBlocks[i + 1];
-            if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-                memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount >= 3 && data.Bytes[0] == 1)
-                return data.Bytes[1] == 0 && data.Bytes[2] == 0;
-        }
-        return false;
-    }
 
     GraphicsControlBlock control_of(int index) const
     {
@@ -243,7 +226,6 @@ private:
     Size size_{0, 0};
     std::vector<uint8_t> screen_, saved_;
     int index_ = 0;
-    bool loops_ = false;
 };
 
 }  // namespace

@@ -98,9 +98,6 @@ public:
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual int frame_count() const = 0;
-    // Whether the file asks to be played for ever (a GIF's NETSCAPE2.0
-    // loop of 0, a WebP's loop count of 0).
-    virtual bool loops() const = 0;
     // The next frame (the first again after the last) as 8-bit RGBA rows of
     // size().width pixels, its delay in milliseconds; "" or the reason.
     virtual std::string next(std::vector<uint8_t> &rgba, int &delay_ms) = 0;

@@ -74,14 +74,12 @@ public:
         frames->decoder_ = std::move(decoder);
         frames->size_ = {int(info.canvas_width), int(info.canvas_height)};
         frames->count_ = int(info.frame_count);
-        frames->loops_ = info.loop_count == 0;
         return frames;
     }
 
     int width() const override { return size_.width; }
     int height() const override { return size_.height; }
     int frame_count() const override { return count_; }
-    bool loops() const override { return loops_; }
 
     std::string next(std::vector<uint8_t> &rgba, int &delay_ms) override
     {
@@ -106,7 +104,6 @@ private:
     std::unique_ptr<WebPAnimDecoder, Decoder_deleter> decoder_;
     Size size_{0, 0};
     int count_ = 0;
-    bool loops_ = false;
     int previous_ms_ = 0;
 };
 

@@ -433,11 +433,6 @@ Bytes gif_bytes(const Gif_spec &spec)
     gif.push_back(0);
     gif.push_back(0);
     gif.insert(gif.end(), spec.palette, spec.palette + 12);
-    if (spec.loop_for_ever) {
-        static const uint8_t NETSCAPE_LOOP[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
-                                                'E',  '2',  '.', '0', 3,   1,   0,   0,   0};
-        gif.insert(gif.end(), std::begin(NETSCAPE_LOOP), std::end(NETSCAPE_LOOP));
-    }
     for (const Gif_frame &frame : spec.frames) {
         gif.insert(gif.end(), {0x21, 0xF9, 4});
         gif.push_back(uint8_t((frame.disposal & 7) << 2 | (frame.transparent >= 0 ? 1 : 0)));

@@ -94,7 +94,6 @@ struct Gif_spec {
     int width = 1, height = 1;
     uint8_t palette[12] = {0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255};  // black white red blue
     std::vector<Gif_frame> frames;
-    bool loop_for_ever = false;
 };
 Bytes gif_bytes(const Gif_spec &spec);
 // `frames` frames of one pixel at (0, 0) on a screen `width` x `height`.
