@@ -3,6 +3,9 @@
 // by frame with its delays, standard input, a GIF's frames with their
 // delays and disposal, a WebP against the same pixels as a PNG.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <functional>
 #include <string>
@@ -168,12 +171,40 @@ TEST_F(CommandPictures, AGifsFramesWithTheirDelaysAndDisposal)
     EXPECT_TRUE(picture_is(folder + "/frames/frame-0003.png",
                            block(120, 110, 10, 10, 0xFFFF, block(105, 105, 10, 10, 0x07E0, first))));
     EXPECT_EQ(pauses_after_power_up(folder), (std::vector<std::string>{"500", "200", "300", "1"}));
-    // The last frame is what the panel keeps.
-    ASSERT_EQ(run_command_in(LCD_COMMAND_PATH, folder, {"show", "three.gif", "--at", "0,0", "--rotate", "3",
-                                                        "+", "clear", "+", "show", "three.gif", "--at", "100,100"},
-                             {{"LCDSIM_FRAMES", "again"}})
-                  .exit_status,
-              0);
+}
+
+// --loop plays until an interrupt, which ends the command with status 0
+// and the frame it showed last kept: a later verb draws beside it.
+TEST_F(CommandPictures, AnInterruptEndsALoopKeepingTheLastFrame)
+{
+    fixtures::Gif_spec spec;
+    spec.width = 40;
+    spec.height = 30;
+    for (uint8_t index : {2, 3}) {
+        fixtures::Gif_frame frame;
+        frame.width = 40, frame.height = 30, frame.indices.assign(40 * 30, index), frame.delay = 10;
+        spec.frames.push_back(frame);
+    }
+    fixtures::write_bytes(folder + "/two.gif", fixtures::gif_bytes(spec));
+    StartedProgram playing = start_program(LCD_COMMAND_PATH, folder,
+                                           {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"},
+                                            {"LCD2INCH_STATE_DIR", folder + "/state"}},
+                                           {"show", "two.gif", "--loop", "--at", "0,0"}, "err.txt");
+    // Until the first frame is on the glass, however long the machine takes.
+    while (!playing.ended() && read_file(folder + "/panel.png").empty())
+        usleep(10000);
+    ASSERT_FALSE(playing.ended()) << read_file(folder + "/err.txt");
+    ASSERT_EQ(kill(playing.pid(), SIGINT), 0);
+    EXPECT_EQ(playing.wait(), 0) << read_file(folder + "/err.txt");
+    EXPECT_EQ(command_lines(read_file(folder + "/err.txt")), "");
+    RgbImage last;
+    std::string error;
+    ASSERT_TRUE(read_png(folder + "/panel.png", last, error)) << error;
+    const uint16_t shown = Colour_rgb565(last.rgb[0], last.rgb[1], last.rgb[2]);
+    EXPECT_TRUE(shown == 0xF800 || shown == 0x001F) << shown;
+    ASSERT_EQ(run_command_in(LCD_COMMAND_PATH, folder, {"show", "two.gif", "--at", "100,100"}).exit_status, 0);
+    EXPECT_TRUE(picture_is(folder + "/panel.png",
+                           block(100, 100, 40, 30, 0x001F, block(0, 0, 40, 30, shown, BLACK_GLASS))));
 }
 #endif
 
