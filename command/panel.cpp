@@ -217,12 +217,13 @@ Status draw_and_push(const Line_settings &line, const std::vector<Step> &steps)
     const Result<std::string> folder = state_folder();
     if (!folder) {
         say(folder.error().reason);
-        return BOARD_FAILED;
+        if (folder.error().fault != Fault::argument)
+            return BOARD_FAILED;
     }
     const std::string key = panel_key();
     Frame frame(*model);
     const bool afresh = line.fresh || (!steps.empty() && steps.front().starts_afresh);
-    if (!afresh)
+    if (!afresh && folder)
         if (std::optional<Kept_frame> kept = kept_frame(*folder, key, *model))
             frame.entries() = std::move(kept->entries);
     Pusher pusher(line, frame);
@@ -236,6 +237,8 @@ Status draw_and_push(const Line_settings &line, const std::vector<Step> &steps)
             return pushed;
     if (const Status finished = pusher.finish(); finished != SHOWN)
         return finished;
+    if (!folder)
+        return SHOWN;
     const Result<void> kept = keep_frame(*folder, key, {model->name, model->width, model->height, frame.entries()});
     if (!kept) {
         say(kept.error().reason);

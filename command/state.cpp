@@ -77,8 +77,8 @@ Result<std::string> state_folder()
 {
     const std::optional<std::string> named = folder_named();
     if (!named)
-        return Error{Fault::file, std::string("no state folder: set ") + STATE_SETTING +
-                                      " or XDG_RUNTIME_DIR"};
+        return Error{Fault::argument, std::string("no state folder (set ") + STATE_SETTING +
+                                          " or XDG_RUNTIME_DIR): the frame starts from black and is not kept"};
     const std::string &folder = *named;
     if (mkdir(folder.c_str(), FOLDER_MODE) != 0 && errno != EEXIST)
         return Error{Fault::file, "the state folder " + folder + " cannot be made: " + std::strerror(errno)};

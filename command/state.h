@@ -31,8 +31,9 @@ struct Kept_frame {
 };
 
 // The state folder, made when missing; refused with the reason when it is
-// not the user's own folder, or when none can be named (not root, and no
-// XDG_RUNTIME_DIR).
+// not the user's own folder (Fault::file), or when none can be named (not
+// root, and no XDG_RUNTIME_DIR: Fault::argument, and the command goes on
+// keeping nothing).
 Result<std::string> state_folder();
 
 // The key of the panel the command drives: the board the build links, the

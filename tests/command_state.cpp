@@ -273,6 +273,18 @@ TEST(CommandStatus, AStateFolderNotTheUsersOwnIsRefused)
     EXPECT_EQ(command_lines(theirs.err), "lcd2inch: the state folder " + elsewhere + " is not the user's; refused\n");
 }
 
+// With no state folder to be had, one line, and nothing kept.
+TEST(CommandStatus, WithNoStateFolderNothingIsKept)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root has /run/lcd2inch";
+    const std::string folder = fresh_directory("none");
+    const ProgramRun r = run(folder, {"clear"}, {{"LCD2INCH_STATE_DIR", ""}, {"XDG_RUNTIME_DIR", ""}});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(command_lines(r.err), "lcd2inch: no state folder (set LCD2INCH_STATE_DIR or XDG_RUNTIME_DIR): the "
+                                    "frame starts from black and is not kept\n");
+}
+
 // Where the state folder is, when none is set: XDG_RUNTIME_DIR's lcd2inch.
 TEST(CommandStatus, TheStateFolderFollowsXdgRuntimeDir)
 {
