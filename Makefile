@@ -38,7 +38,9 @@ test-packages:
 # The window and the wire's pace are the defaults here, not the rule.
 run: run-packages
 	$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target lcd_demo demo_picture
-	cd $(BUILD) && LCDSIM_WINDOW=$${LCDSIM_WINDOW-auto} LCDSIM_PACE=$${LCDSIM_PACE-1} ./lcd_demo
+	@echo "The programs the build makes are in $(BUILD)/bin/ (lcd_demo, and lcd2inch, the command, once"
+	@echo "./test or make has built everything); the demo starts now, its glass in $(BUILD)/bin/panel.png."
+	cd $(BUILD)/bin && LCDSIM_WINDOW=$${LCDSIM_WINDOW-auto} LCDSIM_PACE=$${LCDSIM_PACE-1} ./lcd_demo
 
 # ctest's status is the target's; the skipped tests' reasons follow its summary.
 test: test-packages

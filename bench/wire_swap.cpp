@@ -35,6 +35,7 @@ public:
     void set_reset(bool) override {}
     void set_backlight(int) override {}
     void wait(uint32_t) override {}
+    uint64_t failed_transfers() const override { return 0; }
 };
 
 void fill(lcd2inch::Canvas &canvas)

@@ -239,7 +239,7 @@ expect_golden installed-python "$root/examples/face_cpp/golden"
 
 # The demo: built in the tree, built outside from its own source, and
 # installed and started by its launcher from an empty folder.
-run tree-demo 2 demo_picture "$library/lcd_demo"
+run tree-demo 2 demo_picture "$library/bin/lcd_demo"
 run outside-demo 2 demo_picture "$outside/pc-build/lcd_demo"
 run installed-demo 2 nothing "$prefix/bin/lcd2inch-demo"
 for demo in outside-demo installed-demo; do
@@ -249,6 +249,9 @@ for demo in outside-demo installed-demo; do
 done
 grep -q 'open file ./fruits8.bmp sucess' "$runs/installed-demo/out.txt" ||
   fail "the installed demo did not find its picture"
+# The launcher answers --help with its usage, the demo untouched.
+help=$("$prefix/bin/lcd2inch-demo" --help) || fail "lcd2inch-demo --help did not end with status 0"
+[ "$(echo "$help" | head -n 1)" = "Usage: lcd2inch-demo" ] || fail "lcd2inch-demo --help printed: $help"
 # Started through a link from elsewhere, with the stand-in's default picture
 # file, which lands in the folder it was started from.
 mkdir -p "$outside/bin" "$runs/linked-demo"

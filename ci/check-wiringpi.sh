@@ -36,7 +36,7 @@ found=$(sed -n 's/^WIRINGPI_LIBRARY:[A-Z]*=//p' "$demo/CMakeCache.txt")
 [ "$found" = "$so" ] || fail "find_library took [$found], not $so"
 cmake --build "$demo" -j "$jobs" --target lcd_demo
 
-program=$demo/lcd_demo
+program=$demo/bin/lcd_demo
 needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 echo "$needed" | grep -qx 'libwiringPi\.so.*' || fail "lcd_demo does not need libwiringPi.so: $needed"
 if echo "$needed" | grep -i standin; then fail "lcd_demo needs a stand-in library"; fi
@@ -58,5 +58,5 @@ line=$(cmake -S "$root" -B "$broken/demo" -DCMAKE_LIBRARY_PATH="$broken/lib" \
 want="-- Board: WIRINGPI (AUTO: $broken/lib/libwiringPi.so is a broken link; the versioned $broken/lib/libwiringPi.so.3.14 is used)"
 [ "$line" = "$want" ] || fail "with a broken link, configure said [$line], want [$want]"
 cmake --build "$broken/demo" -j "$jobs" --target lcd_demo
-readelf -d "$broken/demo/lcd_demo" | grep -q 'NEEDED.*libwiringPi' || fail "lcd_demo does not need the versioned libwiringPi"
+readelf -d "$broken/demo/bin/lcd_demo" | grep -q 'NEEDED.*libwiringPi' || fail "lcd_demo does not need the versioned libwiringPi"
 echo "check-wiringpi: a broken libwiringPi.so link is passed over for libwiringPi.so.3.14"

@@ -73,8 +73,8 @@ run_demo() {  # directory, command...
 if [ "$mode" = test ]; then
   cmake -S "$root" -B "$host_build" -DLCD_BOARD=STANDIN -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF
   cmake --build "$host_build" -j "$jobs" --target lcd_demo
-  run_demo "$build/demo-here" "$host_build/lcd_demo"
-  run_demo "$build/demo-there" "$root/ci/qemu/$target" "$build/lcd_demo"
+  run_demo "$build/demo-here" "$host_build/bin/lcd_demo"
+  run_demo "$build/demo-there" "$root/ci/qemu/$target" "$build/bin/lcd_demo"
   for file in record.txt stdout.txt; do
     cmp "$build/demo-here/$file" "$build/demo-there/$file" ||
       { echo "the demo's $file differs on $target from here (see $build/demo-*)" >&2; exit 1; }

@@ -149,11 +149,11 @@ download=$(sed -n 's/^Need to get \([^ ]* [kMG]*B\).*/\1/p' "$logs/$first.log" |
 echo "fresh-root: on minbase with git and ca-certificates, ./$first first installed ${packages:-no} packages" \
   "(${download:-nothing} to download) and took $first_seconds s in all on $cores cores"
 
-panel=$work/build/panel.png
+panel=$work/build/bin/panel.png
 [ -f "$panel" ] || fail "./run left no $panel"
 differing=$(compare -metric AE "$panel" "$golden" null: 2>&1) || true
-[ "$differing" = 0 ] || fail "build/panel.png differs from tests/golden/picture.png: $differing pixels"
-echo "fresh-root: build/panel.png equals tests/golden/picture.png pixel for pixel"
+[ "$differing" = 0 ] || fail "build/bin/panel.png differs from tests/golden/picture.png: $differing pixels"
+echo "fresh-root: build/bin/panel.png equals tests/golden/picture.png pixel for pixel"
 
 # The Debian package, made, installed and used in the same root.
 if ! in_root 'cd /root/lcd-2inch-demo && ci/check-deb.sh /root/deb-check' > "$logs/deb.log" 2>&1; then

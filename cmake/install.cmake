@@ -17,6 +17,7 @@
 #                                the board the build chose
 #   libexec/lcd2inch/lcd_demo    the demo program
 #   bin/lcd2inch-demo            starts the demo where its picture is
+#   share/man/man1/              lcd2inch.1.gz and lcd2inch-demo.1.gz
 #   share/lcd2inch/fruits8.bmp   the demo's picture
 #   share/doc/lcd2inch/          the licences and the READMEs
 # Every path inside the installed files is relative to the files
@@ -240,6 +241,19 @@ file(RELATIVE_PATH LCD_LAUNCHER_TO_PROGRAM
 file(RELATIVE_PATH LCD_LAUNCHER_TO_DATA /${CMAKE_INSTALL_BINDIR} /${LCD_INSTALL_DATADIR})
 configure_file(${LCD_TEMPLATES}/launcher.sh.in ${LCD_GENERATED}/${LCD_PACKAGE}-demo @ONLY)
 install(PROGRAMS ${LCD_GENERATED}/${LCD_PACKAGE}-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual pages of the command and the launcher (docs/man/), compressed
+# as Debian keeps them: the same bytes from the same page (gzip -n).
+foreach(page lcd2inch.1 lcd2inch-demo.1)
+  set(source ${CMAKE_SOURCE_DIR}/docs/man/${page})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  execute_process(COMMAND gzip -9n -c ${source} OUTPUT_FILE ${LCD_GENERATED}/${page}.gz
+                  RESULT_VARIABLE gzip_status)
+  if(NOT gzip_status EQUAL 0)
+    message(FATAL_ERROR "gzip could not compress the manual page ${page}")
+  endif()
+  install(FILES ${LCD_GENERATED}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 # The licences: MIT for the code, the SIL Open Font License for the
 # generated font tables.

@@ -1,6 +1,6 @@
 // The lcd2inch command: one program, a verb a task.
 //
-//   lcd2inch VERB [ARGUMENTS...]
+//   lcd2inch VERB [ARGUMENTS...] [+ VERB [ARGUMENTS...]]...
 //
 // The verbs are rows of one table (verbs.cpp); each is a function given the
 // arguments after its name. The command keeps standard output for --help
@@ -18,23 +18,35 @@
 namespace lcd2inch::command {
 
 enum Status : int {
-    SHOWN = 0,         // the panel shows what was asked
-    BOARD_FAILED = 1,  // the board's or the SPI set-up failed
+    SHOWN = 0,         // every byte reached the panel's board (and the stand-in
+                       // wrote its picture)
+    BOARD_FAILED = 1,  // the board, a transfer, the stand-in's picture or the
+                       // state folder failed
     USAGE = 2,         // the command line was not understood
     REFUSED = 3,       // the picture was refused (its line said why)
 };
 
 using Arguments = std::vector<std::string>;
 
+struct Line_settings;
+struct Step;
+
 // A verb: its name, the words after it for the usage, one line of what it
-// does, the lines of its options for --help, and its function.
+// does, the lines of its options for --help (each with its default), and
+// either `parse`, for a verb that draws (its arguments into the line's
+// settings and its step; SHOWN, or USAGE with its line said), or `run`,
+// for one that does not (panels), alone on its line.
 struct Verb {
     const char *name;
     const char *usage;
     const char *summary;
     const char *options;
+    Status (*parse)(const Arguments &arguments, Line_settings &line, Step &step);
     Status (*run)(const Arguments &arguments);
 };
+
+// The word that separates the steps of one verb line.
+inline constexpr const char *STEP_SEPARATOR = "+";
 
 // The table, in the order --help lists it.
 const std::vector<Verb> &verbs();

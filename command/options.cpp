@@ -5,28 +5,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "lcd_colour.h"
-#include "lcd_gui.h"
+#include "lcd2inch/colour.hpp"
 
 namespace lcd2inch::command {
 namespace {
-
-struct Named_colour {
-    const char *name;
-    uint16_t colour;
-};
-
-constexpr Named_colour NAMED_COLOURS[] = {
-    {"black", BLACK}, {"white", WHITE}, {"red", RED},
-    {"green", GREEN}, {"blue", BLUE},   {"yellow", YELLOW},
-};
-
-std::string lower(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool all_of_class(const std::string &text, int (*in_class)(int))
 {
@@ -86,17 +68,13 @@ std::string parse_options(const Arguments &arguments, const std::vector<Option> 
     return "";
 }
 
-std::optional<uint16_t> parse_colour(const std::string &text)
+std::string take_colour(const std::string &text, uint16_t &colour)
 {
-    const std::string name = lower(text);
-    for (const Named_colour &named : NAMED_COLOURS)
-        if (name == named.name)
-            return named.colour;
-    if (name.size() != 7 || name[0] != '#' || !all_of_class(name.substr(1), isxdigit))
-        return std::nullopt;
-    const unsigned long rgb = std::stoul(name.substr(1), nullptr, 16);
-    return Colour_rgb565(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
-                         static_cast<uint8_t>(rgb));
+    const Result<Colour> parsed = Colour::parse(text);
+    if (!parsed)
+        return parsed.error().reason;
+    colour = parsed->rgb565();
+    return "";
 }
 
 std::optional<int> parse_coordinate(const std::string &text)
@@ -117,11 +95,26 @@ std::optional<int> parse_coordinate(const std::string &text)
     return static_cast<int>(value);
 }
 
+std::optional<std::pair<int, int>> parse_point(const std::string &text)
+{
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return std::nullopt;
+    const std::optional<int> x = parse_coordinate(text.substr(0, comma));
+    const std::optional<int> y = parse_coordinate(text.substr(comma + 1));
+    if (!x || !y)
+        return std::nullopt;
+    return std::make_pair(*x, *y);
+}
+
 std::optional<uint16_t> parse_rotation(const std::string &text)
 {
-    if (text.size() != 1 || text[0] < '0' || text[0] > '3')
-        return std::nullopt;
-    return static_cast<uint16_t>(text[0] - '0');
+    // Quarters as Image_Init takes them, and the degrees people type.
+    static const char *const FORMS[][2] = {{"0", "0"}, {"1", "90"}, {"2", "180"}, {"3", "270"}};
+    for (uint16_t quarters = 0; quarters < 4; ++quarters)
+        if (text == FORMS[quarters][0] || text == FORMS[quarters][1])
+            return quarters;
+    return std::nullopt;
 }
 
 }  // namespace lcd2inch::command

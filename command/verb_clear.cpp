@@ -1,31 +1,33 @@
-// lcd2inch clear [COLOUR] [--panel NAME]
+// lcd2inch clear [COLOUR], and the options of every verb that draws
 #include "command/options.h"
 #include "command/panel.h"
 #include "command/verbs.h"
-#include "lcd_gui.h"
+#include "lcd2inch/surface.hpp"
 
 namespace lcd2inch::command {
 
-Status verb_clear(const Arguments &arguments)
+const char *const CLEAR_OPTIONS = "  COLOUR               the panel's colour (default black)\n";
+
+// The whole frame in one colour: what was kept is not read.
+Status verb_clear(const Arguments &arguments, Line_settings &line, Step &step)
 {
     std::vector<std::string> operands;
-    Panel_choice choice;
-    const std::string error = parse_options(arguments, panel_options(choice), operands);
+    uint16_t rotation = DEFAULT_ROTATION;
+    const std::string error = parse_options(arguments, drawing_options(line, rotation), operands);
     if (!error.empty())
         return usage_error(error);
     if (operands.size() > 1)
         return usage_error("clear takes one COLOUR at most");
-    const Result<Model> model = panel_model(choice);
-    if (!model)
-        return model.error().fault == Fault::file ? refused(model.error()) : usage_error(model.error().reason);
-    uint16_t colour = BLACK;
-    if (!operands.empty()) {
-        const std::optional<uint16_t> parsed = parse_colour(operands[0]);
-        if (!parsed)
-            return usage_error("not a colour: '" + operands[0] + "'");
-        colour = *parsed;
-    }
-    return Panel(0, colour, choice, *model).show();
+    uint16_t colour = 0;
+    if (!operands.empty())
+        if (const std::string refused = take_colour(operands[0], colour); !refused.empty())
+            return usage_error(refused);
+    step.starts_afresh = true;
+    step.draw = [colour](Frame &frame, Pusher *) {
+        lcd2inch::clear(frame.surface(0), colour);
+        return SHOWN;
+    };
+    return SHOWN;
 }
 
 }  // namespace lcd2inch::command

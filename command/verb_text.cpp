@@ -1,5 +1,6 @@
 // lcd2inch text "STRING" [--font NAME-OR-FILE] [--size PX] [--colour C]
-//   [--background C] [--at X,Y | --centre] [--width PX] [--rotate 0-3]
+//   [--background C] [--at X,Y | --centre] [--width PX], and the options
+//   of every verb that draws
 #include "command/options.h"
 #include "command/panel.h"
 #include "command/verbs.h"
@@ -17,17 +18,14 @@ const char *const TEXT_OPTIONS =
     "                       sans-serif, then a font of the language zh-cn where\n"
     "                       installed)\n"
     "  --size PX            pixels per em, 6 to 200 (default 24)\n"
-    "  --colour C           the text's COLOUR (default white)\n"
-    "  --background C       fills the text's box with COLOUR first\n"
+    "  --colour C, --color C\n"
+    "                       the text's COLOUR (default white)\n"
+    "  --background C       fills the text's box with COLOUR first (default none:\n"
+    "                       the glyphs blend over what the panel shows)\n"
     "  --at X,Y             the box's top-left corner on the canvas (default 0,0)\n"
     "  --centre             the box in the canvas's centre, its lines centred\n"
-    "  --width PX           wraps the lines to PX pixels\n"
-    "  --rotate 0-3         the canvas's rotation (default 0)\n"
-    "  --panel NAME         the module's model (lcd2inch panels lists them; default\n"
-    "                       LCD_PANEL, else st7789-240x320)\n"
-    "  --panel-file FILE    a model file of a module the table does not hold\n"
-    "                       (docs/models.md)\n"
-    "The panel is cleared to black first. A new line in STRING starts a line.\n";
+    "  --width PX           wraps the lines to PX pixels (default: no wrapping)\n"
+    "A new line in STRING starts a line.\n";
 
 #if LCD2INCH_HAVE_TEXT
 namespace {
@@ -39,18 +37,8 @@ struct Text_request {
     int y = 0;
     bool centre = false;
     bool at_given = false;
-    uint16_t rotation = 0;
-    Panel_choice panel;
+    uint16_t rotation = DEFAULT_ROTATION;
 };
-
-std::string take_colour(const std::string &value, uint16_t &colour)
-{
-    const std::optional<uint16_t> parsed = parse_colour(value);
-    if (!parsed)
-        return "not a colour: '" + value + "'";
-    colour = *parsed;
-    return "";
-}
 
 std::string take_pixels(const std::string &option, const std::string &value, int low, int high, int &pixels)
 {
@@ -63,44 +51,38 @@ std::string take_pixels(const std::string &option, const std::string &value, int
 
 std::string take_point(const std::string &value, Text_request &request)
 {
-    const size_t comma = value.find(',');
-    const std::optional<int> x = parse_coordinate(value.substr(0, comma));
-    const std::optional<int> y =
-        comma == std::string::npos ? std::nullopt : parse_coordinate(value.substr(comma + 1));
-    if (!x || !y)
-        return "--at takes X,Y: '" + value + "'";
-    request.x = *x;
-    request.y = *y;
+    const std::optional<std::pair<int, int>> point = parse_point(value);
+    if (!point)
+        return "--at takes X,Y, integers from -32768 to 32767: '" + value + "'";
+    request.x = point->first;
+    request.y = point->second;
     request.at_given = true;
     return "";
 }
 
-std::vector<Option> text_options(Text_request &r)
+std::vector<Option> text_options(Text_request &r, Line_settings &line)
 {
-    std::vector<Option> options = panel_options(r.panel);
+    std::vector<Option> options = drawing_options(line, r.rotation);
+    const auto colour = [&r](const std::string &v) { return take_colour(v, r.style.colour); };
     std::vector<Option> own = {
         {"--font", "NAME-OR-FILE", [&r](const std::string &v) { r.fonts.push_back(v); return std::string(); }},
         {"--size", "PX",
          [&r](const std::string &v) {
              return take_pixels("--size", v, lcd_text::MIN_SIZE, lcd_text::MAX_SIZE, r.style.size);
          }},
-        {"--colour", "COLOUR", [&r](const std::string &v) { return take_colour(v, r.style.colour); }},
+        {"--colour", "COLOUR", colour},
+        {"--color", "COLOUR", colour},
         {"--background", "COLOUR",
          [&r](const std::string &v) {
              uint16_t colour = 0;
              const std::string refused = take_colour(v, colour);
-             r.style.background = colour;
+             if (refused.empty())
+                 r.style.background = colour;
              return refused;
          }},
         {"--at", "X,Y", [&r](const std::string &v) { return take_point(v, r); }},
         {"--centre", nullptr, [&r](const std::string &) { r.centre = true; return std::string(); }},
         {"--width", "PX", [&r](const std::string &v) { return take_pixels("--width", v, 1, 32767, r.style.width); }},
-        {"--rotate", "0-3",
-         [&r](const std::string &v) {
-             const std::optional<uint16_t> rotation = parse_rotation(v);
-             r.rotation = rotation.value_or(0);
-             return rotation ? std::string() : "--rotate takes 0 to 3: '" + v + "'";
-         }},
     };
     options.insert(options.end(), own.begin(), own.end());
     return options;
@@ -118,48 +100,49 @@ lcd_text::Result faces_for(const std::vector<std::string> &fonts, lcd_text::Face
     return {};
 }
 
-}  // namespace
-
-Status verb_text(const Arguments &arguments)
+Status draw_text(Text_request request, const std::string &text, Frame &frame)
 {
-    Text_request request;
-    request.style.colour = WHITE;
-    std::vector<std::string> operands;
-    const std::string error = parse_options(arguments, text_options(request), operands);
-    if (!error.empty())
-        return usage_error(error);
-    if (operands.size() != 1)
-        return usage_error("text takes one STRING");
-    if (request.centre && request.at_given)
-        return usage_error("--at and --centre are one or the other");
-
     lcd_text::Faces faces;
     const lcd_text::Result found = faces_for(request.fonts, faces);
     for (const std::string &note : lcd_text::take_fontconfig_notes())
         say(note);
     if (!found)
         return refused(found.error());
-    const Result<Model> model = panel_model(request.panel);
-    if (!model)
-        return model.error().fault == Fault::file ? refused(model.error()) : usage_error(model.error().reason);
-    Panel panel(request.rotation, BLACK, request.panel, *model);
-    const std::string &text = operands[0];
+    const Surface canvas = frame.surface(request.rotation);
     if (request.centre) {
         request.style.align = lcd_text::Align::centre;
         const lcd_text::Metrics box = lcd_text::measure(faces, text, request.style);
-        request.x = (panel.width() - box.width) / 2;
-        request.y = (panel.height() - box.height) / 2;
+        request.x = (canvas.width - box.width) / 2;
+        request.y = (canvas.height - box.height) / 2;
     }
-    if (const lcd_text::Result drawn = lcd_text::draw(panel.surface(), faces, text, request.x, request.y,
-                                                      request.style);
+    if (const lcd_text::Result drawn = lcd_text::draw(canvas, faces, text, request.x, request.y, request.style);
         !drawn)
         return refused(drawn.error());
     if (const std::string missing = lcd_text::missing_line(faces, text); !missing.empty())
         say(missing);  // drawn as boxes; the text is shown all the same
-    return panel.show();
+    return SHOWN;
+}
+
+}  // namespace
+
+Status verb_text(const Arguments &arguments, Line_settings &line, Step &step)
+{
+    Text_request request;
+    request.style.colour = WHITE;
+    std::vector<std::string> operands;
+    const std::string error = parse_options(arguments, text_options(request, line), operands);
+    if (!error.empty())
+        return usage_error(error);
+    if (operands.size() != 1)
+        return usage_error("text takes one STRING");
+    if (request.centre && request.at_given)
+        return usage_error("--at and --centre are one or the other");
+    const std::string text = operands[0];
+    step.draw = [request, text](Frame &frame, Pusher *) { return draw_text(request, text, frame); };
+    return SHOWN;
 }
 #else
-Status verb_text(const Arguments &)
+Status verb_text(const Arguments &, Line_settings &, Step &)
 {
     return usage_error("text is not built here: it needs the text library, which the Debian packages "
                        "libfreetype-dev libharfbuzz-dev libfontconfig-dev bring");

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "command/command.h"
+#include "command/panel.h"
 #include "command/verbs.h"
 
 #ifndef LCD2INCH_VERSION
@@ -17,23 +18,33 @@ void print_verb_help(const Verb &verb)
 {
     printf("Usage: %s %s%s%s\n%s\n", PROGRAM, verb.name, verb.usage[0] ? " " : "", verb.usage,
            verb.summary);
-    if (verb.options[0] != '\0')
-        printf("\n%s", verb.options);
+    if (verb.options[0] != '\0' || verb.parse)
+        printf("\nOptions:\n%s", verb.options);
+    if (verb.parse)
+        printf("%s", DRAWING_OPTIONS_HELP);
 }
 
 void print_help()
 {
-    printf("Usage: %s VERB [ARGUMENTS...]\n"
-           "Shows pictures on the 2-inch 240 x 320 panel.\n\nVerbs:\n",
+    printf("Usage: %s VERB [ARGUMENTS...] [+ VERB [ARGUMENTS...]]...\n"
+           "Shows pictures and text on a small SPI panel (the 2-inch 240 x 320 one by\n"
+           "default). Each verb starts from what the panel shows; verbs joined by '+'\n"
+           "draw in turn and the panel is pushed once.\n\nVerbs:\n",
            PROGRAM);
     for (const Verb &verb : verbs())
         printf("  %s%s%s\n      %s\n", verb.name, verb.usage[0] ? " " : "", verb.usage, verb.summary);
     printf("\n"
+           "Options of every verb that draws:\n%s"
+           "\n"
            "  %s VERB --help   the verb's options\n"
+           "  %s --help        this help\n"
            "  %s --version     the version\n\n"
-           "COLOUR is one of black white red green blue yellow, or #rrggbb.\n"
-           "Exit status: 0 shown, 1 the board failed, 2 usage, 3 the picture was refused.\n",
-           PROGRAM, PROGRAM);
+           "COLOUR is #rgb, #rrggbb, #rrggbbaa or a CSS name (orange, steelblue, ...).\n"
+           "The last frame pushed to each panel is kept in LCD2INCH_STATE_DIR, else\n"
+           "$XDG_RUNTIME_DIR/lcd2inch, else /run/lcd2inch as root.\n"
+           "Exit status: 0 shown (every byte reached the panel's board), 1 the board, a\n"
+           "transfer or the state folder failed, 2 usage, 3 the picture was refused.\n",
+           DRAWING_OPTIONS_HELP, PROGRAM, PROGRAM, PROGRAM);
 }
 
 const Verb *find_verb(const std::string &name)
@@ -60,36 +71,16 @@ bool asks_for_help(const Arguments &arguments)
 const std::vector<Verb> &verbs()
 {
     static const std::vector<Verb> table = {
-        {"show", "FILE [--fit | --fill | --at X,Y] [--background COLOUR] [--rotate 0-3] [--no-dither]",
-         "Shows a PNG, JPEG or BMP picture and leaves it on the glass.",
-         "  --fit             the whole picture, centred, as large as it fits (the default)\n"
-         "  --fill            the canvas covered, the excess cropped equally on both sides\n"
-         "  --at X,Y          one to one, its top-left corner at X,Y (-32768 to 32767), clipped\n"
-         "  --background COLOUR\n"
-         "                    the canvas filled with COLOUR first; transparent pixels over it\n"
-         "                    (else over black)\n"
-         "  --rotate 0-3      the canvas turned 0 to 3 quarters (3: 320 x 240, the default)\n"
-         "  --no-dither       channels truncated to the panel's 5-6-5 bits, no dithering\n"
-         "  --panel NAME      the module's model (lcd2inch panels lists them; default\n"
-         "                    LCD_PANEL, else st7789-240x320)\n"
-         "  --panel-file FILE a model file of a module the table does not hold\n"
-         "                    (docs/models.md)\n"
-#ifdef LCD2INCH_IMAGES
-         "A BMP file is read by the library's own loader, then placed as any picture.\n",
-#else
-         "A BMP file is shown by the library's own loader at 0,0, whatever the placement.\n",
-#endif
-         verb_show},
-        {"clear", "[COLOUR]", "Fills the panel with COLOUR (black when none is given).",
-         "  --panel NAME      the module's model (lcd2inch panels lists them; default\n"
-         "                    LCD_PANEL, else st7789-240x320)\n"
-         "  --panel-file FILE a model file of a module the table does not hold\n"
-         "                    (docs/models.md)\n",
-         verb_clear},
+        {"show", "FILE... [--fit | --fill | --at X,Y] [--background COLOUR] [--no-dither] [--delay SECONDS] [--loop] [--shuffle] [--recursive]",
+         "Shows PNG, JPEG, BMP, GIF and WebP pictures, one after another, animations played, and leaves the last on the glass.",
+         SHOW_OPTIONS, verb_show, nullptr},
+        {"clear", "[COLOUR]", "Fills the panel with COLOUR (black when none is given).", CLEAR_OPTIONS,
+         verb_clear, nullptr},
         {"panels", "", "Lists the modules' models: name, controller, glass, offset and clock.", "",
-         verb_panels},
-        {"text", "STRING [--font NAME-OR-FILE] [--size PX] [--colour C] [--background C] [--at X,Y | --centre] [--width PX] [--rotate 0-3]",
-         "Writes STRING (UTF-8) in any installed font, anti-aliased.", TEXT_OPTIONS, verb_text},
+         nullptr, verb_panels},
+        {"text", "STRING [--font NAME-OR-FILE] [--size PX] [--colour C] [--background C] [--at X,Y | --centre] [--width PX]",
+         "Writes STRING (UTF-8) in any installed font, anti-aliased, over what the panel shows.",
+         TEXT_OPTIONS, verb_text, nullptr},
     };
     return table;
 }
@@ -112,6 +103,23 @@ Status refused(const Error &error)
     return status_of(error);
 }
 
+namespace {
+
+// The words of a verb line cut at each lone "+".
+std::vector<Arguments> steps_of(const Arguments &arguments)
+{
+    std::vector<Arguments> steps(1);
+    for (const std::string &word : arguments) {
+        if (word == STEP_SEPARATOR)
+            steps.emplace_back();
+        else
+            steps.back().push_back(word);
+    }
+    return steps;
+}
+
+}  // namespace
+
 Status run(const Arguments &arguments)
 {
     if (arguments.empty())
@@ -125,15 +133,30 @@ Status run(const Arguments &arguments)
         printf("%s %s\n", PROGRAM, LCD2INCH_VERSION);
         return SHOWN;
     }
-    const Verb *verb = find_verb(first);
-    if (verb == nullptr)
-        return usage_error("unknown verb '" + first + "'");
-    const Arguments rest(arguments.begin() + 1, arguments.end());
-    if (asks_for_help(rest)) {
-        print_verb_help(*verb);
-        return SHOWN;
+    const std::vector<Arguments> words = steps_of(arguments);
+    Line_settings line;
+    std::vector<Step> steps;
+    for (const Arguments &step_words : words) {
+        if (step_words.empty())
+            return usage_error(std::string("no verb after '") + STEP_SEPARATOR + "'");
+        const Verb *verb = find_verb(step_words[0]);
+        if (verb == nullptr)
+            return usage_error("unknown verb '" + step_words[0] + "'");
+        const Arguments rest(step_words.begin() + 1, step_words.end());
+        if (asks_for_help(rest)) {
+            print_verb_help(*verb);
+            return SHOWN;
+        }
+        if (verb->run) {
+            if (words.size() > 1)
+                return usage_error(std::string(verb->name) + " draws nothing and stands alone on its line");
+            return verb->run(rest);
+        }
+        steps.emplace_back();
+        if (const Status parsed = verb->parse(rest, line, steps.back()); parsed != SHOWN)
+            return parsed;
     }
-    return verb->run(rest);
+    return draw_and_push(line, steps);
 }
 
 }  // namespace lcd2inch::command

@@ -7,10 +7,12 @@
 
 namespace lcd2inch::command {
 
-Status verb_clear(const Arguments &arguments);
-Status verb_show(const Arguments &arguments);
-Status verb_text(const Arguments &arguments);
+Status verb_clear(const Arguments &arguments, Line_settings &line, Step &step);
+Status verb_show(const Arguments &arguments, Line_settings &line, Step &step);
+Status verb_text(const Arguments &arguments, Line_settings &line, Step &step);
 Status verb_panels(const Arguments &arguments);
+extern const char *const SHOW_OPTIONS;
+extern const char *const CLEAR_OPTIONS;
 extern const char *const TEXT_OPTIONS;
 
 }  // namespace lcd2inch::command

@@ -511,6 +511,21 @@ struct Panel::State {
     uint32_t last_micros = 0;
     uint64_t clock_us = 0;
     bool clock_started = false;
+    // The bus's failed transfers already reported to a push.
+    uint64_t failures_reported = 0;
+
+    // Every transfer since the last report reached the board, or the
+    // refusal that says how many did not.
+    Result<void> transfers_since_last()
+    {
+        const uint64_t failed = bus.failed_transfers() - failures_reported;
+        failures_reported = bus.failed_transfers();
+        if (failed == 0)
+            return {};
+        return Error{Fault::board, "the board reported " + std::to_string(failed) + " transfer" +
+                                       (failed == 1 ? "" : "s") +
+                                       " to the panel as failed: the glass may not show the frame"};
+    }
 };
 
 namespace {
@@ -641,10 +656,13 @@ bool Panel::fits(const Canvas &canvas) const
     return false;
 }
 
-void Panel::show(const Canvas &canvas)
+Result<void> Panel::show(const Canvas &canvas)
 {
-    if (fits(canvas))
-        (void)state_->driver.show(canvas.surface());
+    if (!fits(canvas))
+        return Error{Fault::argument, state_ ? "the canvas is not of the panel's native size"
+                                             : "the panel was moved away or the canvas was"};
+    (void)state_->driver.show(canvas.surface());
+    return state_->transfers_since_last();
 }
 
 uint32_t Panel::show_changes(const Canvas &canvas)
@@ -652,6 +670,13 @@ uint32_t Panel::show_changes(const Canvas &canvas)
     if (!fits(canvas))
         return 0;
     return state_->driver.show_changes(canvas.surface());
+}
+
+Result<void> Panel::check_transfers()
+{
+    if (!state_)
+        return Error{Fault::argument, "the panel was moved away"};
+    return state_->transfers_since_last();
 }
 
 Result<void> Panel::set_backlight(int percent)

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "images/images.h"
 
 #include "images/geometry.h"
 #include "images/resample.h"
@@ -56,6 +59,26 @@ std::unique_ptr<Decoder> png_decoder(const Input &input);
 std::unique_ptr<Decoder> jpeg_decoder(const Input &input);
 // Through the library's BMP loader, whose drawing is its own way.
 std::unique_ptr<Decoder> bmp_decoder(const Input &input);
+// The first frame of a GIF (giflib) or a WebP (libwebp), composed.
+std::unique_ptr<Decoder> gif_decoder(const Input &input);
+std::unique_ptr<Decoder> webp_decoder(const Input &input);
+// Any GIF's or WebP's frames after their limits, a still one's one; null
+// with the reason when refused (or when the build lacks the library).
+using Frames_opener = std::unique_ptr<Animation> (*)(const uint8_t *data, size_t size, std::string &reason);
+std::unique_ptr<Animation> gif_frames(const uint8_t *data, size_t size, std::string &reason);
+// A decoder of the first frame that `open` gives.
+std::unique_ptr<Decoder> first_frame_decoder(const Input &input, Frames_opener open);
+// Rows of 8-bit RGBA already in memory.
+std::unique_ptr<Decoder> rgba_decoder(const uint8_t *rgba, Size size);
+
+// The animations of each kind (images.h's open_animation).
+std::unique_ptr<Animation> gif_animation(const uint8_t *data, size_t size, std::string &reason);
+std::unique_ptr<Animation> webp_animation(const uint8_t *data, size_t size, std::string &reason);
+std::unique_ptr<Animation> webp_frames(const uint8_t *data, size_t size, std::string &reason);
+
+// The whole input in memory: `data` as it is, or the file read from its
+// start; "" or the reason (MAX_DECODE_BYTES bounds it).
+std::string whole_input(const Input &input, std::vector<uint8_t> &kept, const uint8_t *&data, size_t &size);
 
 // Over rows in memory (images.h's Pixels), which pixels_refusal accepts:
 // "" or why they are not pixels the component takes.

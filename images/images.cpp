@@ -28,7 +28,10 @@ namespace {
 
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t JPEG_SIGNATURE[3] = {0xFF, 0xD8, 0xFF};
-constexpr size_t HEAD_BYTES = sizeof PNG_SIGNATURE;
+constexpr uint8_t GIF_SIGNATURES[2][6] = {{'G', 'I', 'F', '8', '7', 'a'}, {'G', 'I', 'F', '8', '9', 'a'}};
+// "RIFF", the chunk's length, "WEBP".
+constexpr size_t WEBP_HEAD = 12;
+constexpr size_t HEAD_BYTES = WEBP_HEAD;
 
 Result refused(const char *, const std::string &reason)
 {
@@ -177,6 +180,10 @@ std::unique_ptr<Decoder> decoder_for(Format format, const Input &input)
         return jpeg_decoder(input);
     case Format::bmp:
         return bmp_decoder(input);
+    case Format::gif:
+        return gif_decoder(input);
+    case Format::webp:
+        return webp_decoder(input);
     default:
         return nullptr;
     }
@@ -185,6 +192,8 @@ std::unique_ptr<Decoder> decoder_for(Format format, const Input &input)
 Result show_decoded(const Surface &s, std::unique_ptr<Decoder> decoder, Format format, const char *name,
                     const Options &options)
 {
+    if (decoder == nullptr)
+        return refused(name, std::string("not a ") + KNOWN_KINDS + " picture");
     Header header;
     std::string reason = decoder->read_header(header);
     if (!reason.empty())
@@ -252,18 +261,10 @@ Result show_decoded(const Surface &s, std::unique_ptr<Decoder> decoder, Format f
     return {};
 }
 
-Result show(const Surface &s, const Input &input, Format format, const char *name, const Options &options)
-{
-    std::unique_ptr<Decoder> decoder = decoder_for(format, input);
-    if (decoder == nullptr)
-        return refused(name, "not a PNG, JPEG or BMP picture");
-    return show_decoded(s, std::move(decoder), format, name, options);
-}
-
 Result guarded(const Surface &s, const Input &input, Format format, const char *name, const Options &options)
 {
     try {
-        return show(s, input, format, name, options);
+        return show_decoded(s, decoder_for(format, input), format, name, options);
     } catch (const std::bad_alloc &) {
         return refused(name, "out of memory");
     }
@@ -302,7 +303,7 @@ lcd2inch::Result<Info> probe_file(const char *path)
     try {
         std::unique_ptr<Decoder> decoder = decoder_for(format, input);
         if (decoder == nullptr)
-            return refused(path, "not a PNG, JPEG or BMP picture").error();
+            return refused(path, std::string("not a ") + KNOWN_KINDS + " picture").error();
         Header header;
         reason = decoder->read_header(header);
         if (!reason.empty())
@@ -322,6 +323,10 @@ const char *format_name(Format format)
         return "jpeg";
     case Format::bmp:
         return "bmp";
+    case Format::gif:
+        return "gif";
+    case Format::webp:
+        return "webp";
     default:
         return "unknown";
     }
@@ -335,6 +340,11 @@ Format format_of(const uint8_t *head, size_t size)
         return Format::jpeg;
     if (size >= 2 && head[0] == 'B' && head[1] == 'M')
         return Format::bmp;
+    for (const uint8_t(&signature)[6] : GIF_SIGNATURES)
+        if (size >= sizeof signature && memcmp(head, signature, sizeof signature) == 0)
+            return Format::gif;
+    if (size >= WEBP_HEAD && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WEBP", 4) == 0)
+        return Format::webp;
     return Format::unknown;
 }
 
@@ -372,6 +382,47 @@ Result show_memory(const Surface &s, const uint8_t *data, size_t size, const Opt
     input.data = data;
     input.size = size;
     return guarded(s, input, format_of(data, size), name, options);
+}
+
+Result show_rgba(const Surface &s, const uint8_t *rgba, int width, int height, const Options &options,
+                 const char *name)
+{
+    try {
+        return show_decoded(s, rgba_decoder(rgba, {width, height}), Format::png, name, options);
+    } catch (const std::bad_alloc &) {
+        return refused(name, "out of memory");
+    }
+}
+
+std::unique_ptr<Animation> open_animation(const uint8_t *data, size_t size, std::string &reason)
+{
+    reason.clear();
+    switch (format_of(data, size)) {
+    case Format::gif:
+        return gif_animation(data, size, reason);
+    case Format::webp:
+        return webp_animation(data, size, reason);
+    default:
+        return nullptr;
+    }
+}
+
+std::string whole_input(const Input &input, std::vector<uint8_t> &kept, const uint8_t *&data, size_t &size)
+{
+    if (input.data) {
+        data = input.data;
+        size = input.size;
+        return "";
+    }
+    if (input.size > MAX_DECODE_BYTES)
+        return "larger than the " + std::to_string(MAX_DECODE_BYTES >> 20) + " MiB a picture may need";
+    kept.resize(input.size);
+    rewind(input.file);
+    if (fread(kept.data(), 1, kept.size(), input.file) != kept.size())
+        return std::string("cannot be read: ") + (ferror(input.file) ? strerror(errno) : "cut short");
+    data = kept.data();
+    size = kept.size();
+    return "";
 }
 
 }  // namespace lcd2inch::images

@@ -15,8 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lcd2inch/error.hpp"
 #include "lcd2inch/surface.hpp"
@@ -62,7 +64,14 @@ struct Options {
     Dither dither = Dither::automatic;
 };
 
-enum class Format { unknown, png, jpeg, bmp };
+enum class Format { unknown, png, jpeg, bmp, gif, webp };
+
+// The kinds a picture may be, for the line that refuses any other.
+constexpr const char *KNOWN_KINDS = "PNG, JPEG, BMP, GIF or WebP";
+
+// An animation holds at most this many frames; one of more is refused
+// before any frame is decoded.
+constexpr int MAX_FRAMES = 5000;
 
 // Shown, or refused (Fault::file) with why, in the decoder's words where it
 // gave them; a caller's line of it is "<name>: <reason>".
@@ -113,7 +122,7 @@ struct Info {
 // show_file refuses what it cannot identify or whose header it refuses.
 lcd2inch::Result<Info> probe_file(const char *path);
 
-// "png", "jpeg", "bmp"; "unknown".
+// "png", "jpeg", "bmp", "gif", "webp"; "unknown".
 const char *format_name(Format format);
 
 // The canvas as drawn, a PNG of 8-bit RGB (each channel widened by bit
@@ -121,7 +130,32 @@ const char *format_name(Format format);
 // refused (Fault::file) with the path and the reason.
 lcd2inch::Result<void> save_png(const Surface &canvas, const char *path);
 
-// What the first bytes of a picture say it is (8 bytes are enough).
+
+// An animation (a GIF or a WebP of more than one frame): its frames
+// composed in turn on its canvas, each with its delay.
+class Animation {
+public:
+    virtual ~Animation() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual int frame_count() const = 0;
+    // The next frame (the first again after the last) as 8-bit RGBA rows of
+    // size().width pixels, its delay in milliseconds; "" or the reason.
+    virtual std::string next(std::vector<uint8_t> &rgba, int &delay_ms) = 0;
+};
+
+// The animation in `data` (which must outlive it), after its limits are
+// checked (MAX_FRAMES, and its canvas and frames within MAX_PIXELS and
+// MAX_DECODE_BYTES); null for a still picture or another kind, and null
+// with the reason in `reason` for one refused.
+std::unique_ptr<Animation> open_animation(const uint8_t *data, size_t size, std::string &reason);
+
+// Composed RGBA pixels, `width` x `height`, as a picture, placed as a file's are
+// (dithered where scaled); `name` starts its line.
+Result show_rgba(const Surface &canvas, const uint8_t *rgba, int width, int height, const Options &options = {},
+                 const char *name = "picture");
+
+// What the first bytes of a picture say it is (12 bytes are enough).
 Format format_of(const uint8_t *head, size_t size);
 
 // The format of the file at `path` by its first bytes; unknown, with the

@@ -191,13 +191,21 @@ void Linux_bus::command(uint8_t command, const uint8_t *parameters, std::size_t 
         open_->data_command = 0;
     }
     unsigned char byte = command;
-    if (!open_->send(&byte, 1) || count == 0)
+    if (!send(&byte, 1) || count == 0)
         return;
     open_->set(DATA_COMMAND, true);
     open_->data_command = 1;
     // A transfer overwrites what it sends.
     open_->parameters.assign(parameters, parameters + count);
-    (void)open_->send(open_->parameters.data(), count);
+    (void)send(open_->parameters.data(), count);
+}
+
+bool Linux_bus::send(unsigned char *bytes, std::size_t count)
+{
+    if (open_->send(bytes, count))
+        return true;
+    ++failed_transfers_;
+    return false;
 }
 
 void Linux_bus::begin_pixels()
@@ -214,9 +222,10 @@ bool Linux_bus::send_pixels(uint8_t *bytes, std::size_t count)
         linuxboard::say_once(("bus-not-started " + options_.device).c_str(),
                              "a transfer on %s before its bus was started; nothing sent",
                              Lcd_printed_name(options_.device).c_str());
+        ++failed_transfers_;
         return false;
     }
-    return open_->send(bytes, count);
+    return send(bytes, count);
 }
 
 void Linux_bus::end_pixels() {}

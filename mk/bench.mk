@@ -12,7 +12,7 @@ BENCH_REPETITIONS ?= 5
 
 .PHONY: bench
 bench: build
-	@for program in $(BUILD)/bench/bench_*; do \
+	@for program in $(BUILD)/bin/bench_*; do \
 	  echo "== $${program##*/}"; \
 	  taskset -c $(BENCH_CORE) $$program --benchmark_repetitions=$(BENCH_REPETITIONS) \
 	    --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true || exit 1; \

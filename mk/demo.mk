@@ -9,6 +9,6 @@ golden: build
 	rm -rf $(GOLDEN_RUN) && mkdir -p $(GOLDEN_RUN)
 	cp pictures/fruits8.bmp $(GOLDEN_RUN)/
 	cd $(GOLDEN_RUN) && LCDSIM_VIRTUAL_TIME=1 LCDSIM_STOP_AFTER=2 LCDSIM_PNG=off \
-	  LCDSIM_FRAMES=frames $(CURDIR)/$(BUILD)/lcd_demo > /dev/null
+	  LCDSIM_FRAMES=frames $(CURDIR)/$(BUILD)/bin/lcd_demo > /dev/null
 	cp $(GOLDEN_RUN)/frames/frame-0001.png tests/golden/scene.png
 	cp $(GOLDEN_RUN)/frames/frame-0002.png tests/golden/picture.png

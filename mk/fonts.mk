@@ -5,8 +5,8 @@
 # Neither runs in CI: the generated sources are committed, and building the
 # program needs neither FreeType nor the fonts. `make fonts` needs the
 # Debian packages libfreetype-dev, fonts-courier-prime and fonts-noto-cjk.
-FONTGEN := $(BUILD)/tools/fontgen/fontgen
-GLYPHSHEET := $(BUILD)/tools/fontgen/glyphsheet
+FONTGEN := $(BUILD)/bin/fontgen
+GLYPHSHEET := $(BUILD)/bin/glyphsheet
 
 .PHONY: fonts glyphs
 fonts:

@@ -6,7 +6,7 @@
 #                            and firmware/<row>.bin
 # Not a CI stage: the committed files are checked by the board tests, which
 # also compare them with what the built tool writes.
-MIPI_DBI := $(BUILD)/tools/mipi_dbi/mipi_dbi
+MIPI_DBI := $(BUILD)/bin/mipi_dbi
 MIPI_DBI_FIRMWARE := firmware/lcd-2inch.bin
 
 .PHONY: mipi-dbi-firmware

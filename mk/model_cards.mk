@@ -3,7 +3,7 @@
 #   make model-cards   rebuild tools/model_cards and write docs/models/<row>.png
 # Not a CI stage: the face tests hold the committed pictures against the
 # glass the emulation shows.
-MODEL_CARDS := $(BUILD)/tools/model_cards/model_cards
+MODEL_CARDS := $(BUILD)/bin/model_cards
 
 .PHONY: model-cards
 model-cards:

@@ -3,8 +3,9 @@
 # make sure of before they build (mk/need-packages.sh), in one list each:
 #   sh mk/packages.sh run     the build tools, and off a Pi libpng for the
 #                             pictures and SDL2 for the window
-#   sh mk/packages.sh test    the build tools, GoogleTest, libpng and
-#                             libjpeg for the pictures component, the text
+#   sh mk/packages.sh test    the build tools, GoogleTest, libpng,
+#                             libjpeg, giflib and libwebp for the pictures
+#                             component, the text
 #                             component's FreeType, HarfBuzz, fontconfig
 #                             and two fonts (Latin, Chinese), the Python
 #                             module's pybind11, pytest, NumPy, Pillow, mypy
@@ -17,7 +18,7 @@
 # instead of the device tree. Needs nothing but sh and grep: ./run and ./test
 # read it before make is there.
 build="cmake make g++"
-suite="libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev"
+suite="libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev"
 pictures="libpng-dev"
 window="libsdl2-dev"
 

@@ -20,7 +20,7 @@ TEXT_FUZZ_RUN = mkdir -p $(TEXT_FUZZ)/corpus $(TEXT_FUZZ)/crashes $(TEXT_FUZZ)/s
 	printf '\030\200\001Gr\303\274\303\237e, \316\232\316\261\316\273\316\267, \344\275\240\345\245\275\n\340\200\257\355\240\200\364\220\200\200' \
 	  > $(TEXT_FUZZ)/seeds/mixed && \
 	printf '\010\060\002the quick brown fox jumps over the lazy dog' > $(TEXT_FUZZ)/seeds/latin && \
-	$(FUZZ_BUILD)/tests/fuzz/text_fuzzer -artifact_prefix=$(TEXT_FUZZ)/crashes/ -max_len=1024 \
+	$(FUZZ_BUILD)/bin/text_fuzzer -artifact_prefix=$(TEXT_FUZZ)/crashes/ -max_len=1024 \
 	  -print_final_stats=1 $(FUZZ_FLAGS) $(TEXT_FUZZ)/corpus $(TEXT_FUZZ)/seeds
 
 .PHONY: fuzz-text-build fuzz-text-ci fuzz-text

@@ -542,10 +542,20 @@ void add_panel(py::module_ &m)
             py::kw_only(), "rotation"_a = 0,
             "A canvas of the panel's size in the machine's RGB565, black; rotation: 0 to 3 "
             "quarter turns.")
-        .def("show", [](Python_Panel &p, const Canvas &c) { p.open_panel().show(c); }, "canvas"_a,
-             release(),
-             "Pushes the whole canvas (of the panel's native size) to the panel; other threads "
-             "run meanwhile.")
+        .def(
+            "show",
+            [](Python_Panel &p, const Canvas &c) {
+                Panel &panel = p.open_panel();
+                const lcd2inch::Result<void> shown = [&] {
+                    py::gil_scoped_release unlocked;
+                    return panel.show(c);
+                }();
+                check(shown);
+            },
+            "canvas"_a,
+            "Pushes the whole canvas (of the panel's native size) to the panel; other threads "
+            "run meanwhile. OSError when the board reported a transfer as failed, ValueError "
+            "for a canvas of another size than the panel's.")
         .def("show_changes",
              [](Python_Panel &p, const Canvas &c) { return p.open_panel().show_changes(c); },
              "canvas"_a, release(),

@@ -19,11 +19,6 @@ std::mutex &shared_lines()
     return lines;
 }
 
-bool send(int channel, unsigned char *bytes, std::size_t count)
-{
-    return wiringPiSPIDataRW(channel, bytes, static_cast<int>(count)) >= 0;
-}
-
 }  // namespace
 
 bool wiring_lines_for(int chip_select, Wiring_lines &lines)
@@ -36,6 +31,17 @@ bool wiring_lines_for(int chip_select, Wiring_lines &lines)
         lines = {LCD_CE1_CS, LCD_CE1_DC, LCD_CE1_RST, LCD_CE1_BL, 1};
         return true;
     }
+    return false;
+}
+
+// wiringPi's transfer answers -1 for a failure (the stand-in's
+// LCDSIM_FAIL=transfer, the Linux board's EIO or a spidev buffer too small
+// for anything); the count is what a push reports.
+bool Wiring_bus::send(unsigned char *bytes, std::size_t count)
+{
+    if (wiringPiSPIDataRW(lines_.channel, bytes, static_cast<int>(count)) >= 0)
+        return true;
+    ++failed_transfers_;
     return false;
 }
 
@@ -95,7 +101,7 @@ void Wiring_bus::demo_command(uint8_t command)
     digitalWrite(lines_.chip_select, BOARD_LOW);
     digitalWrite(lines_.data_command, BOARD_LOW);
     unsigned char byte = command;
-    (void)send(lines_.channel, &byte, 1);
+    (void)send(&byte, 1);
 }
 
 // The rise of chip select after a parameter pauses the link without ending
@@ -105,7 +111,7 @@ void Wiring_bus::demo_parameter(uint8_t parameter)
     digitalWrite(lines_.chip_select, BOARD_LOW);
     digitalWrite(lines_.data_command, BOARD_HIGH);
     unsigned char byte = parameter;
-    (void)send(lines_.channel, &byte, 1);
+    (void)send(&byte, 1);
     digitalWrite(lines_.chip_select, BOARD_HIGH);
 }
 
@@ -115,8 +121,8 @@ void Wiring_bus::demo_word(uint16_t value)
     digitalWrite(lines_.data_command, BOARD_HIGH);
     unsigned char high = static_cast<unsigned char>(value >> 8);
     unsigned char low = static_cast<unsigned char>(value & 0xFF);
-    (void)send(lines_.channel, &high, 1);
-    (void)send(lines_.channel, &low, 1);
+    (void)send(&high, 1);
+    (void)send(&low, 1);
     digitalWrite(lines_.chip_select, BOARD_HIGH);
 }
 
@@ -131,7 +137,7 @@ void Wiring_bus::command(uint8_t command, const uint8_t *parameters, std::size_t
     select();
     digitalWrite(lines_.data_command, BOARD_LOW);
     unsigned char byte = command;
-    (void)send(lines_.channel, &byte, 1);
+    (void)send(&byte, 1);
     if (count > 0) {
         // The parameters in one transfer; a transfer overwrites what it
         // sends.
@@ -141,7 +147,7 @@ void Wiring_bus::command(uint8_t command, const uint8_t *parameters, std::size_t
             const std::size_t piece = count - sent < sizeof copy ? count - sent : sizeof copy;
             for (std::size_t i = 0; i < piece; ++i)
                 copy[i] = parameters[sent + i];
-            (void)send(lines_.channel, copy, piece);
+            (void)send(copy, piece);
             sent += piece;
         }
     }
@@ -157,7 +163,7 @@ void Wiring_bus::begin_pixels()
 
 bool Wiring_bus::send_pixels(uint8_t *bytes, std::size_t count)
 {
-    return send(lines_.channel, bytes, count);
+    return send(bytes, count);
 }
 
 void Wiring_bus::end_pixels()

@@ -177,7 +177,13 @@ struct Module {
     uint64_t frameless_pauses = 0;
     uint64_t elapsed_ms = 0;
     bool said_where = false;
+    bool said_frames_where = false;
     bool folder_made = false;
+    // The glass's generation in the latest picture, and the whole frames
+    // the controller had filled when it was written.
+    uint64_t generation_in_picture = 0;
+    uint64_t frames_filled_seen = 0;
+    bool picture_written = false;
 };
 
 struct Board {
@@ -228,6 +234,8 @@ struct Board {
     {
         Module &m = modules[size_t(cs)];
         m.panel = std::make_unique<Controller>(model);
+        m.frames_filled_seen = 0;
+        m.picture_written = false;
         m.panel->set_label(label_for(cs, model));
         lines_changed(cs);
         backlight_changed(cs);
@@ -317,6 +325,10 @@ struct Board {
     void make_frames_folder(int cs);
     void program_pauses(unsigned ms, int pausing);
     void show_frame(int cs);
+    bool write_latest(int cs, const Picture &picture);
+    bool show_frame_possible(int cs);
+    bool picture_after_transfer(int cs);
+    void pictures_at_exit();
     void wait(unsigned ms, int pausing);
     void stop_if_bounded(int pausing, const bool *frame_came);
 };
@@ -361,7 +373,7 @@ void apply(Board &b, const Settings &s)
         b.failed.insert(name);
     b.said_no_png = false;
     for (Module &m : b.modules)
-        m.said_where = m.folder_made = false;
+        m.said_where = m.said_frames_where = m.folder_made = false;
     if (!b.settings.frames.empty())
         b.make_frames_folder(0);
     // Before the first picture: what killed runs left half-renamed.
@@ -384,6 +396,7 @@ Board &make_board()
     instance = new Board;  // never destroyed: calls may come during exit
     std::atexit([] {
         Hold hold;
+        instance->pictures_at_exit();
         instance->finish();
     });
     return *instance;
@@ -437,7 +450,7 @@ void Board::place_ce1_outputs(bool make)
     ce1_frames = out.frames;
     for (const std::string &name : out.refused)
         failed.insert(name);
-    modules[1].said_where = modules[1].folder_made = false;
+    modules[1].said_where = modules[1].said_frames_where = modules[1].folder_made = false;
     if (!make)
         return;
     if (!ce1_frames.empty())
@@ -464,37 +477,102 @@ std::string absolute_path(const std::string &path)
     return error ? path : full.string();
 }
 
-void Board::show_frame(int cs)
+const char *glass_name(int cs)
+{
+    return cs == 0 ? "the panel's glass" : "the glass of the panel on CE1";
+}
+
+// The latest picture of the glass (LCDSIM_PNG, or CE1's beside it), its
+// place said once it is there; false when it could not be written.
+bool Board::write_latest(int cs, const Picture &picture)
 {
     Module &m = modules[size_t(cs)];
-    const std::string &png = picture_path(cs), &folder = frames_path(cs);
-    if (png.empty() && folder.empty())
-        return;
+    const std::string &png = picture_path(cs);
+    m.generation_in_picture = m.panel->glass_generation();
+    m.picture_written = true;
+    if (png.empty())
+        return true;
+    std::string error;
+    if (!write_png(png, picture, error)) {
+        report("pictures", "cannot write the picture %s", error.c_str());
+        failed.insert("LCDSIM_PNG");
+        return false;
+    }
+    if (!m.said_where) {
+        m.said_where = true;
+        say("%s is shown in %s", glass_name(cs), Lcd_printed_name(absolute_path(png)).c_str());
+    }
+    return true;
+}
+
+bool Board::show_frame_possible(int cs)
+{
+    if (picture_path(cs).empty() && frames_path(cs).empty())
+        return false;
     if (!png_available()) {
         if (!said_no_png)
             say("built without libpng: no pictures of the panel are written");
         said_no_png = true;
+        return false;
+    }
+    return true;
+}
+
+// A pause: the latest picture where the glass changed since it was
+// written, and the frame's numbered picture.
+void Board::show_frame(int cs)
+{
+    Module &m = modules[size_t(cs)];
+    const std::string &folder = frames_path(cs);
+    if (!show_frame_possible(cs))
         return;
-    }
-    if (!m.said_where) {
-        m.said_where = true;
-        const char *glass = cs == 0 ? "the panel's glass" : "the glass of the panel on CE1";
-        if (!png.empty())
-            say("%s is shown in %s", glass, Lcd_printed_name(absolute_path(png)).c_str());
-        if (!folder.empty())
-            say("every frame of %s is written to %s", glass, Lcd_printed_name(absolute_path(frame_path(folder, 1))).c_str());
-    }
     if (!folder.empty() && !m.folder_made)
         make_frames_folder(cs);
     const Picture picture = glass_of(*m.panel, settings.view);
+    if (!m.picture_written || m.generation_in_picture != m.panel->glass_generation())
+        (void)write_latest(cs, picture);
     std::string error;
-    if (!png.empty() && !write_png(png, picture, error)) {
-        report("pictures", "cannot write the picture %s", error.c_str());
-        failed.insert("LCDSIM_PNG");
+    if (!folder.empty()) {
+        if (!write_png(frame_path(folder, m.frames), picture, error)) {
+            report("pictures", "cannot write the frame %s", error.c_str());
+            failed.insert("LCDSIM_FRAMES");
+        } else if (!m.said_frames_where) {
+            m.said_frames_where = true;
+            say("every frame of %s is written to %s", glass_name(cs),
+                Lcd_printed_name(absolute_path(frame_path(folder, 1))).c_str());
+        }
     }
-    if (!folder.empty() && !write_png(frame_path(folder, m.frames), picture, error)) {
-        report("pictures", "cannot write the frame %s", error.c_str());
-        failed.insert("LCDSIM_FRAMES");
+}
+
+// A transfer that completed a whole frame in the controller's memory: the
+// latest picture then, so that a program that pushes and ends without a
+// pause leaves it; false when it could not be written, which the transfer
+// reports as failed. Numbered frames stay the pauses'.
+bool Board::picture_after_transfer(int cs)
+{
+    Module &m = modules[size_t(cs)];
+    const uint64_t filled = m.panel->frames_filled();
+    if (filled == m.frames_filled_seen)
+        return true;
+    m.frames_filled_seen = filled;
+    if (picture_path(cs).empty() || !show_frame_possible(cs))
+        return true;
+    if (m.picture_written && m.generation_in_picture == m.panel->glass_generation())
+        return true;
+    return write_latest(cs, glass_of(*m.panel, settings.view));
+}
+
+// At exit, what the glass shows if the latest picture is not it.
+void Board::pictures_at_exit()
+{
+    for (int cs = 0; cs < CHIP_SELECTS; ++cs) {
+        Module &m = modules[size_t(cs)];
+        if (!m.attached || picture_path(cs).empty() || !m.sending)
+            continue;
+        if (m.picture_written && m.generation_in_picture == m.panel->glass_generation())
+            continue;
+        if (show_frame_possible(cs))
+            (void)write_latest(cs, glass_of(*m.panel, settings.view));
     }
 }
 
@@ -827,7 +905,7 @@ void set_picture_output(const PictureOutput &output)
     b.settings.png = output.latest;
     b.settings.frames = output.folder;
     b.settings.view = output.view;
-    b.modules[0].said_where = b.modules[0].folder_made = false;
+    b.modules[0].said_where = b.modules[0].said_frames_where = b.modules[0].folder_made = false;
     if (b.modules[1].attached)
         b.place_ce1_outputs(false);
 }
@@ -1041,6 +1119,8 @@ int wiringPiSPIDataRW(int channel, unsigned char *data, int len)
                 m.panel->set_lines(true, line_dc, line_rst);
             if (!cs_high[k])
                 b.touch(k);
+            if (!b.picture_after_transfer(k))
+                result = -1;
         }
         // What came back on MISO: this panel never drives it.
         std::memset(data, 0x00, size_t(len));

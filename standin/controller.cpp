@@ -729,8 +729,12 @@ void Controller::advance()
     if (++c_ <= window_.xe)
         return;
     c_ = window_.xs;
-    if (++r_ > window_.ye)
-        r_ = window_.ys;
+    if (++r_ <= window_.ye)
+        return;
+    r_ = window_.ys;
+    const int64_t area = int64_t(window_.xe - window_.xs + 1) * int64_t(window_.ye - window_.ys + 1);
+    if (area >= int64_t(model_.width) * int64_t(model_.height))
+        ++frames_filled_;
 }
 
 // The common case at speed: whole pixels up to the end of the window's

@@ -160,6 +160,10 @@ public:
     // the glass's look (dark or lit, inversion, colour order). Equal values
     // mean nothing a person could see has happened in between.
     uint64_t glass_generation() const { return generation_; }
+    // Counts the memory writes that reached the last pixel of a window at
+    // least as large as the glass: whole frames, each a picture a person
+    // would look at even if the program never pauses.
+    uint64_t frames_filled() const { return frames_filled_; }
 
     struct CommandInfo;
     struct Rules;
@@ -221,6 +225,7 @@ private:
     std::array<uint64_t, MISUSE_KINDS> misuse_{};
     uint64_t received_ = 0, not_received_ = 0, refused_ = 0, pixels_stored_ = 0;
     uint64_t generation_ = 0;
+    uint64_t frames_filled_ = 0;
     int look_ = 0;
     std::string label_ = "panel";
 };

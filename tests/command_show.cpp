@@ -32,7 +32,8 @@ const std::string FRUITS = std::string(LCD_SOURCE_DIR) + "/pictures/fruits8.bmp"
 
 ProgramRun show(const std::string &folder, const std::vector<std::string> &arguments, const Env &extra = {})
 {
-    Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"}};
+    Env env = {{"LCDSIM_VIRTUAL_TIME", "1"}, {"LCDSIM_PNG", "panel.png"},
+               {"LCD2INCH_STATE_DIR", folder + "/state"}};
     env.insert(env.end(), extra.begin(), extra.end());
     std::vector<std::string> words = {"show"};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -83,8 +84,10 @@ struct Usage_case {
 TEST(CommandShow, UsageErrorsAreStatusTwo)
 {
     const Usage_case cases[] = {
-        {{}, "show takes one FILE"},
-        {{"a.png", "b.png"}, "show takes one FILE"},
+        {{}, "show takes one FILE or more"},
+        {{"-", "-"}, "standard input (-) is one FILE at most"},
+        {{"a.png", "--delay", "-1"}, "--delay takes 0 to 86400 seconds: '-1'"},
+        {{"a.png", "--delay", "soon"}, "--delay takes 0 to 86400 seconds: 'soon'"},
         {{"a.png", "--fit", "--fill"}, "--fill and --fit: one placement at most"},
         {{"a.png", "--at", "1,2", "--fit"}, "--fit and --at: one placement at most"},
         {{"a.png", "--at"}, "--at needs X,Y"},
@@ -94,8 +97,10 @@ TEST(CommandShow, UsageErrorsAreStatusTwo)
         {{"a.png", "--at", "32768,0"}, "--at takes X,Y, integers from -32768 to 32767: '32768,0'"},
         {{"a.png", "--at", "0,-32769"}, "--at takes X,Y, integers from -32768 to 32767: '0,-32769'"},
         {{"a.png", "--at", "1, 2"}, "--at takes X,Y, integers from -32768 to 32767: '1, 2'"},
-        {{"a.png", "--rotate", "4"}, "--rotate takes 0, 1, 2 or 3: '4'"},
-        {{"a.png", "--background", "pink"}, "not a colour: 'pink'"},
+        {{"a.png", "--rotate", "4"}, "--rotate takes 0 to 3 quarters or 0, 90, 180 or 270 degrees: '4'"},
+        {{"a.png", "--rotate", "45"}, "--rotate takes 0 to 3 quarters or 0, 90, 180 or 270 degrees: '45'"},
+        {{"a.png", "--background", "#12"}, "not a colour: \"#12\" (hex colours are #rgb, #rrggbb or #rrggbbaa)"},
+        {{"a.png", "--brightness", "101"}, "--brightness takes 0 to 100 (percent): '101'"},
         {{"a.png", "--no-dither=yes"}, "--no-dither takes no value"},
     };
     const std::string folder = fresh_directory("usage");
@@ -219,7 +224,12 @@ TEST(CommandShow, RefusalsAreStatusThreeWithTheirLineAndThePanelUntouched)
         const ProgramRun run = show(folder, {refusal.path, "--background", "white"});
         EXPECT_EQ(run.exit_status, 3) << refusal.label;
         EXPECT_EQ(run.out, "") << refusal.label;
-        EXPECT_EQ(command_lines(run.err), "lcd2inch: " + refusal.path + ": " + refusal.reason + "\n") << refusal.label;
+        // A folder is a folder of pictures to the command.
+        const std::string reason = refusal.label == "folder"
+                                       ? "no PNG, JPEG, BMP, GIF or WebP pictures in the folder (--recursive for "
+                                         "its folders)"
+                                       : refusal.reason;
+        EXPECT_EQ(command_lines(run.err), "lcd2inch: " + refusal.path + ": " + reason + "\n") << refusal.label;
     }
     EXPECT_FALSE(exists(folder + "/panel.png"));
 }
@@ -242,7 +252,7 @@ TEST(CommandShow, ANamesControlCharactersBackslashesAndQuotesAreEscapedInItsLine
         const ProgramRun run = show(folder, {folder + "/" + name});
         EXPECT_EQ(run.exit_status, 3) << printed;
         EXPECT_EQ(command_lines(run.err),
-                  "lcd2inch: " + folder + "/" + printed + ": not a PNG, JPEG or BMP picture\n");
+                  "lcd2inch: " + folder + "/" + printed + ": not a PNG, JPEG, BMP, GIF or WebP picture\n");
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +44,8 @@ TEST(CommandVerbs, HelpAndVersionGoToStandardOutput)
     const Command_run help = run_command({"--help"});
     EXPECT_EQ(help.run.exit_status, 0);
     EXPECT_EQ(help.run.err, "");
-    EXPECT_EQ(help.run.out.rfind("Usage: lcd2inch VERB [ARGUMENTS...]\n", 0), 0u) << help.run.out;
+    EXPECT_EQ(help.run.out.rfind("Usage: lcd2inch VERB [ARGUMENTS...] [+ VERB [ARGUMENTS...]]...\n", 0), 0u)
+        << help.run.out;
     EXPECT_NE(help.run.out.find("  clear [COLOUR]\n"), std::string::npos) << help.run.out;
 
     const Command_run verb_help = run_command({"clear", "--help"});
@@ -55,6 +58,38 @@ TEST(CommandVerbs, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(version.run.err, "");
 }
 
+// The options --help and each verb's --help name, as they would be typed.
+std::set<std::string> options_in(const std::string &text)
+{
+    std::set<std::string> options;
+    const std::regex option("--[a-z][a-z-]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+        options.insert(it->str());
+    return options;
+}
+
+// The manual page holds every option that --help lists, of the command and
+// of each verb: troff's "\-" is the hyphen typed.
+TEST(CommandVerbs, TheManualPageHoldsEveryOptionOfHelp)
+{
+    std::string page = read_file(std::string(LCD_SOURCE_DIR) + "/docs/man/lcd2inch.1");
+    ASSERT_FALSE(page.empty());
+    for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))
+        page.erase(at, 1);
+    std::string help = run_command({"--help"}).run.out;
+    for (const char *verb : {"show", "clear", "text", "panels"}) {
+        const Command_run verb_help = run_command({verb, "--help"});
+        EXPECT_EQ(verb_help.run.exit_status, 0) << verb;
+        EXPECT_TRUE(std::regex_search(page, std::regex(std::string("\n\\.B[IR]? ") + verb + "\\b")))
+            << verb << " has no entry";
+        help += verb_help.run.out;
+    }
+    const std::set<std::string> options = options_in(help);
+    EXPECT_GE(options.size(), 20u);
+    for (const std::string &option : options)
+        EXPECT_NE(page.find(option), std::string::npos) << option << " is not in docs/man/lcd2inch.1";
+}
+
 struct Usage_case {
     std::vector<std::string> arguments;
     std::string line;
@@ -65,9 +100,15 @@ TEST(CommandVerbs, UsageErrorsAreStatusTwoWithTheirLine)
     const Usage_case cases[] = {
         {{}, "lcd2inch: no verb given"},
         {{"paint"}, "lcd2inch: unknown verb 'paint'"},
-        {{"clear", "mauve"}, "lcd2inch: not a colour: 'mauve'"},
-        {{"clear", "#12345"}, "lcd2inch: not a colour: '#12345'"},
-        {{"clear", "#12345g"}, "lcd2inch: not a colour: '#12345g'"},
+        {{"clear", "mauve"}, "lcd2inch: not a colour name: \"mauve\" (names are CSS's, such as orange or steelblue)"},
+        {{"clear", "oragne"}, "lcd2inch: not a colour name: \"oragne\" (the nearest: orange)"},
+        {{"clear", "#12345"}, "lcd2inch: not a colour: \"#12345\" (hex colours are #rgb, #rrggbb or #rrggbbaa)"},
+        {{"clear", "#12345g"}, "lcd2inch: not a colour: \"#12345g\" (hex colours are #rgb, #rrggbb or #rrggbbaa)"},
+        {{"clear", "+"}, "lcd2inch: no verb after '+'"},
+        {{"clear", "+", "panels"}, "lcd2inch: panels draws nothing and stands alone on its line"},
+        {{"clear", "+", "paint"}, "lcd2inch: unknown verb 'paint'"},
+        {{"clear", "--panel", "st7789-240x320", "+", "clear", "--panel", "st7789-240x240"},
+         "lcd2inch: --panel given twice ('st7789-240x320' and 'st7789-240x240'): one panel a verb line"},
         {{"clear", "red", "blue"}, "lcd2inch: clear takes one COLOUR at most"},
         {{"clear", "--fast"}, "lcd2inch: unknown option --fast"},
     };
@@ -140,6 +181,9 @@ TEST(CommandVerbs, ClearFillsTheGlass)
         {{"clear", "WHITE"}, 0xFFFF},
         {{"clear", "#FF8000"}, Colour_rgb565(0xFF, 0x80, 0x00)},
         {{"clear", "#0a0B0c"}, Colour_rgb565(0x0A, 0x0B, 0x0C)},
+        {{"clear", "orange"}, Colour_rgb565(0xFF, 0xA5, 0x00)},
+        {{"clear", "#f80"}, Colour_rgb565(0xFF, 0x88, 0x00)},
+        {{"clear", "SteelBlue"}, Colour_rgb565(0x46, 0x82, 0xB4)},
     };
     if (!png_available())
         GTEST_SKIP() << "libpng is missing (Debian package libpng-dev): the stand-in writes no picture";
@@ -173,6 +217,29 @@ TEST(CommandVerbs, ThePushEndsWithASteadyBacklightAndOnePause)
     EXPECT_EQ(lines[lines.size() - 3], "pwmwrite pin=5 value=100");
     EXPECT_EQ(lines[lines.size() - 2], "delay ms=1");
     EXPECT_EQ(lines[lines.size() - 1].rfind("end ", 0), 0u) << lines.back();
+}
+
+// --brightness holds while the command runs; at its end the line is left
+// full on, or off at 0, never at a level a PWM thread would have to keep.
+TEST(CommandVerbs, BrightnessHoldsWhileTheCommandRuns)
+{
+    const struct {
+        const char *percent;
+        std::vector<std::string> writes;
+    } cases[] = {
+        {"40", {"pwmwrite pin=5 value=40", "pwmwrite pin=5 value=100"}},
+        {"0", {"pwmwrite pin=5 value=0", "pwmwrite pin=5 value=0"}},
+        {"100", {"pwmwrite pin=5 value=100", "pwmwrite pin=5 value=100"}},
+    };
+    for (const auto &c : cases) {
+        const Command_run r = run_command({"clear", "blue", "--brightness", c.percent}, {{"LCDSIM_RECORD", "record.txt"}});
+        ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
+        std::vector<std::string> writes;
+        for (const std::string &line : lines_of(read_file(r.folder + "/record.txt")))
+            if (line.rfind("pwmwrite ", 0) == 0)
+                writes.push_back(line);
+        EXPECT_EQ(writes, c.writes) << c.percent;
+    }
 }
 
 }  // namespace

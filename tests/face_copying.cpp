@@ -526,7 +526,7 @@ TEST_F(FacePanelPacing, BacklightReadBackSleepAndWake)
     EXPECT_EQ(panel->backlight(), 60);
     Canvas canvas = panel->make_canvas().value();
     canvas.clear(Colour::red);
-    panel->show(canvas);
+    ASSERT_TRUE(panel->show(canvas).ok());
     EXPECT_FALSE(standin::panel().asleep());
     panel->sleep();
     EXPECT_TRUE(panel->asleep());

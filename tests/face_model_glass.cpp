@@ -89,7 +89,7 @@ Shown show_card(const Model &attached, const std::string &program, Rotation rota
     if (!canvas)
         return s;
     draw_card(*canvas);
-    panel->show(*canvas);
+    EXPECT_TRUE(panel->show(*canvas).ok());
     panel->set_keep_on_exit(true);
     s.glass = standin::glass(standin::View::Native, 0);
     // Where each native pixel's colour is on the canvas: through the

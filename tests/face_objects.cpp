@@ -194,6 +194,7 @@ public:
     void set_reset(bool) override {}
     void set_backlight(int) override {}
     void wait(uint32_t) override {}
+    uint64_t failed_transfers() const override { return 0; }
 };
 
 // Frames of a clock's hands or a meter's bars: each its own canvas, its

@@ -117,12 +117,32 @@ TEST_F(FacePanel, ShowPushesTheCanvasInEveryRotation)
         ASSERT_TRUE(canvas.ok());
         canvas->rectangle(10, 20, 200, 100, Colour::red, 1, lcd2inch::Fill::solid);
         canvas->bitmap_text(5, 150, "Face", Colour::blue);
-        panel->show(*canvas);
+        EXPECT_TRUE(panel->show(*canvas).ok());
         expect_panel_holds(*canvas);
     }
 }
 
 // The clock asked for, or the build's again for a panel that asks none.
+// A push whose transfers the board reports as failed is refused with how
+// many; the next whole push is not.
+TEST_F(FacePanel, ShowReportsTheTransfersThatFailed)
+{
+    auto panel = Panel::open(quiet());
+    ASSERT_TRUE(panel.ok());
+    auto canvas = Canvas::make(Rotation::three_quarters);
+    ASSERT_TRUE(canvas.ok());
+    standin::fail_transfers(true);
+    const auto failed = panel->show(*canvas);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().fault, Fault::board);
+    // The window's three commands and their two sets of parameters, then
+    // the 320 native rows a transfer each.
+    EXPECT_EQ(failed.error().reason,
+              "the board reported 325 transfers to the panel as failed: the glass may not show the frame");
+    standin::fail_transfers(false);
+    EXPECT_TRUE(panel->show(*canvas).ok());
+}
+
 TEST_F(FacePanel, SetsTheSpiClock)
 {
     const struct {

@@ -324,7 +324,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
         const char *packages;
     } cases[] = {
         {"run", "cmake make g++ libpng-dev libsdl2-dev"},
-        {"test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libsdl2-dev"},
+        {"test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libsdl2-dev"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -335,8 +335,8 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
 
         std::ofstream(log).close();
         with_dpkg({{"cmake", "ii "}, {"make", "ii "}, {"g++", "ii "}, {"libgtest-dev", "hi "},
-                   {"libpng-dev", "ii "}, {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libfreetype-dev", "ii "},
-                   {"libharfbuzz-dev", "ii "}, {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}, {"fonts-wqy-microhei", "ii "}, {"python3-dev", "ii "},
+                   {"libpng-dev", "ii "}, {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libgif-dev", "ii "}, {"libwebp-dev", "ii "},
+                   {"libfreetype-dev", "ii "}, {"libharfbuzz-dev", "ii "}, {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}, {"fonts-wqy-microhei", "ii "}, {"python3-dev", "ii "},
                    {"python3-pybind11", "ii "}, {"python3-pytest", "ii "}, {"python3-numpy", "ii "},
                    {"python3-pil", "ii "}, {"python3-setuptools", "ii "}, {"python3-wheel", "ii "},
                    {"python3-venv", "ii "}, {"python3-pip", "ii "}, {"mypy", "ii "}, {"libx11-dev", "ii "}});
@@ -348,8 +348,8 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
 
         std::ofstream(log).close();
         with_dpkg({{"cmake", "ii "}, {"g++", "ii "}, {"libgtest-dev", "ii "}, {"libpng-dev", "ii "},
-                   {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libfreetype-dev", "ii "}, {"libharfbuzz-dev", "ii "},
-                   {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}, {"fonts-wqy-microhei", "ii "}, {"python3-dev", "ii "},
+                   {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libgif-dev", "ii "}, {"libwebp-dev", "ii "},
+                   {"libfreetype-dev", "ii "}, {"libharfbuzz-dev", "ii "}, {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}, {"fonts-wqy-microhei", "ii "}, {"python3-dev", "ii "},
                    {"python3-pybind11", "ii "}, {"python3-pytest", "ii "}, {"python3-numpy", "ii "},
                    {"python3-pil", "ii "}, {"python3-setuptools", "ii "}, {"python3-wheel", "ii "},
                    {"python3-venv", "ii "}, {"python3-pip", "ii "}, {"mypy", "ii "}, {"libx11-dev", "ii "}});
@@ -368,9 +368,9 @@ TEST(PackageLists, OnAPiTheRunNeedsTheBuildToolsAloneAndTheSuiteNoWindow)
         const char *packages;
     } cases[] = {
         {"yes", "run", "cmake make g++\n"},
-        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev\n"},
+        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev\n"},
         {"no", "run", "cmake make g++ libpng-dev libsdl2-dev\n"},
-        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libsdl2-dev\n"},
+        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libsdl2-dev\n"},
     };
     const std::string dir = fresh_directory("lists");
     for (const auto &c : cases) {

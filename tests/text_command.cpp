@@ -46,10 +46,12 @@ TEST(TextCommand, UsageAndRefusalsHaveTheirStatusAndLine)
         {{"a", "--size", "5"}, 2, "lcd2inch: --size takes 6 to 200 pixels: '5'" + try_help},
         {{"a", "--size", "big"}, 2, "lcd2inch: --size takes 6 to 200 pixels: 'big'" + try_help},
         {{"a", "--width", "0"}, 2, "lcd2inch: --width takes 1 to 32767 pixels: '0'" + try_help},
-        {{"a", "--at", "10"}, 2, "lcd2inch: --at takes X,Y: '10'" + try_help},
+        {{"a", "--at", "10"}, 2, "lcd2inch: --at takes X,Y, integers from -32768 to 32767: '10'" + try_help},
         {{"a", "--at", "1,2", "--centre"}, 2, "lcd2inch: --at and --centre are one or the other" + try_help},
-        {{"a", "--rotate", "4"}, 2, "lcd2inch: --rotate takes 0 to 3: '4'" + try_help},
-        {{"a", "--colour", "mauve"}, 2, "lcd2inch: not a colour: 'mauve'" + try_help},
+        {{"a", "--rotate", "4"}, 2, "lcd2inch: --rotate takes 0 to 3 quarters or 0, 90, 180 or 270 degrees: '4'" + try_help},
+        {{"a", "--colour", "mauve"}, 2,
+         "lcd2inch: not a colour name: \"mauve\" (names are CSS's, such as orange or steelblue)" + try_help},
+        {{"a", "--color", "bleu"}, 2, "lcd2inch: not a colour name: \"bleu\" (the nearest: blue)" + try_help},
         {{"a", "--panel", "st7789-1x1"}, 2,
          "lcd2inch: no panel model 'st7789-1x1'; the models: " + lcd2inch::model_names() + try_help},
         {{"a", "--font"}, 2, "lcd2inch: --font needs NAME-OR-FILE" + try_help},
@@ -224,7 +226,7 @@ TEST(TextCommand, TheDefaultChainFindsItsChineseByLanguage)
     if (!png_available())
         return;
     std::vector<uint16_t> frame(FRAME_ENTRIES);
-    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 0, 0);
+    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);  // the command's turn
     Gui_Clear(BLACK);
     lcd_text::Style style;
     style.colour = WHITE;
@@ -283,9 +285,9 @@ TEST(TextCommand, TheTextPagesChineseExampleDrawsItsGlyphs)
     lcd_text::Faces faces;
     ASSERT_TRUE(faces.add("").ok());
     EXPECT_EQ(lcd_text::missing_characters(faces, "\u4F60\u597D\uFF0C\u4E16\u754C"), std::vector<char32_t>{});
-    // --size 40 --colour yellow --centre, on the command's canvas (rotation 0).
+    // --size 40 --colour yellow --centre, on the command's canvas (rotation 3).
     std::vector<uint16_t> frame(FRAME_ENTRIES);
-    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 0, 0);
+    Image_Init(frame.data(), NATIVE_WIDTH, NATIVE_HEIGHT, 3, 0);
     Gui_Clear(BLACK);
     lcd_text::Style style;
     style.size = 40;
@@ -293,7 +295,7 @@ TEST(TextCommand, TheTextPagesChineseExampleDrawsItsGlyphs)
     style.align = lcd_text::Align::centre;
     const std::string text = "\u4F60\u597D\uFF0C\u4E16\u754C";
     const lcd_text::Metrics box = lcd_text::measure(faces, text, style);
-    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, text, (240 - box.width) / 2, (320 - box.height) / 2, style).ok());
+    ASSERT_TRUE(lcd_text::draw(Image_surface(), faces, text, (320 - box.width) / 2, (240 - box.height) / 2, style).ok());
     EXPECT_EQ(pixels_off_the_glass(frame, r.folder), 0u);
 }
 

@@ -11,7 +11,8 @@ int main()
     Canvas canvas = Canvas::make(Rotation::three_quarters).value();  // 320 x 240
     canvas.circle(160, 120, 90, Colour::blue, 3);
     canvas.text(109, 108, "Hello!", Colour::red);
-    panel->show(canvas);
+    if (auto shown = panel->show(canvas); !shown)
+        return std::fprintf(stderr, "%s\n", shown.error().reason.c_str()), 1;
     panel->wait(1000);
     canvas.rectangle(0, 200, 320, 240, Colour::from_rgb(255, 128, 0), 1, Fill::solid);
     panel->show_changes(canvas);

@@ -42,6 +42,11 @@ public:
     virtual void set_backlight(int percent) = 0;
     // Waits `ms` milliseconds.
     virtual void wait(uint32_t ms) = 0;
+    // The transfers the board reported as failed since the bus was made,
+    // the commands' and their parameters' as well as the pixels': a push
+    // that reached the panel whole leaves the count as it was. A bus that
+    // cannot tell reports none.
+    virtual uint64_t failed_transfers() const { return 0; }
 };
 
 }  // namespace lcd2inch

@@ -9,7 +9,7 @@
 //   if (!panel || !canvas) ... panel.error().reason says why
 //   canvas->clear(lcd2inch::Colour::white);
 //   (void)canvas->text(10, 10, "Hello", lcd2inch::Colour::blue);
-//   panel->show(*canvas);
+//   panel->show(*canvas);   // a Result: refused when a transfer failed
 //
 // Everything is in namespace lcd2inch; the header defines no macro and
 // includes only the objects' headers beside it (<lcd2inch/...>), so that
@@ -400,13 +400,20 @@ public:
     const Model &model() const;
     Result<Canvas> make_canvas(Rotation rotation = Rotation::none);
 
-    // Pushes the whole canvas. A canvas of another native size than the
-    // model's is not shown (one line on standard error).
-    void show(const Canvas &canvas);
+    // Pushes the whole canvas. Refused (Fault::board) when the board
+    // reported a transfer as failed since the panel was opened or last
+    // shown, the power-up's included: then the glass may not hold the
+    // canvas. A canvas of another native size than the model's is not
+    // shown (Fault::argument, and one line on standard error).
+    Result<void> show(const Canvas &canvas);
     // Pushes only the windows that differ from what the panel holds (the
     // whole canvas the first time); returns the bytes that went on the
     // wire, 0 when nothing changed (and then nothing is sent).
     uint32_t show_changes(const Canvas &canvas);
+    // Every transfer since the panel was opened, last shown or last
+    // checked reached the board; else refused (Fault::board) with how many
+    // did not, as show() is. For pushes of show_changes().
+    Result<void> check_transfers();
 
     // 0 to 100 %; refused outside that range. backlight() is the level
     // last set (Options::backlight at first), whatever sleep did.

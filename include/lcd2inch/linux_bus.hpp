@@ -71,6 +71,7 @@ public:
     void set_reset(bool high) override;
     void set_backlight(int percent) override;
     void wait(uint32_t ms) override;
+    uint64_t failed_transfers() const override { return failed_transfers_; }
 
     // The options in force: those given, with the chip select's defaults
     // for what they left unset.
@@ -80,8 +81,11 @@ private:
     struct Open;
     void close();
 
+    bool send(unsigned char *bytes, std::size_t count);
+
     Linux_options options_;
     std::unique_ptr<Open> open_;
+    uint64_t failed_transfers_ = 0;
 };
 
 }  // namespace lcd2inch

@@ -46,6 +46,7 @@ public:
     void set_reset(bool high) override;
     void set_backlight(int percent) override;
     void wait(uint32_t ms) override;
+    uint64_t failed_transfers() const override { return failed_transfers_; }
 
     // start() in its two halves, for the demo's layer, which prints
     // between them: the board's own set-up (false when it failed), then the
@@ -65,11 +66,13 @@ public:
 private:
     void select();
     void release();
+    bool send(unsigned char *bytes, std::size_t count);
 
     Wiring_lines lines_;
     Selection selection_;
     // The clock and data lines, one for every chip select of the process.
     std::unique_lock<std::mutex> held_;
+    uint64_t failed_transfers_ = 0;
 };
 
 }  // namespace lcd2inch

@@ -263,3 +263,38 @@ def test_two_panels_each_on_its_chip_select(tmp_path):
         "the chip select is 0 (CE0) or 1 (CE1)",
         'no panel model "st7735-999x999"; the models: ' + ", ".join(lcd2inch.models()),
     ]
+
+
+# A program that pushes and ends with no pause leaves its picture: the
+# stand-in writes it when the frame is whole, before the program ends.
+def test_a_push_and_exit_leaves_its_picture(tmp_path):
+    image = pytest.importorskip("PIL.Image", reason="Debian package python3-pil")
+    run = panel_run(tmp_path, """
+        panel = Panel.open(quiet=True, keep_on_exit=True)
+        canvas = Canvas(rotation=3)
+        canvas.clear(lcd2inch.Colour.from_rgb(255, 0, 0))
+        canvas.rectangle(10, 20, 49, 49, lcd2inch.Colour.from_rgb(0, 0, 255), fill=True)
+        panel.show(canvas)
+        print(" ".join(str(canvas.pixel(x, y).rgb565) for y in range(240) for x in range(320)))
+        """, env={"LCDSIM_PNG": "panel.png"})
+    assert run.returncode == 0, run.stderr
+    assert run.stderr == f"lcdsim: the panel's glass is shown in {tmp_path}/panel.png\n"
+    drawn = [int(v) for v in run.stdout.split()]
+    assert set(drawn) == {0xF800, 0x001F}
+    glass = image.open(tmp_path / "panel.png").convert("RGB")
+    assert glass.size == (320, 240)
+    colours = {0xF800: (255, 0, 0), 0x001F: (0, 0, 255)}
+    assert list(glass.getdata()) == [colours[v] for v in drawn]
+
+
+# A push whose transfers the board reports as failed is an OSError.
+def test_a_failed_show_is_an_os_error(tmp_path):
+    run = panel_run(tmp_path, """
+        panel = Panel.open(quiet=True)
+        try:
+            panel.show(Canvas())
+        except OSError as error:
+            print(str(error).split(" ", 4)[4])
+        """, env={"LCDSIM_FAIL": "transfer"})
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "transfers to the panel as failed: the glass may not show the frame\n"

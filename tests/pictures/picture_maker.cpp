@@ -1,5 +1,10 @@
 #include "pictures/picture_maker.h"
 
+#if LCD_TESTS_WEBP
+#include <webp/encode.h>
+#include <webp/mux.h>
+#endif
+
 #include <png.h>
 #include <zlib.h>
 #include <unistd.h>
@@ -464,5 +469,133 @@ bool write_bytes(const std::string &path, const Bytes &bytes)
     }
     return true;
 }
+
+namespace {
+
+void append16(Bytes &bytes, int value)
+{
+    bytes.push_back(uint8_t(value & 0xFF));
+    bytes.push_back(uint8_t(value >> 8 & 0xFF));
+}
+
+// LZW with a minimum code size of 2: a clear code (4) before every
+// pixel, the end (5) after the last, 3 bits each, least significant first.
+Bytes gif_codes(const std::vector<uint8_t> &indices)
+{
+    Bytes packed;
+    uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](uint32_t code) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            packed.push_back(uint8_t(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (uint8_t index : indices) {
+        put(4);
+        put(index & 3u);
+    }
+    put(5);
+    if (count > 0)
+        packed.push_back(uint8_t(bits & 0xFF));
+    Bytes blocks = {2};  // the minimum code size
+    for (size_t at = 0; at < packed.size(); at += 255) {
+        const size_t length = std::min<size_t>(255, packed.size() - at);
+        blocks.push_back(uint8_t(length));
+        blocks.insert(blocks.end(), packed.begin() + long(at), packed.begin() + long(at + length));
+    }
+    blocks.push_back(0);
+    return blocks;
+}
+
+}  // namespace
+
+Bytes gif_bytes(const Gif_spec &spec)
+{
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+    append16(gif, spec.width);
+    append16(gif, spec.height);
+    gif.push_back(0x81);  // a global table of 4 colours
+    gif.push_back(0);
+    gif.push_back(0);
+    gif.insert(gif.end(), spec.palette, spec.palette + 12);
+    for (const Gif_frame &frame : spec.frames) {
+        gif.insert(gif.end(), {0x21, 0xF9, 4});
+        gif.push_back(uint8_t((frame.disposal & 7) << 2 | (frame.transparent >= 0 ? 1 : 0)));
+        append16(gif, frame.delay);
+        gif.push_back(uint8_t(frame.transparent >= 0 ? frame.transparent : 0));
+        gif.push_back(0);
+        gif.push_back(0x2C);
+        append16(gif, frame.left);
+        append16(gif, frame.top);
+        append16(gif, frame.width);
+        append16(gif, frame.height);
+        gif.push_back(0);
+        const Bytes codes = gif_codes(frame.indices);
+        gif.insert(gif.end(), codes.begin(), codes.end());
+    }
+    gif.push_back(0x3B);
+    return gif;
+}
+
+Bytes gif_of_frames(int width, int height, int frames)
+{
+    Gif_spec spec;
+    spec.width = width;
+    spec.height = height;
+    for (int i = 0; i < frames; ++i) {
+        Gif_frame frame;
+        frame.indices = {uint8_t(i % 2)};
+        frame.delay = 10;
+        spec.frames.push_back(frame);
+    }
+    return gif_bytes(spec);
+}
+
+#if LCD_TESTS_WEBP
+Bytes webp_of(const Rgba &picture)
+{
+    uint8_t *out = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(picture.pixels.data(), picture.width, picture.height,
+                                               picture.width * 4, &out);
+    Bytes bytes(out, out + size);
+    WebPFree(out);
+    return bytes;
+}
+
+Bytes animated_webp_of(const std::vector<Rgba> &frames, const std::vector<int> &durations_ms)
+{
+    WebPAnimEncoderOptions options;
+    WebPAnimEncoderOptionsInit(&options);
+    options.anim_params.loop_count = 1;
+    WebPAnimEncoder *encoder = WebPAnimEncoderNew(frames[0].width, frames[0].height, &options);
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = 1;
+    int timestamp = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        WebPPicture frame;
+        WebPPictureInit(&frame);
+        frame.use_argb = 1;
+        frame.width = frames[i].width;
+        frame.height = frames[i].height;
+        WebPPictureImportRGBA(&frame, frames[i].pixels.data(), frames[i].width * 4);
+        WebPAnimEncoderAdd(encoder, &frame, timestamp, &config);
+        WebPPictureFree(&frame);
+        timestamp += durations_ms[i];
+    }
+    WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+    WebPData data;
+    WebPDataInit(&data);
+    WebPAnimEncoderAssemble(encoder, &data);
+    Bytes bytes(data.bytes, data.bytes + data.size);
+    WebPDataClear(&data);
+    WebPAnimEncoderDelete(encoder);
+    return bytes;
+}
+#endif
 
 }  // namespace fixtures

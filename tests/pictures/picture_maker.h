@@ -98,6 +98,32 @@ Bytes png_with_chunks(const Bytes &png, const Bytes &chunks);
 // An 8-bit RGB PNG whose one IDAT holds `filtered_rows` (each row's filter
 // byte, then its pixels) as they are, right or wrong for the header.
 Bytes png_of_image_data(uint32_t width, uint32_t height, const Bytes &filtered_rows);
+// A GIF written here, byte by byte: a screen, a table of four colours, and
+// frames of indices into it, each with its delay (hundredths of a second),
+// its disposal (GIF's 0 to 3) and a transparent index or -1. Every pixel's
+// code follows a clear code, so that the codes stay 3 bits wide.
+struct Gif_frame {
+    int left = 0, top = 0, width = 1, height = 1;
+    std::vector<uint8_t> indices;  // width x height, each 0 to 3
+    int delay = 0;
+    int disposal = 0;
+    int transparent = -1;
+};
+struct Gif_spec {
+    int width = 1, height = 1;
+    uint8_t palette[12] = {0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255};  // black white red blue
+    std::vector<Gif_frame> frames;
+};
+Bytes gif_bytes(const Gif_spec &spec);
+// `frames` frames of one pixel at (0, 0) on a screen `width` x `height`.
+Bytes gif_of_frames(int width, int height, int frames);
+
+#if LCD_TESTS_WEBP
+// A lossless WebP of the picture (libwebp's encoder), and an animation of
+// lossless frames of one size, each shown `durations_ms` (libwebpmux's).
+Bytes webp_of(const Rgba &picture);
+Bytes animated_webp_of(const std::vector<Rgba> &frames, const std::vector<int> &durations_ms);
+#endif
 
 // Writes bytes to a file whole (a temporary in its folder, renamed).
 bool write_bytes(const std::string &path, const Bytes &bytes);

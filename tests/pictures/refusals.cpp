@@ -69,6 +69,9 @@ std::vector<Refusal> make_refusals(const std::string &folder)
     for (size_t i = 0; i < 16; ++i)
         bad_huffman[dht + 5 + i] = 0xFF;
 
+#if LCD_TESTS_GIF
+    const Bytes gif = gif_of_frames(2, 2, 3);
+#endif
     const std::vector<std::pair<Refusal, Bytes>> files = {
         {{"truncated PNG", "truncated.png", "truncated: the file ends early"},
          Bytes(png.begin(), png.begin() + long(png.size() / 2))},
@@ -79,7 +82,7 @@ std::vector<Refusal> make_refusals(const std::string &folder)
          png_header_only(100000, 100000)},
         {{"0 x 0 PNG", "empty.png", "Invalid IHDR data"}, png_header_only(0, 0)},
         {{"corrupt Huffman table", "bad-huffman.jpg", "Bogus Huffman table definition"}, bad_huffman},
-        {{"text named .jpg", "text.jpg", "not a PNG, JPEG or BMP picture"},
+        {{"text named .jpg", "text.jpg", "not a PNG, JPEG, BMP, GIF or WebP picture"},
          Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'}},
         // The BMP loader's refusals, in its words: in the headers, where
         // the rows should be, and in a run-length stream that ends before
@@ -91,6 +94,19 @@ std::vector<Refusal> make_refusals(const std::string &folder)
         {{"truncated BMP", "truncated.bmp", "bmp file truncated!"}, bmp_file(40, 30, 24, 0, Bytes(1800, 0x40))},
         {{"cut run-length stream", "cut-stream.bmp", "bmp file truncated!"},
          bmp_file(4, 2, 8, 1, Bytes{0, 0, 255, 0, 255, 255, 255, 0, 4, 1, 0, 0, 4, 0})},
+#if LCD_TESTS_GIF
+        // Counted before any frame is decoded.
+        {{"GIF of 10,000 frames", "many.gif", "more than 5000 frames"}, gif_of_frames(1, 1, 10000)},
+        {{"GIF of 65535 x 65535", "huge.gif",
+          "a GIF screen of 65535 x 65535 needs more than the 128 MiB a picture may"},
+         gif_of_frames(65535, 65535, 1)},
+        {{"truncated GIF", "truncated.gif", "truncated: the file ends early"},
+         Bytes(gif.begin(), gif.begin() + long(gif.size() - 6))},
+#endif
+#if LCD_TESTS_WEBP
+        {{"truncated WebP", "truncated.webp", "not a WebP libwebp can read"},
+         Bytes{'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', ' '}},
+#endif
     };
     std::vector<Refusal> cases;
     for (const auto &[refusal, bytes] : files) {

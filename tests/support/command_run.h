@@ -16,9 +16,15 @@ struct Command_run {
 };
 
 // `command` with `arguments` in a fresh folder, on virtual time, its glass
-// in panel.png there; `extra` added to the environment.
+// in panel.png there and its kept frames in state/ there; `extra` added to
+// the environment.
 Command_run run_command_at(const std::string &command, const std::vector<std::string> &arguments,
                            const Env &extra = {});
+
+// The same in `folder`, which runs before and after may share: its kept
+// frames are the folder's.
+ProgramRun run_command_in(const std::string &command, const std::string &folder,
+                          const std::vector<std::string> &arguments, const Env &extra = {});
 
 // Standard error less the stand-in's own lines ("lcdsim: ...").
 std::string command_lines(const std::string &err);

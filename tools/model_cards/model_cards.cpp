@@ -38,7 +38,10 @@ int main(int argc, char **argv)
             return 1;
         }
         test_card::draw(*canvas);
-        panel->show(*canvas);
+        if (auto shown = panel->show(*canvas); !shown) {
+            std::fprintf(stderr, "model_cards: %s\n", shown.error().reason.c_str());
+            return 1;
+        }
         panel->wait(1);  // a pause: the stand-in writes the frame's picture
         std::printf("%s/%s.png\n", folder.c_str(), row.name.c_str());
     }
