@@ -40,22 +40,35 @@ constexpr uint32_t TRANSFER_COST = 16;
 // found never make more calls than that (see find_changes).
 constexpr uint32_t WINDOW_CALLS = 3 * (1 + 2) + 8 * (1 + 3);
 
+// The rows of a window of `columns` that go out in one transfer: as many
+// as make no more bytes than a whole push's transfer carries, its
+// `rows_per_transfer` rows of `width` (a window's rows are one stream in
+// the controller's memory write, so a transfer may end anywhere in them).
+// A narrow window thus takes few transfers, each of them a call.
+int rows_at_once(int columns, int width, int rows_per_transfer)
+{
+    return std::max(1, rows_per_transfer * width / std::max(columns, 1));
+}
+
 class Costs {
 public:
-    Costs(uint32_t rows_per_transfer, uint32_t transfer_cost)
-        : rows_per_transfer_(rows_per_transfer), transfer_cost_(transfer_cost)
+    Costs(uint32_t rows_per_transfer, int width, uint32_t transfer_cost)
+        : rows_per_transfer_(rows_per_transfer), width_(width), transfer_cost_(transfer_cost)
     {
     }
     uint64_t window(uint32_t columns, uint32_t rows) const
     {
         return WINDOW_BYTES + 2 * uint64_t(columns) * rows +
-               uint64_t(transfer_cost_) * (WINDOW_BYTES + transfers(rows));
+               uint64_t(transfer_cost_) * (WINDOW_BYTES + transfers(columns, rows));
     }
-    uint32_t transfers(uint32_t rows) const { return transfers_of(rows, rows_per_transfer_); }
-    uint32_t transfer_cost() const { return transfer_cost_; }
+    uint32_t transfers(uint32_t columns, uint32_t rows) const
+    {
+        return transfers_of(rows, uint32_t(rows_at_once(int(columns), width_, int(rows_per_transfer_))));
+    }
 
 private:
     uint32_t rows_per_transfer_;
+    int width_;
     uint32_t transfer_cost_;
 };
 
@@ -292,7 +305,7 @@ uint64_t calls_of(const std::vector<Box> &boxes, const Costs &costs)
 {
     uint64_t calls = 0;
     for (const Box &box : boxes)
-        calls += WINDOW_CALLS + costs.transfers(uint32_t(box.y1 - box.y0 + 1));
+        calls += WINDOW_CALLS + costs.transfers(uint32_t(box.x1 - box.x0 + 1), uint32_t(box.y1 - box.y0 + 1));
     return calls;
 }
 
@@ -314,8 +327,11 @@ constexpr uint32_t TRANSFER_WEIGHTS[] = {TRANSFER_COST, 4 * TRANSFER_COST, 16 * 
 // them all. So a push of changes never makes more calls, nor sends more
 // bytes, than a whole push, and sends few more bytes than the wire's rule
 // would.
-std::vector<Window> find_changes(const uint16_t *frame, std::size_t stride, uint16_t *copy,
-                                 int width, int height, int rows_per_transfer)
+namespace {
+
+// find_changes' windows, the copy left as it is.
+std::vector<Window> changed_windows(const uint16_t *frame, std::size_t stride, const uint16_t *copy, int width,
+                                    int height, int rows_per_transfer)
 {
     const uint32_t per_transfer = uint32_t(std::max(rows_per_transfer, 1));
     std::vector<Row_change> rows(size_t(std::max(height, 0)));
@@ -325,28 +341,36 @@ std::vector<Window> find_changes(const uint16_t *frame, std::size_t stride, uint
     const uint64_t whole_calls = WINDOW_CALLS + transfers_of(uint32_t(std::max(height, 0)), per_transfer);
     std::vector<Box> boxes;
     for (uint32_t weight : TRANSFER_WEIGHTS) {
-        const Costs costs(per_transfer, weight);
+        const Costs costs(per_transfer, width, weight);
         boxes = windows_of(rows, Change_finder(frame, stride, copy, width, costs), costs);
         if (calls_of(boxes, costs) <= whole_calls)
             break;
     }
-    if (calls_of(boxes, Costs(per_transfer, 0)) > whole_calls) {
+    if (calls_of(boxes, Costs(per_transfer, width, 0)) > whole_calls) {
         Box all = boxes.front();
         for (const Box &box : boxes)
             all = bounding(all, box);
         boxes.assign(1, all);
     }
-
-    for (int y = 0; y < height; ++y) {
-        const Row_change &row = rows[size_t(y)];
-        if (row.first <= row.last)
-            memcpy(copy + size_t(y) * size_t(width) + size_t(row.first),
-                   frame + size_t(y) * stride + size_t(row.first), size_t(row.last - row.first + 1) * 2);
-    }
     std::vector<Window> windows;
     windows.reserve(boxes.size());
     for (const Box &box : boxes)
         windows.push_back({uint16_t(box.x0), uint16_t(box.y0), uint16_t(box.x1 + 1), uint16_t(box.y1 + 1)});
+    return windows;
+}
+
+}  // namespace
+
+// The windows hold every change, and outside them the frame is the copy
+// already: the copy takes the windows.
+std::vector<Window> find_changes(const uint16_t *frame, std::size_t stride, uint16_t *copy,
+                                 int width, int height, int rows_per_transfer)
+{
+    std::vector<Window> windows = changed_windows(frame, stride, copy, width, height, rows_per_transfer);
+    for (const Window &w : windows)
+        for (int y = w.y_start; y < w.y_end; ++y)
+            memcpy(copy + size_t(y) * size_t(width) + w.x_start, frame + size_t(y) * stride + w.x_start,
+                   size_t(w.x_end - w.x_start) * 2);
     return windows;
 }
 
@@ -464,19 +488,24 @@ void Panel_driver::open_window(uint16_t x_start, uint16_t y_start, uint16_t x_en
 // read from first + y * row_step. A whole push, a window of changes and a
 // clear go out by this one rule.
 bool Panel_driver::send_rows(const uint16_t *first, std::ptrdiff_t row_step, int columns, int rows,
-                             Pixel_format format)
+                             Pixel_format format, int rows_a_transfer, uint16_t *keep_into)
 {
     bool sent = true;
+    const int at_once = rows_a_transfer > 0 ? rows_a_transfer : rows_per_transfer_;
     bus_.begin_pixels();
-    for (int y = 0; y < rows; y += rows_per_transfer_) {
-        const int count = std::min(rows - y, rows_per_transfer_);
+    for (int y = 0; y < rows; y += at_once) {
+        const int count = std::min(rows - y, at_once);
         const size_t row_bytes = size_t(columns) * size_t(pixel_bytes_);
         for (int i = 0; i < count; ++i) {
             uint8_t *out = scratch_.data() + size_t(i) * row_bytes;
+            const uint16_t *row = first + (y + i) * row_step;
             if (pixel_bytes_ == 3)
-                copy_as_rgb666(out, first + (y + i) * row_step, columns, format);
+                copy_as_rgb666(out, row, columns, format);
             else
-                copy_as_wire(out, first + (y + i) * row_step, columns, format);
+                copy_as_wire(out, row, columns, format);
+            // While the row is in the cache.
+            if (keep_into)
+                memcpy(keep_into + size_t(y + i) * size_t(width_), row, size_t(columns) * 2);
         }
         if (!bus_.send_pixels(scratch_.data(), size_t(count) * row_bytes)) {
             ++failed_transfers_;
@@ -544,12 +573,15 @@ uint32_t Panel_driver::show_changes(const Surface &canvas)
         show(canvas);
         return WINDOW_BYTES + uint32_t(width_) * height_ * uint32_t(pixel_bytes_);
     }
+    // The copy takes each window's rows as they are sent.
     const std::vector<Window> windows =
-        find_changes(canvas.buffer, canvas.stride, copy, width_, height_, rows_per_transfer_);
+        changed_windows(canvas.buffer, canvas.stride, copy, width_, height_, rows_per_transfer_);
     for (const Window &w : windows) {
         open_window(w.x_start, w.y_start, w.x_end, w.y_end);
-        send_rows(canvas.buffer + size_t(w.y_start) * canvas.stride + w.x_start,
-                  std::ptrdiff_t(canvas.stride), w.x_end - w.x_start, w.y_end - w.y_start, canvas.format);
+        const int columns = w.x_end - w.x_start;
+        send_rows(canvas.buffer + size_t(w.y_start) * canvas.stride + w.x_start, std::ptrdiff_t(canvas.stride),
+                  columns, w.y_end - w.y_start, canvas.format, rows_at_once(columns, width_, rows_per_transfer_),
+                  copy + size_t(w.y_start) * size_t(width_) + w.x_start);
     }
     if (pixel_bytes_ == 2)
         return window_bytes(windows.data(), windows.size());

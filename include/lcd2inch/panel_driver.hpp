@@ -108,8 +108,10 @@ private:
         void operator()(void *block) const;
     };
     uint16_t *copy_of_glass();
+    // `rows_a_transfer` rows a transfer, 0 for the panel's own; each row
+    // also copied to `keep_into` (rows the panel's width apart) if given.
     bool send_rows(const uint16_t *first, std::ptrdiff_t row_step, int columns, int rows,
-                   Pixel_format format);
+                   Pixel_format format, int rows_a_transfer = 0, uint16_t *keep_into = nullptr);
     void keep(const Surface &canvas);
     uint8_t madctl_for(int rotation) const;
     void fit_rows();
