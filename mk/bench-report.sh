@@ -6,7 +6,9 @@
 # written whole or not at all.
 #   sh mk/bench-report.sh BUILD CORE REPETITIONS PAGE
 set -u
-build=$1 core=$2 repetitions=$3 page=$4
+core=$2 repetitions=$3 page=$4
+build=$(cd "$1" && pwd) || exit 1
+source_dir=$(pwd)
 marker='<!-- Everything below is written by make bench-report. -->'
 
 head_of_page() {
@@ -29,13 +31,16 @@ section() {
     title=$1
     shift
     when=$(machine_now)
-    output=$("$@" 2>&1)
+    output=$(cd "$work" && "$@" 2>&1)
     status=$?
     printf '\n### %s\n\n' "$title"
-    printf 'Measured %s, by `%s`' "$when" "$(echo "$*" | sed "s|$build/|build/|g")"
+    printf 'Measured %s, by `%s`' "$when" "$(echo "$*" | sed -e "s|$build/|build/|g" -e "s|$source_dir/||g")"
     [ "$status" -eq 0 ] || printf ' (ended with status %s)' "$status"
     printf ':\n\n```\n'
-    printf '%s\n' "$output" | grep -v -e '^-----' -e '_mean ' -e '_stddev ' -e '_cv ' \
+    # The table's head once (random interleaving prints it before each
+    # run), the medians' rows, the program's own lines.
+    printf '%s\n' "$output" | awk '/^Benchmark / { if (seen[$0]++) next } { print }' |
+        grep -v -e '^-----' -e '_mean ' -e '_stddev ' -e '_cv ' \
         -e '^Running ' -e '^Run on' -e '^CPU Caches' -e '^  L[0-9]' -e '^Load Average' \
         -e '^\*\*\*WARNING' -e '^[0-9-]*T[0-9:]*[+-][0-9:]*$' -e '^$' -e '^Init gpio'
     printf '```\n'
@@ -45,16 +50,14 @@ fake_kernel_section() {
     calls=$build/tests/fakekernel/linux_calls
     kernel=$build/tests/fakekernel/libfakekernel.so
     [ -x "$calls" ] && [ -f "$kernel" ] || return 0
-    scratch=$(mktemp -d) || return 1
     printf '\n### The Linux board over the fake kernel (linux_calls)\n\n'
     printf 'A whole push (`frames`) and a push of each shape of change (`changes`), process CPU time a push.\n'
     for call in "frames 500" "changes pixel 500" "changes text_line 500" "changes box 500" \
         "changes top_half 500" "changes left_half 500" "changes all 500"; do
         # shellcheck disable=SC2086
-        (cd "$scratch" && section "linux_calls $call" env LCDSIM_PNG=off FAKEKERNEL_LOG=/dev/null \
-            LD_PRELOAD="$kernel" taskset -c "$core" "$calls" $call)
+        section "linux_calls $call" env LCDSIM_PNG=off FAKEKERNEL_LOG=/dev/null \
+            LD_PRELOAD="$kernel" taskset -c "$core" "$calls" $call
     done
-    rm -rf "$scratch"
 }
 
 write_page() {
@@ -72,9 +75,11 @@ write_page() {
     fake_kernel_section
 }
 
+# The programs run in a folder of their own: some leave files where they run.
+work=$(mktemp -d) || exit 1
 temporary=$(mktemp "$page.XXXXXX") || exit 1
-trap 'rm -f "$temporary"' EXIT
+trap 'rm -rf "$temporary" "$work"' EXIT
 write_page >"$temporary" || exit 1
 chmod 644 "$temporary"
-mv "$temporary" "$page" && trap - EXIT
+mv "$temporary" "$page" || exit 1
 echo "bench-report: $page written"
