@@ -101,6 +101,15 @@ done
 git clone --quiet "$checkout" "$root/root/lcd-2inch-demo"
 step "cloned $(git -C "$checkout" rev-parse --short HEAD)"
 
+# The log of apt-get's own lines that the package check names in a
+# command's output (mk/need-packages.sh), as this side sees it in the root;
+# nothing when it installed nothing.
+package_log() {
+  named=$(sed -n "s/^(apt-get's lines go to \(.*\))\$/\1/p" "$1" | head -n 1)
+  [ -n "$named" ] && [ -f "$root$named" ] && printf '%s\n' "$root$named"
+  return 0
+}
+
 # The README's commands, word for word (the run under a timeout, for CI),
 # each timed, with what it installs.
 type_test() {
@@ -108,7 +117,9 @@ type_test() {
     tail -n 100 "$logs/test.log" >&2
     fail "./test failed (log: $logs/test.log)"
   fi
-  grep -aE '^(installing|missing)|newly installed|Need to get|^Fetched|tests passed|Total Test time' "$logs/test.log"
+  # shellcheck disable=SC2046 # one path or none
+  grep -ahE '^(installing|installed|missing)|newly installed|Need to get|^Fetched|tests passed|Total Test time' \
+    "$logs/test.log" $(package_log "$logs/test.log")
   first_seconds=${first_seconds:-$(( $(date +%s) - step_start ))}
   step "./test on $cores cores"
 }
@@ -119,7 +130,9 @@ type_run() {
     fail "./run failed (log: $logs/run.log)"
   fi
   # After ./test, ./run has nothing left to install and says nothing of it.
-  grep -aE '^(installing|missing)|newly installed|Need to get|^Fetched' "$logs/run.log" || true
+  # shellcheck disable=SC2046 # one path or none
+  grep -ahE '^(installing|installed|missing)|newly installed|Need to get|^Fetched' \
+    "$logs/run.log" $(package_log "$logs/run.log") || true
   # What the demo and the stand-in said, after the build's own lines.
   sed -n '/\.\/lcd_demo$/,$p' "$logs/run.log"
   first_seconds=${first_seconds:-$(( $(date +%s) - step_start ))}
@@ -144,8 +157,9 @@ explained=$(printf '%s\n' "$skips" | grep -c '(Debian package [^)]*)' || true)
   fail "$skipped tests skipped, but only $explained name the Debian package they lack"
 
 # The README's figures for a bare machine, from apt's own lines.
-packages=$(sed -n 's/.* \([0-9][0-9]*\) newly installed.*/\1/p' "$logs/$first.log" | head -n 1)
-download=$(sed -n 's/^Need to get \([^ ]* [kMG]*B\).*/\1/p' "$logs/$first.log" | head -n 1)
+apt_log=$(package_log "$logs/$first.log")
+packages=$(sed -n 's/.* \([0-9][0-9]*\) newly installed.*/\1/p' "${apt_log:-$logs/$first.log}" | head -n 1)
+download=$(sed -n 's/^Need to get \([^ ]* [kMG]*B\).*/\1/p' "${apt_log:-$logs/$first.log}" | head -n 1)
 echo "fresh-root: on minbase with git and ca-certificates, ./$first first installed ${packages:-no} packages" \
   "(${download:-nothing} to download) and took $first_seconds s in all on $cores cores"
 

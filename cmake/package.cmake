@@ -93,6 +93,15 @@ drive the board this package was built with:
 ${LCD_DEB_BOARD}.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${LCD_DEB_PYTHON_DEPENDS}")
+# Where the Linux board is built (on any Linux), the package gives the SPI
+# and GPIO devices to the spi and gpio groups for plain Debian on a Pi,
+# whose kernel leaves them to root; the groups are made by its postinst
+# with adduser's addgroup.
+if(TARGET wiringpi_linux)
+  install(FILES ${LCD_DEB_TEMPLATES}/60-lcd2inch.rules DESTINATION lib/udev/rules.d)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${LCD_DEB_TEMPLATES}/postinst)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", adduser")
+endif()
 # What a program of one's own needs to be linked against the static
 # libraries: a compiler, a build tool, and the development package of
 # every library the installed ones link; a package installed for the
@@ -114,6 +123,10 @@ foreach(target lcd_core ${installed})
     endif()
   endforeach()
 endforeach()
+# The stand-in's window loads SDL2 when one is asked for.
+if(LCD_STANDIN_WINDOW_RUNTIME AND TARGET wiringpi_standin)
+  list(APPEND LCD_DEB_RECOMMENDS ${LCD_STANDIN_WINDOW_RUNTIME})
+endif()
 list(REMOVE_DUPLICATES LCD_DEB_RECOMMENDS)
 list(JOIN LCD_DEB_RECOMMENDS ", " LCD_DEB_RECOMMENDS)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${LCD_DEB_RECOMMENDS}")

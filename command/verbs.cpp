@@ -3,6 +3,7 @@
 
 #include "command/command.h"
 #include "command/panel.h"
+#include "common/say_line.h"
 #include "command/verbs.h"
 
 #ifndef LCD2INCH_VERSION
@@ -87,7 +88,7 @@ const std::vector<Verb> &verbs()
 
 void say(const std::string &text)
 {
-    fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
+    common::say_line(PROGRAM, text.c_str());
 }
 
 Status usage_error(const std::string &text)

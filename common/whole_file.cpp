@@ -227,18 +227,24 @@ void WholeFile::discard()
     named_.clear();
 }
 
-bool write_whole_file(const std::string &path, const std::string &bytes, std::string &error)
+bool write_whole_bytes(const std::string &path, const void *data, std::size_t size, Sync sync,
+                       std::string &error)
 {
-    sweep_stale_temporaries(path);
     WholeFile file;
     if (!file.create(path, error))
         return false;
     std::setvbuf(file.stream(), nullptr, _IONBF, 0);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
+    if (std::fwrite(data, 1, size, file.stream()) != size) {
         error = reason(path);
         return false;  // the unfinished file goes with `file`
     }
-    return file.commit(error, Sync::Yes);
+    return file.commit(error, sync);
+}
+
+bool write_whole_file(const std::string &path, const std::string &bytes, std::string &error)
+{
+    sweep_stale_temporaries(path);
+    return write_whole_bytes(path, bytes.data(), bytes.size(), Sync::Yes, error);
 }
 
 }  // namespace common

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -78,6 +79,13 @@ private:
     std::string named_;  // the temporary's name once it has one
     FILE *stream_ = nullptr;
 };
+
+// `size` bytes from `data` as the whole file at `path`, in one write
+// straight to the file (so that a failing one is met with its cause),
+// synced before its rename as `sync` says. On failure `error` says why,
+// starting with the path.
+bool write_whole_bytes(const std::string &path, const void *data, std::size_t size, Sync sync,
+                       std::string &error);
 
 // `bytes` as the whole file at `path`, synced before its rename, after the
 // sweep of what killed runs left for it. On failure `error` says why,

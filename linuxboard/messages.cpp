@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "common/say_line.h"
 #include "linuxboard/linux_board.h"
 
 namespace linuxboard {
@@ -16,9 +17,7 @@ std::mutex said_mutex;
 
 void vsay(const char *format, va_list args)
 {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    std::fprintf(stderr, "linuxboard: %s\n", text);
+    common::vsay_line("linuxboard", format, args);
 }
 
 bool first_time(const std::string &key)

@@ -10,10 +10,16 @@ CI_PACKAGES += libstb-dev libgdk-pixbuf-2.0-dev
 BENCH_CORE ?= 10
 BENCH_REPETITIONS ?= 5
 
-.PHONY: bench
+.PHONY: bench bench-report
 bench: build
 	@for program in $(BUILD)/bin/bench_*; do \
 	  echo "== $${program##*/}"; \
 	  taskset -c $(BENCH_CORE) $$program --benchmark_repetitions=$(BENCH_REPETITIONS) \
 	    --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true || exit 1; \
 	done
+
+# The same run, written into docs/performance.md below its prose, each
+# figure with its date, the machine's cores and load, and its command.
+#   make bench-report [BENCH_CORE=10] [BENCH_REPETITIONS=5]
+bench-report: build
+	sh mk/bench-report.sh $(BUILD) $(BENCH_CORE) $(BENCH_REPETITIONS) docs/performance.md

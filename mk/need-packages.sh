@@ -63,20 +63,36 @@ as_root() {
   fi
 }
 
+# apt-get's lines, a thousand on a bare machine, go to a log of this run
+# (never over a file that is there): what is installed is said in a few
+# lines, and the log is named for the rest.
+log=${TMPDIR:-/tmp}/lcd2inch-packages-$$.log
+apt_quietly() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@" >> "$log" 2>&1
+}
+
 apt_install() {
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends -- "$@" >&2
+  apt_quietly install -q -y --no-install-recommends -o Dpkg::Use-Pty=0 -- "$@"
 }
 
 install_missing() {
   echo "installing the Debian packages that the build and the tests need: $*" >&2
+  if ! (set -C && : > "$log") 2> /dev/null; then
+    echo "could not make the log $log" >&2
+    return 1
+  fi
+  echo "(apt-get's lines go to $log)" >&2
   apt_install "$@" && return 0
   # An empty or stale package list: fetch it once and try again.
-  as_root apt-get update >&2 && apt_install "$@"
+  apt_quietly update -q && apt_install "$@"
 }
 
 if [ "$uid" = 0 ] || sudo -n true > /dev/null 2>&1; then
-  install_missing "$@" && exit 0
-  echo "could not install: $* (apt-get's lines above say why)" >&2
+  if install_missing "$@"; then
+    echo "installed: $*" >&2
+    exit 0
+  fi
+  echo "could not install: $* (apt-get's lines in $log say why)" >&2
   exit 1
 fi
 echo "missing Debian packages: $*" >&2

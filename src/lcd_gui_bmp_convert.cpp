@@ -28,6 +28,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "lcd_colour.h"
 #include "lcd_gui.h"
 #include "lcd_gui_bmp_rle.h"
 #include "lcd_lanes.h"
@@ -158,7 +159,7 @@ uint16_t rgb555(uint16_t pixel)
 
 uint16_t bgr_at(const uint8_t *pixel)
 {
-    return static_cast<uint16_t>((pixel[2] & 0xF8) << 8 | (pixel[1] & 0xFC) << 3 | pixel[0] >> 3);
+    return Colour_rgb565(pixel[2], pixel[1], pixel[0]);
 }
 
 // The direct formats, each with three conversions: one(row, k) the RGB565
@@ -426,8 +427,8 @@ struct Masks {
     uint16_t one(const uint8_t *row, uint32_t k) const
     {
         const uint32_t pixel = BYTES == 2 ? le16(row + 2 * k) : le32(row + 4 * k);
-        return rgb565(channel_8(pixel, channels[0]), channel_8(pixel, channels[1]),
-                      channel_8(pixel, channels[2]));
+        return Colour_rgb565(channel_8(pixel, channels[0]), channel_8(pixel, channels[1]),
+                             channel_8(pixel, channels[2]));
     }
     void write_row(const lcd2inch::Surface &s, const uint8_t *row, uint16_t y, uint32_t w) const
     {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "lcd_colour.h"
+
 namespace bmp {
 
 namespace {
@@ -357,11 +359,6 @@ const char *lay_out_picture(const Source &source, const Bmp_header &header, Bmp_
     return lay_out(header, source.size, layout) ? nullptr : TRUNCATED;
 }
 
-uint16_t rgb565(uint8_t red, uint8_t green, uint8_t blue)
-{
-    return static_cast<uint16_t>((red >> 3) << 11 | (green >> 2) << 5 | blue >> 3);
-}
-
 // Entries the file does not hold stay black.
 bool read_palette(const Source &source, const Bmp_layout &layout, uint16_t colours[256])
 {
@@ -370,7 +367,7 @@ bool read_palette(const Source &source, const Bmp_layout &layout, uint16_t colou
     if (!read_at(source, layout.palette_offset, entries, size * layout.palette_entries))
         return false;
     for (unsigned i = 0; i < 256; ++i)
-        colours[i] = rgb565(entries[size * i + 2], entries[size * i + 1], entries[size * i]);
+        colours[i] = Colour_rgb565(entries[size * i + 2], entries[size * i + 1], entries[size * i]);
     return true;
 }
 

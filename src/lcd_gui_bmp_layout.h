@@ -156,8 +156,6 @@ bool read_at(const Source &source, long offset, void *bytes, size_t count);
 // black.
 bool read_palette(const Source &source, const Bmp_layout &layout, uint16_t colours[256]);
 
-uint16_t rgb565(uint8_t red, uint8_t green, uint8_t blue);
-
 }  // namespace bmp
 
 #endif

@@ -31,17 +31,45 @@ uint32_t transfers_of(uint32_t rows, uint32_t rows_per_transfer)
 // merging and splitting the windows all weigh them by this function alone.
 constexpr uint32_t TRANSFER_COST = 16;
 
+// The board's calls a window makes besides its rows' transfers, on the
+// demo's bus (Wiring_bus::Selection::demo), which makes the most: 3
+// commands of a transfer and 2 line writes each, 8 parameters of a
+// transfer and 3 line writes each. A call costs the processor far more
+// than its bytes, so many small windows can cost more than one whole
+// push, whose calls are WINDOW_CALLS and a transfer a row: the windows
+// found never make more calls than that (see find_changes).
+constexpr uint32_t WINDOW_CALLS = 3 * (1 + 2) + 8 * (1 + 3);
+
+// The rows of a window of `columns` that go out in one transfer: as many
+// as make no more bytes than a whole push's transfer carries, its
+// `rows_per_transfer` rows of `width` (a window's rows are one stream in
+// the controller's memory write, so a transfer may end anywhere in them).
+// A narrow window thus takes few transfers, each of them a call.
+int rows_at_once(int columns, int width, int rows_per_transfer)
+{
+    return std::max(1, rows_per_transfer * width / std::max(columns, 1));
+}
+
 class Costs {
 public:
-    explicit Costs(uint32_t rows_per_transfer) : rows_per_transfer_(rows_per_transfer) {}
-    uint32_t window(uint32_t columns, uint32_t rows) const
+    Costs(uint32_t rows_per_transfer, int width, uint32_t transfer_cost)
+        : rows_per_transfer_(rows_per_transfer), width_(width), transfer_cost_(transfer_cost)
     {
-        return WINDOW_BYTES + 2 * columns * rows +
-               TRANSFER_COST * (WINDOW_BYTES + transfers_of(rows, rows_per_transfer_));
+    }
+    uint64_t window(uint32_t columns, uint32_t rows) const
+    {
+        return WINDOW_BYTES + 2 * uint64_t(columns) * rows +
+               uint64_t(transfer_cost_) * (WINDOW_BYTES + transfers(columns, rows));
+    }
+    uint32_t transfers(uint32_t columns, uint32_t rows) const
+    {
+        return transfers_of(rows, uint32_t(rows_at_once(int(columns), width_, int(rows_per_transfer_))));
     }
 
 private:
     uint32_t rows_per_transfer_;
+    int width_;
+    uint32_t transfer_cost_;
 };
 
 // Inclusive bounds, as the finding works with them.
@@ -49,7 +77,7 @@ struct Box {
     int x0, x1, y0, y1;
 };
 
-uint32_t box_cost(const Costs &costs, const Box &box)
+uint64_t box_cost(const Costs &costs, const Box &box)
 {
     return costs.window(uint32_t(box.x1 - box.x0 + 1), uint32_t(box.y1 - box.y0 + 1));
 }
@@ -64,19 +92,48 @@ struct Row_change {
     int first, last;
 };
 
-// memcmp finds the unchanged rows, most of them in a program's frame, at
+// Rows are searched a block of entries at a time, GCC and clang comparing
+// a block of a fixed size with vector compares in line (only equality is
+// asked, so any byte order), and only the block where they differ is
+// searched entry by entry.
+constexpr int SCAN_BLOCK = 16;
+
+bool block_same(const uint16_t *now, const uint16_t *was)
+{
+    return memcmp(now, was, SCAN_BLOCK * 2) == 0;
+}
+
+// The first column from `first` on where the two differ; there is one.
+int first_difference(const uint16_t *now, const uint16_t *was, int first, int width)
+{
+    while (first + SCAN_BLOCK <= width && block_same(now + first, was + first))
+        first += SCAN_BLOCK;
+    while (now[first] == was[first])
+        ++first;
+    return first;
+}
+
+// The last column up to `last` where the two differ; there is one.
+int last_difference(const uint16_t *now, const uint16_t *was, int last)
+{
+    while (last + 1 >= SCAN_BLOCK && block_same(now + last + 1 - SCAN_BLOCK, was + last + 1 - SCAN_BLOCK))
+        last -= SCAN_BLOCK;
+    while (now[last] == was[last])
+        --last;
+    return last;
+}
+
+// A row's first block tells a row changed at its start at once; memcmp
+// finds the other unchanged rows, most of them in a program's frame, at
 // memory speed; a changed row is searched from both ends, which for a row
 // that changed all over stops at once.
 Row_change row_change(const uint16_t *now, const uint16_t *was, int width)
 {
-    if (memcmp(now, was, size_t(width) * 2) == 0)
+    const bool head_same = width < SCAN_BLOCK || block_same(now, was);
+    if (head_same && memcmp(now, was, size_t(width) * 2) == 0)
         return {1, 0};
-    int first = 0;
-    while (now[first] == was[first])
-        ++first;
-    int last = width - 1;
-    while (now[last] == was[last])
-        --last;
+    const int first = first_difference(now, was, 0, width);
+    const int last = last_difference(now, was, width - 1);
     return {first, last};
 }
 
@@ -104,8 +161,13 @@ public:
     int split(const Box &run, Box pieces[2]) const
     {
         const uint32_t rows = uint32_t(run.y1 - run.y0 + 1);
-        const uint32_t fixed = costs_.window(0, rows);
-        const int least = int(fixed / (costs_.window(1, rows) - fixed)) + 1;
+        const uint64_t fixed = costs_.window(0, rows);
+        const uint64_t least_wide = fixed / (costs_.window(1, rows) - fixed) + 1;
+        if (least_wide >= uint64_t(run.x1 - run.x0)) {
+            pieces[0] = run;
+            return 1;
+        }
+        const int least = int(least_wide);
         int gap_first = 0, gap_last = -1;
         for (int x = run.x0 + least; x < run.x1; x += least) {
             if (!column_same(x, run.y0, run.y1))
@@ -212,15 +274,13 @@ void copy_as_rgb666(uint8_t *out, const uint16_t *entries, int count, Pixel_form
 
 }  // namespace
 
-std::vector<Window> find_changes(const uint16_t *frame, std::size_t stride, uint16_t *copy,
-                                 int width, int height, int rows_per_transfer)
-{
-    const Costs costs(uint32_t(std::max(rows_per_transfer, 1)));
-    std::vector<Row_change> rows(size_t(std::max(height, 0)));
-    for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = row_change(frame + size_t(y) * stride, copy + size_t(y) * size_t(width), width);
+namespace {
 
-    const Change_finder finder(frame, stride, copy, width, costs);
+// The windows of the changed rows, weighed by `costs`.
+std::vector<Box> windows_of(const std::vector<Row_change> &rows, const Change_finder &finder,
+                            const Costs &costs)
+{
+    const int height = int(rows.size());
     std::vector<Box> boxes;
     for (int y = 0; y < height;) {
         if (rows[size_t(y)].first > rows[size_t(y)].last) {
@@ -238,17 +298,79 @@ std::vector<Window> find_changes(const uint16_t *frame, std::size_t stride, uint
         for (int i = 0; i < made; ++i)
             add_window(costs, pieces[i], boxes);
     }
+    return boxes;
+}
 
-    for (int y = 0; y < height; ++y) {
-        const Row_change &row = rows[size_t(y)];
-        if (row.first <= row.last)
-            memcpy(copy + size_t(y) * size_t(width) + size_t(row.first),
-                   frame + size_t(y) * stride + size_t(row.first), size_t(row.last - row.first + 1) * 2);
+uint64_t calls_of(const std::vector<Box> &boxes, const Costs &costs)
+{
+    uint64_t calls = 0;
+    for (const Box &box : boxes)
+        calls += WINDOW_CALLS + costs.transfers(uint32_t(box.x1 - box.x0 + 1), uint32_t(box.y1 - box.y0 + 1));
+    return calls;
+}
+
+// The weights of a transfer tried in turn, from the wire's own up to
+// about what a call costs the processor in bytes' worth: on the stand-in
+// and over the fake kernel a call and its locking take some 100 to 200 ns,
+// what a thousand bytes of pixels take on their way to the panel's memory
+// (bench/changes_shapes.cpp).
+constexpr uint32_t TRANSFER_WEIGHTS[] = {TRANSFER_COST, 4 * TRANSFER_COST, 16 * TRANSFER_COST,
+                                         64 * TRANSFER_COST};
+
+}  // namespace
+
+// The windows are weighed by the wire's cost rule. When they would make
+// more of the board's calls than a whole push (scattered changes: a line
+// of text across the canvas is a window a glyph in the panel's rows), they
+// are weighed again with a transfer four times as heavy, up to what it
+// costs the processor; and if that still makes more, one window takes
+// them all. So a push of changes never makes more calls, nor sends more
+// bytes, than a whole push, and sends few more bytes than the wire's rule
+// would.
+namespace {
+
+// find_changes' windows, the copy left as it is.
+std::vector<Window> changed_windows(const uint16_t *frame, std::size_t stride, const uint16_t *copy, int width,
+                                    int height, int rows_per_transfer)
+{
+    const uint32_t per_transfer = uint32_t(std::max(rows_per_transfer, 1));
+    std::vector<Row_change> rows(size_t(std::max(height, 0)));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = row_change(frame + size_t(y) * stride, copy + size_t(y) * size_t(width), width);
+
+    const uint64_t whole_calls = WINDOW_CALLS + transfers_of(uint32_t(std::max(height, 0)), per_transfer);
+    std::vector<Box> boxes;
+    for (uint32_t weight : TRANSFER_WEIGHTS) {
+        const Costs costs(per_transfer, width, weight);
+        boxes = windows_of(rows, Change_finder(frame, stride, copy, width, costs), costs);
+        if (calls_of(boxes, costs) <= whole_calls)
+            break;
+    }
+    if (calls_of(boxes, Costs(per_transfer, width, 0)) > whole_calls) {
+        Box all = boxes.front();
+        for (const Box &box : boxes)
+            all = bounding(all, box);
+        boxes.assign(1, all);
     }
     std::vector<Window> windows;
     windows.reserve(boxes.size());
     for (const Box &box : boxes)
         windows.push_back({uint16_t(box.x0), uint16_t(box.y0), uint16_t(box.x1 + 1), uint16_t(box.y1 + 1)});
+    return windows;
+}
+
+}  // namespace
+
+// The windows hold every change, and outside them the frame is the copy
+// already: the copy takes the windows.
+std::vector<Window> find_changes(const uint16_t *frame, std::size_t stride, uint16_t *copy,
+                                 int width, int height, int rows_per_transfer)
+{
+    std::vector<Window> windows = changed_windows(frame, stride, copy, width, height, rows_per_transfer);
+    for (const Window &w : windows)
+        for (int y = w.y_start; y < w.y_end; ++y)
+            memcpy(copy + size_t(y) * size_t(width) + w.x_start, frame + size_t(y) * stride + w.x_start,
+                   size_t(w.x_end - w.x_start) * 2);
     return windows;
 }
 
@@ -366,19 +488,24 @@ void Panel_driver::open_window(uint16_t x_start, uint16_t y_start, uint16_t x_en
 // read from first + y * row_step. A whole push, a window of changes and a
 // clear go out by this one rule.
 bool Panel_driver::send_rows(const uint16_t *first, std::ptrdiff_t row_step, int columns, int rows,
-                             Pixel_format format)
+                             Pixel_format format, int rows_a_transfer, uint16_t *keep_into)
 {
     bool sent = true;
+    const int at_once = rows_a_transfer > 0 ? rows_a_transfer : rows_per_transfer_;
     bus_.begin_pixels();
-    for (int y = 0; y < rows; y += rows_per_transfer_) {
-        const int count = std::min(rows - y, rows_per_transfer_);
+    for (int y = 0; y < rows; y += at_once) {
+        const int count = std::min(rows - y, at_once);
         const size_t row_bytes = size_t(columns) * size_t(pixel_bytes_);
         for (int i = 0; i < count; ++i) {
             uint8_t *out = scratch_.data() + size_t(i) * row_bytes;
+            const uint16_t *row = first + (y + i) * row_step;
             if (pixel_bytes_ == 3)
-                copy_as_rgb666(out, first + (y + i) * row_step, columns, format);
+                copy_as_rgb666(out, row, columns, format);
             else
-                copy_as_wire(out, first + (y + i) * row_step, columns, format);
+                copy_as_wire(out, row, columns, format);
+            // While the row is in the cache.
+            if (keep_into)
+                memcpy(keep_into + size_t(y + i) * size_t(width_), row, size_t(columns) * 2);
         }
         if (!bus_.send_pixels(scratch_.data(), size_t(count) * row_bytes)) {
             ++failed_transfers_;
@@ -446,12 +573,15 @@ uint32_t Panel_driver::show_changes(const Surface &canvas)
         show(canvas);
         return WINDOW_BYTES + uint32_t(width_) * height_ * uint32_t(pixel_bytes_);
     }
+    // The copy takes each window's rows as they are sent.
     const std::vector<Window> windows =
-        find_changes(canvas.buffer, canvas.stride, copy, width_, height_, rows_per_transfer_);
+        changed_windows(canvas.buffer, canvas.stride, copy, width_, height_, rows_per_transfer_);
     for (const Window &w : windows) {
         open_window(w.x_start, w.y_start, w.x_end, w.y_end);
-        send_rows(canvas.buffer + size_t(w.y_start) * canvas.stride + w.x_start,
-                  std::ptrdiff_t(canvas.stride), w.x_end - w.x_start, w.y_end - w.y_start, canvas.format);
+        const int columns = w.x_end - w.x_start;
+        send_rows(canvas.buffer + size_t(w.y_start) * canvas.stride + w.x_start, std::ptrdiff_t(canvas.stride),
+                  columns, w.y_end - w.y_start, canvas.format, rows_at_once(columns, width_, rows_per_transfer_),
+                  copy + size_t(w.y_start) * size_t(width_) + w.x_start);
     }
     if (pixel_bytes_ == 2)
         return window_bytes(windows.data(), windows.size());

@@ -1,9 +1,7 @@
 #include "standin/picture.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "standin/controller.h"
@@ -178,17 +176,8 @@ bool write_png(const std::string &path, const Picture &picture, std::string &err
         error = path + ": " + error;
         return false;
     }
-    WholeFile file;
-    if (!file.create(path, error))
-        return false;
-    // One write, straight to the file, so that a failing one is met with
-    // its cause.
-    std::setvbuf(file.stream(), nullptr, _IONBF, 0);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
-        error = path + ": " + std::strerror(errno);
-        return false;  // the unfinished file goes with `file`
-    }
-    return file.commit(error);
+    // A picture written at every frame need not reach the disk first.
+    return common::write_whole_bytes(path, bytes.data(), bytes.size(), common::Sync::No, error);
 }
 
 #else

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "common/say_line.h"
+
 namespace standin {
 namespace {
 
@@ -41,9 +43,7 @@ Topics &topics()
 
 void print_line(const char *format, va_list args)
 {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    std::fprintf(stderr, "lcdsim: %s\n", text);
+    common::vsay_line("lcdsim", format, args);
 }
 
 // Counts a report of `topic`; returns its number.

@@ -10,6 +10,8 @@
 #include "standin/report.h"
 
 #ifdef LCDSIM_HAVE_SDL2
+#include <dlfcn.h>
+
 #include <SDL.h>
 #endif
 
@@ -40,6 +42,83 @@ bool display_named() { return !named("DISPLAY").empty() || !named("WAYLAND_DISPL
 #ifdef LCDSIM_HAVE_SDL2
 namespace {
 
+// SDL2 is loaded only when a window is asked for: a program that shows
+// none (the command, the tests, any run without a display) starts without
+// it and the dozens of libraries it brings (audio, X11, Wayland). Its
+// library by the name of its ABI, which SDL2 keeps for all its 2.x.
+constexpr char SDL_LIBRARY[] = "libSDL2-2.0.so.0";
+
+// The calls the window makes, as the headers declare them.
+struct Sdl_calls {
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&SDL_GetError) GetError = nullptr;
+    decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver = nullptr;
+    decltype(&SDL_CreateWindow) CreateWindow = nullptr;
+    decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
+    decltype(&SDL_CreateTexture) CreateTexture = nullptr;
+    decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
+    decltype(&SDL_DestroyRenderer) DestroyRenderer = nullptr;
+    decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
+    decltype(&SDL_PollEvent) PollEvent = nullptr;
+    decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;
+    decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
+    decltype(&SDL_RenderClear) RenderClear = nullptr;
+    decltype(&SDL_RenderCopy) RenderCopy = nullptr;
+    decltype(&SDL_RenderPresent) RenderPresent = nullptr;
+};
+
+template <typename Call>
+bool load(void *library, const char *name, Call &call)
+{
+    call = reinterpret_cast<Call>(dlsym(library, name));
+    return call != nullptr;
+}
+
+// The calls, loaded at the first window and kept (SDL is never unloaded:
+// its threads may outlive a window); null with the reason in `why` when
+// the library or one of its calls is missing.
+const Sdl_calls *sdl_calls(std::string &why)
+{
+    static std::string failure;
+    static const Sdl_calls *loaded = [] () -> const Sdl_calls * {
+        void *library = dlopen(SDL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char *error = dlerror();
+            failure = std::string(SDL_LIBRARY) + " could not be loaded (Debian package libsdl2-2.0-0): " +
+                      (error ? error : "no reason given");
+            return nullptr;
+        }
+        static Sdl_calls calls;
+        const bool all =
+        load(library, "SDL_SetHint", calls.SetHint) &&
+        load(library, "SDL_InitSubSystem", calls.InitSubSystem) &&
+        load(library, "SDL_QuitSubSystem", calls.QuitSubSystem) &&
+        load(library, "SDL_GetError", calls.GetError) &&
+        load(library, "SDL_GetCurrentVideoDriver", calls.GetCurrentVideoDriver) &&
+        load(library, "SDL_CreateWindow", calls.CreateWindow) &&
+        load(library, "SDL_CreateRenderer", calls.CreateRenderer) &&
+        load(library, "SDL_CreateTexture", calls.CreateTexture) &&
+        load(library, "SDL_DestroyTexture", calls.DestroyTexture) &&
+        load(library, "SDL_DestroyRenderer", calls.DestroyRenderer) &&
+        load(library, "SDL_DestroyWindow", calls.DestroyWindow) &&
+        load(library, "SDL_PollEvent", calls.PollEvent) &&
+        load(library, "SDL_SetWindowTitle", calls.SetWindowTitle) &&
+        load(library, "SDL_UpdateTexture", calls.UpdateTexture) &&
+        load(library, "SDL_RenderClear", calls.RenderClear) &&
+        load(library, "SDL_RenderCopy", calls.RenderCopy) &&
+        load(library, "SDL_RenderPresent", calls.RenderPresent);
+        if (!all) {
+            failure = std::string(SDL_LIBRARY) + " lacks a call the window needs";
+            return nullptr;
+        }
+        return &calls;
+    }();
+    why = failure;
+    return loaded;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Events are looked at this often during a burst of transfers, and a wait
@@ -54,8 +133,12 @@ public:
     // Returns the reason when it cannot open.
     std::string open(const Settings &s)
     {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program's signals stay its own
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        std::string why;
+        sdl_ = sdl_calls(why);
+        if (!sdl_)
+            return why;
+        sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program's signals stay its own
+        sdl_->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         // Without a Wayland display SDL still tries one when X11 cannot be
         // opened, and libwayland-client then writes a line of its own to
         // standard error ("error: XDG_RUNTIME_DIR is invalid or not set in
@@ -64,31 +147,31 @@ public:
         // takes the environment over a hint of normal priority.
         const bool x11_alone = named("WAYLAND_DISPLAY").empty() && named("SDL_VIDEODRIVER").empty();
         if (x11_alone)
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            sdl_->SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (sdl_->InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (!x11_alone)
-                return SDL_GetError();
+                return sdl_->GetError();
             const std::string x = named("DISPLAY");
             return x.empty() ? "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"
                              : "the display " + x + " (DISPLAY) could not be opened";
         }
         video_ = true;
         // With no display SDL may fall back on drivers that show nothing.
-        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const std::string driver = sdl_->GetCurrentVideoDriver() ? sdl_->GetCurrentVideoDriver() : "";
         if (driver == "offscreen" || driver == "dummy") {
             close();
             return "no display, only SDL's " + driver + " video driver, which shows nothing";
         }
         view_ = s.view;
         const Picture first = glass(view_);
-        window_ = SDL_CreateWindow(window_title(panel()).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+        window_ = sdl_->CreateWindow(window_title(panel()).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    first.width * s.scale, first.height * s.scale, 0);
         if (window_)
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+            renderer_ = sdl_->CreateRenderer(window_, -1, 0);
         if (renderer_)
             make_texture(first);
         if (!texture_) {
-            std::string why = SDL_GetError();
+            why = sdl_->GetError();
             close();
             return why;
         }
@@ -139,7 +222,7 @@ private:
     {
         last_pump_ = Clock::now();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (sdl_->PollEvent(&event)) {
             if (event.type == SDL_QUIT)
                 closed_ = true;
             else if (event.type == SDL_WINDOWEVENT)
@@ -155,7 +238,7 @@ private:
         const Controller &p = panel();
         const std::string title = window_title(p);
         if (title != title_) {
-            SDL_SetWindowTitle(window_, title.c_str());
+            sdl_->SetWindowTitle(window_, title.c_str());
             title_ = title;
         }
         if (!force && !stale_ && p.glass_generation() == shown_generation_)
@@ -167,14 +250,14 @@ private:
         // glass of its own size: the window keeps its size and shows it
         // stretched.
         if (picture.width != texture_width_ || picture.height != texture_height_) {
-            SDL_DestroyTexture(texture_);
+            sdl_->DestroyTexture(texture_);
             if (!make_texture(picture))
                 return;
         }
-        SDL_UpdateTexture(texture_, nullptr, picture.rgb.data(), picture.width * 3);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        sdl_->UpdateTexture(texture_, nullptr, picture.rgb.data(), picture.width * 3);
+        sdl_->RenderClear(renderer_);
+        sdl_->RenderCopy(renderer_, texture_, nullptr, nullptr);
+        sdl_->RenderPresent(renderer_);
     }
 
     // Only from a pause: the program is between its frames.
@@ -188,7 +271,7 @@ private:
 
     bool make_texture(const Picture &size)
     {
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, size.width,
+        texture_ = sdl_->CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, size.width,
                                      size.height);
         texture_width_ = size.width;
         texture_height_ = size.height;
@@ -198,19 +281,20 @@ private:
     void close()
     {
         if (texture_)
-            SDL_DestroyTexture(texture_);
+            sdl_->DestroyTexture(texture_);
         if (renderer_)
-            SDL_DestroyRenderer(renderer_);
+            sdl_->DestroyRenderer(renderer_);
         if (window_)
-            SDL_DestroyWindow(window_);
+            sdl_->DestroyWindow(window_);
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
         if (video_)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdl_->QuitSubSystem(SDL_INIT_VIDEO);
         video_ = false;
     }
 
+    const Sdl_calls *sdl_ = nullptr;
     SDL_Window *window_ = nullptr;
     SDL_Renderer *renderer_ = nullptr;
     SDL_Texture *texture_ = nullptr;

@@ -3,6 +3,7 @@
 // the driver cannot know the glass; and the SPI clock chosen at run time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -45,8 +46,9 @@ struct Rect {
 };
 
 // The transfers a window of `frame` must take: CASET, RASET and RAMWR a
-// byte each, then LCD_TRANSFER_ROWS rows a transfer of the window's pixels,
-// with data/command high.
+// byte each, then its pixels with data/command high, as many rows a
+// transfer as make no more bytes than a whole push's transfer of
+// LCD_TRANSFER_ROWS rows of 240 (at least one).
 std::vector<std::vector<uint8_t>> expected_transfers(const std::vector<uint16_t> &frame,
                                                      const std::vector<Rect> &windows)
 {
@@ -58,9 +60,11 @@ std::vector<std::vector<uint8_t>> expected_transfers(const std::vector<uint16_t>
             for (uint8_t p : step.parameters)
                 out.push_back({p});
         }
-        for (int y = w.ys; y <= w.ye; y += LCD_TRANSFER_ROWS) {
+        const int columns = w.xe - w.xs + 1;
+        const int at_once = std::max(1, LCD_TRANSFER_ROWS * 240 / columns);
+        for (int y = w.ys; y <= w.ye; y += at_once) {
             std::vector<uint8_t> transfer;
-            for (int row = y; row <= w.ye && row < y + LCD_TRANSFER_ROWS; ++row)
+            for (int row = y; row <= w.ye && row < y + at_once; ++row)
                 transfer.insert(transfer.end(), bytes + (row * 240 + w.xs) * 2,
                                 bytes + (row * 240 + w.xe + 1) * 2);
             out.push_back(transfer);

@@ -113,7 +113,7 @@ protected:
     {
         std::vector<std::string> args = {SCRIPT};
         args.insert(args.end(), names.begin(), names.end());
-        return run_script(dir, {{"PATH", tools}}, args);
+        return run_script(dir, {{"PATH", tools}, {"TMPDIR", dir}}, args);
     }
 
     std::string calls() const { return read_file(log); }
@@ -128,7 +128,7 @@ std::string query_of(const std::string &names)
 }
 
 const std::string QUERY = query_of("cmake g++ libgtest-dev libpng-dev");
-const std::string INSTALL = "apt-get install -y --no-install-recommends -- libgtest-dev libpng-dev\n";
+const std::string INSTALL = "apt-get install -q -y --no-install-recommends -o Dpkg::Use-Pty=0 -- libgtest-dev libpng-dev\n";
 
 TEST_F(PackageCheck, SaysNothingWhenEverythingIsThere)
 {
@@ -149,7 +149,29 @@ TEST_F(PackageCheck, RootInstallsWhatIsMissing)
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(calls(), QUERY + INSTALL);
-    EXPECT_EQ(run.err, "installing the Debian packages that the build and the tests need: libgtest-dev libpng-dev\n");
+    // apt-get's own lines go to the log, named once.
+    const std::string log_line = "(apt-get's lines go to " + dir + "/lcd2inch-packages-";
+    const std::string say = "installing the Debian packages that the build and the tests need: libgtest-dev libpng-dev\n";
+    ASSERT_EQ(run.err.compare(0, say.size() + log_line.size(), say + log_line), 0) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.find(".log)\n")), ".log)\ninstalled: libgtest-dev libpng-dev\n");
+}
+
+TEST_F(PackageCheck, AptGetsLinesGoToTheLogItNames)
+{
+    with_dpkg(installed({"cmake", "g++"}));
+    as_user(0);
+    write_tool(tools + "/apt-get", "echo \"Unpacking $*\"\necho \"a warning\" >&2\nexit 100\n");
+    write_tool(tools + "/env", "shift\nexec \"$@\"\n");
+    const ProgramRun run = check();
+    EXPECT_EQ(run.exit_status, 1);
+    const size_t at = run.err.find(dir + "/lcd2inch-packages-");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string log = run.err.substr(at, run.err.find(".log", at) + 4 - at);
+    EXPECT_EQ(run.err, "installing the Debian packages that the build and the tests need: libgtest-dev libpng-dev\n"
+                       "(apt-get's lines go to " + log + ")\n"
+                       "could not install: libgtest-dev libpng-dev (apt-get's lines in " + log + " say why)\n");
+    const std::string install = "install -q -y --no-install-recommends -o Dpkg::Use-Pty=0 -- libgtest-dev libpng-dev\n";
+    EXPECT_EQ(read_file(log), "Unpacking " + install + "a warning\n" + "Unpacking update -q\na warning\n");
 }
 
 TEST_F(PackageCheck, AnEmptyPackageListIsFetchedOnceAndTheInstallTriedAgain)
@@ -159,7 +181,7 @@ TEST_F(PackageCheck, AnEmptyPackageListIsFetchedOnceAndTheInstallTriedAgain)
     with_apt(true);
     const ProgramRun run = check();
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(calls(), QUERY + INSTALL + "apt-get update\n" + INSTALL);
+    EXPECT_EQ(calls(), QUERY + INSTALL + "apt-get update -q\n" + INSTALL);
 }
 
 TEST_F(PackageCheck, AUserInstallsThroughSudoWithoutAPassword)
@@ -260,7 +282,7 @@ TEST_F(PackageCheck, EveryNameOfDebiansFormIsPassedAfterTheEndOfOptions)
     const ProgramRun run = check(names);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(calls(), query_of("g++ 0ad libstdc++-12-dev a.b+c-d xz 9p") +
-                           "apt-get install -y --no-install-recommends -- g++ 0ad libstdc++-12-dev a.b+c-d xz 9p\n");
+                           "apt-get install -q -y --no-install-recommends -o Dpkg::Use-Pty=0 -- g++ 0ad libstdc++-12-dev a.b+c-d xz 9p\n");
 }
 
 // Any other name is refused in one line before anything runs: not even

@@ -38,8 +38,10 @@ constexpr std::size_t MAX_TRANSFER_BYTES = 4096;
 // The windows that carry every difference between `frame` (rows `stride`
 // entries apart) and `copy` (rows `width` entries apart), both `height`
 // rows of `width` entries, top to bottom, with the cost rule of a panel
-// sending `rows_per_transfer` rows a transfer; `copy` is brought up to
-// `frame`.
+// whose whole push sends `rows_per_transfer` rows a transfer (a narrower
+// window's transfers carry as many of its rows as make no more bytes),
+// never making more of the board's calls than a whole push; `copy` is
+// brought up to `frame`.
 std::vector<Window> find_changes(const uint16_t *frame, std::size_t stride, uint16_t *copy,
                                  int width, int height, int rows_per_transfer);
 // The bytes a push of those windows puts on the wire.
@@ -113,8 +115,10 @@ private:
         void operator()(void *block) const;
     };
     uint16_t *copy_of_glass();
+    // `rows_a_transfer` rows a transfer, 0 for the panel's own; each row
+    // also copied to `keep_into` (rows the panel's width apart) if given.
     bool send_rows(const uint16_t *first, std::ptrdiff_t row_step, int columns, int rows,
-                   Pixel_format format);
+                   Pixel_format format, int rows_a_transfer = 0, uint16_t *keep_into = nullptr);
     void keep(const Surface &canvas);
     uint8_t madctl_for(int rotation) const;
     void fit_rows();

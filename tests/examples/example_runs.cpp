@@ -174,7 +174,7 @@ TEST(Examples, MeterSaysItsRateOnceASecondAtTheClockAskedFor)
         std::vector<std::string> more;
         const char *bytes;
         long speed;
-    } runs[] = {{{}, "35179", 4000000}, {{"--whole", "--speed", "32000000"}, "153611", 32000000}};
+    } runs[] = {{{}, "35169", 4000000}, {{"--whole", "--speed", "32000000"}, "153611", 32000000}};
     for (const auto &r : runs) {
         const std::string folder = scratch_folder();
         SCOPED_TRACE(r.bytes);

@@ -8,7 +8,9 @@
 //   the end) | message T,... (a raw message on
 //   /dev/spidev0.0, one transfer for each T: its length, then t when it
 //   sends, r when it receives, e.g. 2560t,2560r,10tr) | frames N (N pushes
-//   of a frame, CPU time per push)
+//   of a frame, CPU time per push) | changes SHAPE N (N pushes of
+//   Display_changes, the frames of one of support/change_shapes.h in
+//   turn, CPU time per push)
 #include <fcntl.h>
 #include <linux/gpio.h>
 #include <linux/spi/spidev.h>
@@ -26,6 +28,7 @@
 
 #include "board_io.h"
 #include "lcd_2inch.h"
+#include "support/change_shapes.h"
 
 namespace {
 
@@ -104,6 +107,29 @@ void frames(int count)
     std::printf("frames %d cpu-us-per-frame %.1f\n", count, each * 1e6);
 }
 
+bool changes(const std::string &name, int count)
+{
+    const change_shapes::Shape *shape = change_shapes::shape_named(name);
+    if (!shape) {
+        std::fprintf(stderr, "linux_calls: no shape of change \"%s\"\n", name.c_str());
+        return false;
+    }
+    std::fflush(stdout);
+    const change_shapes::Frames f = change_shapes::frames_of(*shape);
+    std::fflush(stdout);
+    const uint16_t *frames[2] = {f.plain.data(), f.drawn.data()};
+    Lcd_Init();
+    Display(frames[0]);
+    (void)Display_changes(frames[0]);
+    uint32_t bytes = 0;
+    const double start = cpu_seconds();
+    for (int i = 0; i < count; ++i)
+        bytes = Display_changes(frames[(i + 1) % 2]);
+    const double each = (cpu_seconds() - start) / count;
+    std::printf("changes %s %d bytes %u cpu-us-per-push %.1f\n", name.c_str(), count, unsigned(bytes), each * 1e6);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -145,6 +171,10 @@ int main(int argc, char **argv)
             raw_message(argv[++i]);
         } else if (call == "frames" && left >= 1) {
             frames(number(argv, i));
+        } else if (call == "changes" && left >= 2) {
+            const std::string shape = argv[++i];
+            if (!changes(shape, number(argv, i)))
+                return 2;
         } else {
             std::fprintf(stderr, "linux_calls: what is \"%s\"?\n", argv[i]);
             return 2;

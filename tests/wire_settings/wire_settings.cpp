@@ -94,9 +94,10 @@ TEST_F(WireSettings, AClearFillsEveryTransferWithTheColour)
     EXPECT_EQ(standin::panel().memory_pixel(239, 319), 0x001F);
 }
 
-// A window of changes goes out by the same rule: LCD_TRANSFER_ROWS of its
-// rows a transfer, the last taking what is left.
-TEST_F(WireSettings, AWindowOfChangesIsGroupedAsAPushIs)
+// A window of changes goes out in transfers of no more bytes than a
+// push's (LCD_TRANSFER_ROWS rows of 240): as many of its rows a transfer as
+// that allows, the last taking what is left.
+TEST_F(WireSettings, AWindowOfChangesIsGroupedInTransfersNoLargerThanAPushs)
 {
     std::vector<uint16_t> frame(FRAME_BYTES / 2, 0x1234);
     Display_changes(frame.data());
@@ -108,11 +109,13 @@ TEST_F(WireSettings, AWindowOfChangesIsGroupedAsAPushIs)
     EXPECT_EQ(Display_changes(frame.data()), 11u + columns * rows * 2);
 
     const std::vector<Event> transfers = pixel_transfers();
-    ASSERT_EQ(transfers.size(), size_t((rows + LCD_TRANSFER_ROWS - 1) / LCD_TRANSFER_ROWS));
+    const int at_once = std::max(1, LCD_TRANSFER_ROWS * 240 / columns);
+    ASSERT_EQ(transfers.size(), size_t((rows + at_once - 1) / at_once));
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(frame.data());
     int row = 100;
     for (const Event &e : transfers) {
-        const int count = std::min(LCD_TRANSFER_ROWS, 100 + rows - row);
+        EXPECT_LE(e.bytes.size(), size_t(LCD_TRANSFER_ROWS) * 480);
+        const int count = std::min(at_once, 100 + rows - row);
         std::vector<uint8_t> expected;
         for (int i = 0; i < count; ++i, ++row)
             expected.insert(expected.end(), bytes + (row * 240 + 30) * 2,

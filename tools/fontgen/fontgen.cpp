@@ -27,9 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "common/whole_file.h"
 #include "lcd_lines.h"
+#include "parse_number.h"
 #include "raster.h"
-#include "whole_file.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ std::string glyph_rows(const Bitmap &glyph, const std::string &indent)
 void write_file(const std::string &path, const std::string &text)
 {
     std::string error;
-    if (!write_whole_file(path, text, error))
+    if (!common::write_whole_file(path, text, error))
         throw std::runtime_error("cannot write " + error);
 }
 

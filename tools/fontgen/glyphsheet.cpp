@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "common/whole_file.h"
 #include "font24.h"
 #include "font24x24_cn.h"
-#include "whole_file.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ int main(int argc, char **argv)
     const bool encoded = encode_png(draw_sheet(), bytes, error);
     if (!encoded)
         error = std::string(argv[1]) + ": libpng: " + error;
-    if (!encoded || !write_whole_file(argv[1], bytes, error)) {
+    if (!encoded || !common::write_whole_file(argv[1], bytes, error)) {
         std::fprintf(stderr, "glyphsheet: cannot write %s\n", error.c_str());
         return 1;
     }

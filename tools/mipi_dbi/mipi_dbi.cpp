@@ -52,12 +52,12 @@
 #include <string>
 #include <vector>
 
+#include "common/whole_file.h"
 #include "lcd2inch/model.hpp"
 #include "lcd2inch/model_file.hpp"
 #include "lcd_2inch.h"
 #include "lcd_lines.h"
 #include "st7789_commands.h"
-#include "whole_file.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ int usage()
 int write_file(const std::string &output, const std::vector<uint8_t> &bytes)
 {
     std::string error;
-    if (!write_whole_file(output, std::string(bytes.begin(), bytes.end()), error)) {
+    if (!common::write_whole_file(output, std::string(bytes.begin(), bytes.end()), error)) {
         std::fprintf(stderr, "mipi_dbi: cannot write %s\n", error.c_str());
         return 1;
     }

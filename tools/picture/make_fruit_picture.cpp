@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/whole_file.h"
 #include "quantise.h"
-#include "whole_file.h"
 
 namespace {
 
@@ -510,7 +510,7 @@ int main(int argc, char **argv)
     }
     const std::vector<uint8_t> file = bmp8(quantise(render(), WIDTH, HEIGHT));
     std::string error;
-    if (!write_whole_file(argv[1], std::string(file.begin(), file.end()), error)) {
+    if (!common::write_whole_file(argv[1], std::string(file.begin(), file.end()), error)) {
         fprintf(stderr, "make_fruit_picture: cannot write %s\n", error.c_str());
         return 1;
     }

@@ -1,4 +1,4 @@
-#include "whole_file.h"
+#include "parse_number.h"
 
 #include <cerrno>
 #include <cstdlib>
