@@ -324,7 +324,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
         const char *packages;
     } cases[] = {
         {"run", "cmake make g++ libpng-dev libsdl2-dev"},
-        {"test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libsdl2-dev"},
+        {"test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libevdev-dev pkg-config libsdl2-dev"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -366,9 +366,9 @@ TEST(PackageLists, OnAPiTheRunNeedsTheBuildToolsAloneAndTheSuiteNoWindow)
         const char *packages;
     } cases[] = {
         {"yes", "run", "cmake make g++\n"},
-        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev\n"},
+        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libevdev-dev pkg-config\n"},
         {"no", "run", "cmake make g++ libpng-dev libsdl2-dev\n"},
-        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libsdl2-dev\n"},
+        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libevdev-dev pkg-config libsdl2-dev\n"},
     };
     const std::string dir = fresh_directory("lists");
     for (const auto &c : cases) {

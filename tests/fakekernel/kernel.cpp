@@ -27,6 +27,7 @@
 //                      device to be opened, and its turn, until the other
 //                      device is closed again
 #include "fakekernel/kernel.h"
+#include "fakekernel/line_events.h"
 #include "fakekernel/state.h"
 
 #include <dirent.h>
@@ -431,6 +432,8 @@ long device_read(int fd, void *buffer, unsigned long count)
     bool file = false;
     {
         std::lock_guard<std::recursive_mutex> lock(k.mutex);
+        if (watched(fd))
+            return line_read(k, fd, buffer, count);
         auto found = k.devices.find(fd);
         file = found != k.devices.end() && found->second.kind == Kind::Bufsiz;
         if (!file)
@@ -450,6 +453,8 @@ void device_closed(int fd)
     auto found = k.devices.find(fd);
     if (found == k.devices.end())
         return;
+    if (found->second.kind == Kind::Line)
+        line_request_closed(fd);
     if (found->second.kind == Kind::Line)
         for (unsigned line : found->second.offsets)
             k.requested[found->second.index].erase(line);
