@@ -338,7 +338,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
                    {"libpng-dev", "ii "}, {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libfreetype-dev", "ii "},
                    {"libharfbuzz-dev", "ii "}, {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}, {"python3-dev", "ii "},
                    {"python3-pybind11", "ii "}, {"python3-pytest", "ii "}, {"python3-numpy", "ii "},
-                   {"python3-pil", "ii "}, {"libx11-dev", "ii "}});
+                   {"python3-pil", "ii "}, {"libx11-dev", "ii "}, {"libevdev-dev", "ii "}, {"pkg-config", "ii "}});
         ProgramRun run = run_script(dir, env, args);
         EXPECT_EQ(run.exit_status, 0) << run.err;
         EXPECT_EQ(run.out + run.err, "");
