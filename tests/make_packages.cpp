@@ -350,7 +350,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
                    {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libfreetype-dev", "ii "}, {"libharfbuzz-dev", "ii "},
                    {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}, {"python3-dev", "ii "},
                    {"python3-pybind11", "ii "}, {"python3-pytest", "ii "}, {"python3-numpy", "ii "},
-                   {"python3-pil", "ii "}, {"libx11-dev", "ii "}});
+                   {"python3-pil", "ii "}, {"libx11-dev", "ii "}, {"libevdev-dev", "ii "}, {"pkg-config", "ii "}});
         run = run_script(dir, env, args);
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.err, "missing Debian packages: make\ninstall them with:\n    sudo apt-get install make\n");
