@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lcd2inch/lcd2inch.hpp"
+#include "python/bind_input.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -443,6 +444,7 @@ PYBIND11_MODULE(lcd2inch, m)
     add_colour(m);
     add_canvas(m);
     add_panel(m);
+    add_input(m);
     m.def(
         "models",
         [] {
