@@ -90,6 +90,9 @@ const std::vector<Verb> &verbs()
          verb_panels},
         {"text", "STRING [--font NAME-OR-FILE] [--size PX] [--colour C] [--background C] [--at X,Y | --centre] [--width PX] [--rotate 0-3]",
          "Writes STRING (UTF-8) in any installed font, anti-aliased.", TEXT_OPTIONS, verb_text},
+        {"calibrate", "[--touch DEVICE] [--output FILE] [--timeout MS]",
+         "Draws three targets, reads their touches and writes the touch screen's calibration.",
+         CALIBRATE_OPTIONS, verb_calibrate},
     };
     return table;
 }

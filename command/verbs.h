@@ -12,6 +12,8 @@ Status verb_show(const Arguments &arguments);
 Status verb_text(const Arguments &arguments);
 Status verb_panels(const Arguments &arguments);
 extern const char *const TEXT_OPTIONS;
+Status verb_calibrate(const Arguments &arguments);
+extern const char *const CALIBRATE_OPTIONS;
 
 }  // namespace lcd2inch::command
 

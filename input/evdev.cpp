@@ -105,7 +105,10 @@ private:
         r.pressed = contact_;
         r.calibrated = true;
         r.time_ns = time_ns;
-        if (setup_.calibration) {
+        if (setup_.raw) {
+            r.x = raw_x_;
+            r.y = raw_y_;
+        } else if (setup_.calibration) {
             const Point p = setup_.calibration->apply(raw_x_, raw_y_);
             r.x = p.x;
             r.y = p.y;

@@ -20,6 +20,7 @@ struct Touch_setup {
     std::optional<Calibration> calibration;
     int native_width = 240;
     int native_height = 320;
+    bool raw = false;  // the device's own X and Y
 };
 
 // Whether this build has libevdev.

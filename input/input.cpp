@@ -29,7 +29,7 @@ struct Input::Impl {
     int epoll = -1;
 
     Impl(std::vector<std::string> names, input::Key_timing timing, const InputOptions &o)
-        : keys(std::move(names), timing), touch(o.rotation, o.native_width, o.native_height)
+        : keys(std::move(names), timing), touch(o.rotation, o.native_width, o.native_height, o.raw_touch)
     {
     }
     ~Impl()
@@ -162,7 +162,8 @@ Result<Input> Input::open(const InputOptions &options)
     impl->sources = std::move(board->sources);
     impl->clock = std::move(board->clock);
     if (options.touch && !board->touch_served) {
-        input::Touch_setup setup{*options.touch, calibration, options.native_width, options.native_height};
+        input::Touch_setup setup{*options.touch, calibration, options.native_width, options.native_height,
+                                 options.raw_touch};
         auto touch = input::open_evdev_touch(setup);
         if (!touch)
             return touch.error();

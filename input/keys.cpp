@@ -86,8 +86,8 @@ uint64_t Key_events::next_ns() const
     return next;
 }
 
-Touch_events::Touch_events(int rotation, int native_width, int native_height)
-    : rotation_(rotation), width_(native_width), height_(native_height)
+Touch_events::Touch_events(int rotation, int native_width, int native_height, bool raw)
+    : rotation_(rotation), width_(native_width), height_(native_height), raw_(raw)
 {
 }
 
@@ -112,7 +112,7 @@ void Touch_events::report(bool contact, Point native, uint64_t time_ns, std::deq
         contact_ = false;
         e.kind = Event::Kind::touch_up;
     } else {
-        const Point p = canvas_point(clamped(native), rotation_, width_, height_);
+        const Point p = raw_ ? native : canvas_point(clamped(native), rotation_, width_, height_);
         if (contact_ && p == last_)
             return;
         e.kind = contact_ ? Event::Kind::touch_move : Event::Kind::touch_down;

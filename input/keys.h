@@ -57,12 +57,13 @@ private:
 // its edge, said once.
 class Touch_events {
 public:
-    Touch_events(int rotation, int native_width, int native_height);
+    Touch_events(int rotation, int native_width, int native_height, bool raw = false);
     void report(bool contact, Point native, uint64_t time_ns, std::deque<Event> &out);
 
 private:
     Point clamped(Point p);
     int rotation_, width_, height_;
+    bool raw_;
     bool contact_ = false;
     Point last_{};
     bool said_clamped_ = false;

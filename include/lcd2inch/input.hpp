@@ -106,6 +106,10 @@ struct InputOptions {
     // The calibration file for the touch; empty: the device's own range
     // stretched over the panel.
     std::string calibration;
+    // Touch points as the device reports them, for a calibration: no
+    // calibration, rotation or clamping (on the stand-in, its native
+    // points).
+    bool raw_touch = false;
     // A key pressed pulls its line low, with the pull-up on.
     bool active_low = true;
     // A level must hold this long to count (the kernel's debounce where
