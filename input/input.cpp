@@ -123,23 +123,49 @@ Input::Input(Input &&) noexcept = default;
 Input &Input::operator=(Input &&) noexcept = default;
 Input::~Input() = default;
 
-Result<Input> Input::open(const InputOptions &options)
+namespace {
+
+Result<void> check_options(const InputOptions &options)
 {
     if (options.rotation < 0 || options.rotation > 3)
         return Error{Fault::argument, "a rotation is 0 to 3, not " + std::to_string(options.rotation)};
     if (options.native_width < 1 || options.native_height < 1)
         return Error{Fault::argument, "the panel's native size must be at least 1 x 1"};
-    Board_input_request request;
-    std::vector<std::string> names;
-    for (const auto &[name, line] : options.keys) {
-        if (name.empty())
+    for (const auto &key : options.keys)
+        if (key.first.empty())
             return Error{Fault::argument, "a key needs a name"};
+    return {};
+}
+
+}  // namespace
+
+Result<Input> Input::open(const InputOptions &options)
+{
+    const auto checked = check_options(options);
+    if (!checked)
+        return checked.error();
+    Board_input_request request;
+    for (const auto &[name, line] : options.keys)
         request.keys.push_back(Board_key{name, line});
-        names.push_back(name);
-    }
     request.active_low = options.active_low;
     request.debounce_us = options.debounce_ms * 1000;
     request.touch = options.touch.has_value();
+    auto board = open_board_inputs(request);
+    if (!board)
+        return board.error();
+    return open(options, std::move(*board));
+}
+
+Result<Input> Input::open(const InputOptions &options, Board_inputs board_inputs)
+{
+    const auto checked = check_options(options);
+    if (!checked)
+        return checked.error();
+    if (!board_inputs.clock)
+        return Error{Fault::argument, "the board's inputs come with its clock"};
+    std::vector<std::string> names;
+    for (const auto &key : options.keys)
+        names.push_back(key.first);
     std::optional<Calibration> calibration;
     if (!options.calibration.empty()) {
         auto read = Calibration::read(options.calibration);
@@ -148,9 +174,7 @@ Result<Input> Input::open(const InputOptions &options)
         calibration = *read;
     }
 
-    auto board = open_board_inputs(request);
-    if (!board)
-        return board.error();
+    Board_inputs *board = &board_inputs;
     bool debounced = !board->sources.empty();
     for (const auto &s : board->sources)
         debounced = debounced && s->debounced();

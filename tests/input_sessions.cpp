@@ -121,10 +121,12 @@ TEST(InputSessions, FakeKernelGivesTheSameEventsAsTheStandin)
               std::vector<std::string>{"line-edges chip0 both active-low debounce-us 5000,5000,5000"});
 }
 
-// Five bounces within 2 ms, then the key held: one press on each board.
+// Five edges within 2 ms, then the key held: one press on each board.
+// (Settling on a whole ms: the fake kernel's clock starts where the real
+// one stood, at some fraction of a ms.)
 const std::vector<Press> BOUNCES = {
-    {"100", "up", true},     {"100.4", "up", false}, {"100.8", "up", true}, {"101.2", "up", false},
-    {"101.6", "up", true},   {"102", "up", false},   {"102.2", "up", true}, {"200", "up", false},
+    {"100", "up", true}, {"100.5", "up", false}, {"101", "up", true},
+    {"101.5", "up", false}, {"102", "up", true}, {"200", "up", false},
 };
 const char BOUNCES_EVENTS[] = "107 key_down up\n205 key_up up\nquiet\n";
 

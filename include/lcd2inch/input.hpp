@@ -127,12 +127,17 @@ struct InputOptions {
 // makers wire them differently.
 std::map<std::string, int> joystick_preset();
 
+struct Board_inputs;
+
 class Input {
 public:
     // The keys' lines requested and the touch device opened; refused with
     // the board's reason (a line another program holds, named with its
     // consumer; no such device; no permission, with the fix).
     static Result<Input> open(const InputOptions &options);
+    // The same over sources of the caller's own in place of the board's
+    // (lcd2inch/input_source.hpp): a program's other inputs, a test's.
+    static Result<Input> open(const InputOptions &options, Board_inputs board);
 
     Input(Input &&) noexcept;
     Input &operator=(Input &&) noexcept;
