@@ -193,6 +193,61 @@ TEST(InputSessions, TouchPointsAtTheFourRotations)
     }
 }
 
+// The same stroke from the fake kernel's touch screen, its raw 0 to 4095
+// stretched over the panel: the same points at each rotation.
+TEST(InputSessions, FakeKernelTouchGivesTheStandinsPoints)
+{
+    if (!have_fake_kernel())
+        GTEST_SKIP() << "the Linux board is built on Linux only";
+    const char raw[] = "10 0 0 down\n20 4095 0 move\n30 4095 4095 move\n40 171 3851 up\n";
+    const char native[] = "10 touch 0 0 down\n20 touch 239 0 move\n30 touch 239 319 move\n40 touch 10 300 up\n";
+    for (int rotation = 0; rotation < 4; ++rotation) {
+        const std::vector<std::string> args = {"--touch", "/dev/input/event0", "--rotation", std::to_string(rotation),
+                                               "--timeout", "100"};
+        const std::string dir = fresh_directory("touch-kernel-" + std::to_string(rotation));
+        const std::string touches = write_file(dir, "touch.txt", raw);
+        const ProgramRun kernel = run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir, args,
+                                                     {{"FAKEKERNEL_TOUCH", touches}}, LCD_FAKE_KERNEL_PATH, "");
+        const ProgramRun standin = run_standin(dir, native, args);
+        EXPECT_EQ(kernel.err, "");
+        EXPECT_EQ(kernel.out, standin.out) << "rotation " << rotation;
+        EXPECT_EQ(lines_of(kernel.out).size(), 5u) << kernel.out;
+    }
+}
+
+TEST(InputSessions, FakeKernelTouchOutOfRangeIsClampedAndTheUnplugSaidOnce)
+{
+    if (!have_fake_kernel())
+        GTEST_SKIP() << "the Linux board is built on Linux only";
+    const std::string dir = fresh_directory("touch-kernel-hostile");
+    const std::string touches = write_file(dir, "touch.txt",
+                                           "10 5000 -100 down\n20 6000 0 move\n30 6000 0 up\n40 unplug\n");
+    const ProgramRun run = run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir,
+                                              {"--touch", "/dev/input/event0", "--timeout", "-1"},
+                                              {{"FAKEKERNEL_TOUCH", touches}}, LCD_FAKE_KERNEL_PATH, "");
+    EXPECT_EQ(run.out, "10 touch_down 239 0\n30 touch_up 239 0\nended\n");
+    EXPECT_EQ(run.err, "lcd2inch: a touch at (292, -8) lies outside the panel's 240 x 320: clamped to its edge\n"
+                       "lcd2inch: the touch device ADS7846 Touchscreen is gone: No such device\n");
+}
+
+// Raw readings through a calibration file: the points the transform
+// gives, worked out here.
+TEST(InputSessions, FakeKernelTouchGoesThroughTheCalibration)
+{
+    if (!have_fake_kernel())
+        GTEST_SKIP() << "the Linux board is built on Linux only";
+    const std::string dir = fresh_directory("touch-kernel-calibrated");
+    // x = 0.06 Y - 12, y = -0.08 X + 330 (a screen turned against the glass).
+    write_file(dir, "touch.cal", "lcd2inch-calibration 1\n0 0.06 -12 -0.08 0 330\n");
+    const std::string touches = write_file(dir, "touch.txt", "10 1000 600 down\n20 3000 3800 move\n30 0 0 up\n");
+    const ProgramRun run = run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir,
+                                              {"--touch", "/dev/input/event0", "--calibration", dir + "/touch.cal",
+                                               "--timeout", "100"},
+                                              {{"FAKEKERNEL_TOUCH", touches}}, LCD_FAKE_KERNEL_PATH, "");
+    // (0.06 x 600 - 12, -0.08 x 1000 + 330) = (24, 250); (216, 90).
+    EXPECT_EQ(run.out, "10 touch_down 24 250\n20 touch_move 216 90\n30 touch_up 216 90\nquiet\n") << run.err;
+}
+
 TEST(InputSessions, TouchOutsideThePanelIsClampedAndSaidOnce)
 {
     const std::string dir = fresh_directory("clamp");

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "fakekernel/kernel.h"
+#include "fakekernel/touch.h"
 
 namespace fakekernel {
 namespace {
@@ -55,7 +56,6 @@ struct Events {
     bool has_next = false;
     Change next;
     bool unplugged = false;
-    uint64_t played_ns = 0;  // changes up to here are applied
 };
 
 Events &events()
@@ -299,12 +299,16 @@ long line_read(Kernel &k, int fd, void *buffer, unsigned long count)
 
 void line_request_closed(int fd) { events().watches.erase(fd); }
 
+// The descriptors whose readiness the fake's clock decides: the line
+// requests with edges and the touch screen.
+static bool played(int fd) { return watched(fd) || touch_fd(fd); }
+
 bool any_watched(const pollfd *fds, nfds_t count)
 {
     Kernel &k = kernel();
     std::lock_guard<std::recursive_mutex> lock(k.mutex);
     for (nfds_t i = 0; i < count; ++i)
-        if (watched(fds[i].fd))
+        if (played(fds[i].fd))
             return true;
     return false;
 }
@@ -325,14 +329,16 @@ int fake_poll(pollfd *fds, nfds_t count, int timeout_ms)
             play(e);
             for (nfds_t i = 0; i < count; ++i) {
                 fds[i].revents = 0;
-                if (watched(fds[i].fd))
-                    fds[i].revents = readiness(e, fds[i].fd) & short(fds[i].events | POLLERR | POLLHUP);
+                const short ready_now = watched(fds[i].fd)  ? readiness(e, fds[i].fd)
+                                        : touch_fd(fds[i].fd) ? touch_readiness(fds[i].fd)
+                                                              : 0;
+                fds[i].revents = ready_now & short(fds[i].events | POLLERR | POLLHUP);
             }
-            due = next_due(e);
+            due = std::min(next_due(e), touch_next_due());
         }
         // The others as the real kernel has them, at once.
         for (nfds_t i = 0; i < count; ++i)
-            if (!watched(fds[i].fd) && fds[i].fd >= 0)
+            if (!played(fds[i].fd) && fds[i].fd >= 0)
                 real(&fds[i], 1, 0);
         for (nfds_t i = 0; i < count; ++i)
             ready += fds[i].revents != 0;

@@ -28,8 +28,8 @@ void watch_line_request(Kernel &k, int fd, const gpio_v2_line_request &request);
 bool watched(int fd);
 long line_read(Kernel &k, int fd, void *buffer, unsigned long count);
 void line_request_closed(int fd);
-// poll() over any descriptors, the watched requests' readiness on the
-// virtual clock.
+// poll() over any descriptors, the watched requests' and the touch
+// screen's readiness on the virtual clock.
 int fake_poll(pollfd *fds, nfds_t count, int timeout_ms);
 bool any_watched(const pollfd *fds, nfds_t count);
 // Where CLOCK_MONOTONIC stood at the virtual clock's 0 (intercept.cpp):
