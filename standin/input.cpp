@@ -170,7 +170,7 @@ private:
                 out.push_back(r);
                 return;
             }
-        report(("input-key-" + e.name).c_str(), "the input's key \"%s\" is none of the program's keys: ignored",
+        report_first(("input-key-" + e.name).c_str(), "the input's key \"%s\" is none of the program's keys: ignored",
                e.name.c_str());
     }
 

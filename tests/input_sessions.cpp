@@ -130,6 +130,18 @@ const std::vector<Press> BOUNCES = {
 };
 const char BOUNCES_EVENTS[] = "107 key_down up\n205 key_up up\nquiet\n";
 
+TEST(InputSessions, ScriptKeyOfNoNameAskedIsIgnoredAndSaidOnce)
+{
+    const std::string dir = fresh_directory("unknown-key");
+    const ProgramRun run = run_standin(dir, "10 key fire down\n20 key fire up\n30 key up down\n",
+                                       with(key_arguments(), {"--timeout", "100"}));
+    EXPECT_EQ(run.out, "35 key_down up\nquiet\n");
+    // Said once; the stand-in counts the rest at the end, as for any
+    // report it holds back.
+    EXPECT_EQ(run.err, "lcdsim: the input's key \"fire\" is none of the program's keys: ignored\n"
+                       "lcdsim: 2 reports of input-key-fire in all, 1 not shown\n");
+}
+
 TEST(InputSessions, BouncingKeyPressesOnceOnTheStandin)
 {
     const std::string dir = fresh_directory("bounce");
