@@ -13,6 +13,12 @@
 #include "support/fake_kernel.h"
 #include "support/program.h"
 
+// The runtime that must come before the fake kernel (AddressSanitizer's
+// in a sanitized build), or none.
+#ifndef LCD_PRELOAD_FIRST
+#define LCD_PRELOAD_FIRST ""
+#endif
+
 namespace {
 
 struct Press {
@@ -76,7 +82,7 @@ ProgramRun run_kernel(const std::string &dir, const std::string &script, std::ve
 {
     const std::string path = write_file(dir, "events.txt", script);
     return run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir, args, {{"FAKEKERNEL_EVENTS", path}}, LCD_FAKE_KERNEL_PATH,
-                              "");
+                              LCD_PRELOAD_FIRST);
 }
 
 bool have_fake_kernel() { return std::string(LCD_INPUT_EVENTS_LINUX).size() && std::string(LCD_FAKE_KERNEL_PATH).size(); }
@@ -219,7 +225,8 @@ TEST(InputSessions, FakeKernelTouchGivesTheStandinsPoints)
         const std::string dir = fresh_directory("touch-kernel-" + std::to_string(rotation));
         const std::string touches = write_file(dir, "touch.txt", raw);
         const ProgramRun kernel = run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir, args,
-                                                     {{"FAKEKERNEL_TOUCH", touches}}, LCD_FAKE_KERNEL_PATH, "");
+                                                     {{"FAKEKERNEL_TOUCH", touches}}, LCD_FAKE_KERNEL_PATH,
+                                                     LCD_PRELOAD_FIRST);
         const ProgramRun standin = run_standin(dir, native, args);
         EXPECT_EQ(kernel.err, "");
         EXPECT_EQ(kernel.out, standin.out) << "rotation " << rotation;
@@ -236,7 +243,8 @@ TEST(InputSessions, FakeKernelTouchOutOfRangeIsClampedAndTheUnplugSaidOnce)
                                            "10 5000 -100 down\n20 6000 0 move\n30 6000 0 up\n40 unplug\n");
     const ProgramRun run = run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir,
                                               {"--touch", "/dev/input/event0", "--timeout", "-1"},
-                                              {{"FAKEKERNEL_TOUCH", touches}}, LCD_FAKE_KERNEL_PATH, "");
+                                              {{"FAKEKERNEL_TOUCH", touches}}, LCD_FAKE_KERNEL_PATH,
+                                                     LCD_PRELOAD_FIRST);
     EXPECT_EQ(run.out, "10 touch_down 239 0\n30 touch_up 239 0\nended\n");
     EXPECT_EQ(run.err, "lcd2inch: a touch at (292, -8) lies outside the panel's 240 x 320: clamped to its edge\n"
                        "lcd2inch: the touch device ADS7846 Touchscreen is gone: No such device\n");
@@ -255,7 +263,8 @@ TEST(InputSessions, FakeKernelTouchGoesThroughTheCalibration)
     const ProgramRun run = run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir,
                                               {"--touch", "/dev/input/event0", "--calibration", dir + "/touch.cal",
                                                "--timeout", "100"},
-                                              {{"FAKEKERNEL_TOUCH", touches}}, LCD_FAKE_KERNEL_PATH, "");
+                                              {{"FAKEKERNEL_TOUCH", touches}}, LCD_FAKE_KERNEL_PATH,
+                                                     LCD_PRELOAD_FIRST);
     // (0.06 x 600 - 12, -0.08 x 1000 + 330) = (24, 250); (216, 90).
     EXPECT_EQ(run.out, "10 touch_down 24 250\n20 touch_move 216 90\n30 touch_up 216 90\nquiet\n") << run.err;
 }
@@ -348,6 +357,9 @@ TEST(InputSessions, MillionEventScriptPlaysInBoundedMemory)
     EXPECT_EQ(out[999999], "9999990 key_up up");
     long peak_kb = 0;
     ASSERT_EQ(std::sscanf(run.err.c_str(), "peak %ld kB", &peak_kb), 1) << run.err;
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the peak says nothing of the script";
+#endif
     std::ifstream script(path, std::ios::ate);
     EXPECT_LT(peak_kb * 1024, long(script.tellg()));
 }
