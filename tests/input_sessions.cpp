@@ -87,6 +87,16 @@ ProgramRun run_kernel(const std::string &dir, const std::string &script, std::ve
 
 bool have_fake_kernel() { return std::string(LCD_INPUT_EVENTS_LINUX).size() && std::string(LCD_FAKE_KERNEL_PATH).size(); }
 
+// Why the fake kernel's touch screen cannot be read here, or "".
+std::string without_touch()
+{
+    if (!have_fake_kernel())
+        return "the Linux board is built on Linux only";
+    if (!LCD_INPUT_HAVE_EVDEV)
+        return "the input component has no touch without libevdev (Debian package libevdev-dev)";
+    return "";
+}
+
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string> &more)
 {
     args.insert(args.end(), more.begin(), more.end());
@@ -215,8 +225,8 @@ TEST(InputSessions, TouchPointsAtTheFourRotations)
 // stretched over the panel: the same points at each rotation.
 TEST(InputSessions, FakeKernelTouchGivesTheStandinsPoints)
 {
-    if (!have_fake_kernel())
-        GTEST_SKIP() << "the Linux board is built on Linux only";
+    if (!without_touch().empty())
+        GTEST_SKIP() << without_touch();
     const char raw[] = "10 0 0 down\n20 4095 0 move\n30 4095 4095 move\n40 171 3851 up\n";
     const char native[] = "10 touch 0 0 down\n20 touch 239 0 move\n30 touch 239 319 move\n40 touch 10 300 up\n";
     for (int rotation = 0; rotation < 4; ++rotation) {
@@ -236,8 +246,8 @@ TEST(InputSessions, FakeKernelTouchGivesTheStandinsPoints)
 
 TEST(InputSessions, FakeKernelTouchOutOfRangeIsClampedAndTheUnplugSaidOnce)
 {
-    if (!have_fake_kernel())
-        GTEST_SKIP() << "the Linux board is built on Linux only";
+    if (!without_touch().empty())
+        GTEST_SKIP() << without_touch();
     const std::string dir = fresh_directory("touch-kernel-hostile");
     const std::string touches = write_file(dir, "touch.txt",
                                            "10 5000 -100 down\n20 6000 0 move\n30 6000 0 up\n40 unplug\n");
@@ -254,8 +264,8 @@ TEST(InputSessions, FakeKernelTouchOutOfRangeIsClampedAndTheUnplugSaidOnce)
 // gives, worked out here.
 TEST(InputSessions, FakeKernelTouchGoesThroughTheCalibration)
 {
-    if (!have_fake_kernel())
-        GTEST_SKIP() << "the Linux board is built on Linux only";
+    if (!without_touch().empty())
+        GTEST_SKIP() << without_touch();
     const std::string dir = fresh_directory("touch-kernel-calibrated");
     // x = 0.06 Y - 12, y = -0.08 X + 330 (a screen turned against the glass).
     write_file(dir, "touch.cal", "lcd2inch-calibration 1\n0 0.06 -12 -0.08 0 330\n");
