@@ -73,7 +73,7 @@ cp -r "$root/examples" "$outside/src"
 mkdir -p "$outside/demo"
 cp "$root/src/main.cpp" "$root/src/main.h" "$outside/demo/"
 warnings="-Wall -Wextra -Werror"
-EXAMPLES="hello clock slideshow meter face_cpp"
+EXAMPLES="hello clock slideshow meter face_cpp menu"
 
 cmake -S "$outside/src" -B "$outside/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
@@ -88,9 +88,11 @@ PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name lcd2inch.pc)")
 pc_flags=$(pkg-config --static --cflags --libs lcd2inch lcd2inch-standin)
 mkdir -p "$outside/pc-build"
 face_pc_flags=$(pkg-config --static --cflags --libs lcd2inch-face lcd2inch-standin)
+input_pc_flags=$(pkg-config --static --cflags --libs lcd2inch-face lcd2inch-input lcd2inch-standin)
 for example in $EXAMPLES; do
   flags=$pc_flags
   [ "$example" = face_cpp ] && flags=$face_pc_flags
+  [ "$example" = menu ] && flags=$input_pc_flags
   # shellcheck disable=SC2086  # the flags are words
   g++ -std=c++17 $warnings -o "$outside/pc-build/$example" \
     "$outside/src/$example/$example.cpp" $flags
@@ -158,6 +160,7 @@ run_example() {
     meter) run "$build-$example" 11 nothing "$program" --proc "$outside/src/meter/proc" \
       --start 2026-12-31T23:59:59 ;;
     face_cpp) run "$build-$example" 2 nothing "$program" ;;
+    menu) run "$build-$example" 6 nothing env LCDSIM_INPUT="$outside/src/menu/session.txt" "$program" ;;
   esac
 }
 for build in cmake-build pc-build; do

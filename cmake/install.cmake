@@ -214,6 +214,8 @@ lcd_install_library(COMPONENTS lcd_images images
 lcd_install_library(COMPONENTS lcd_text text
   "Text in any installed font: UTF-8, shaped by HarfBuzz, anti-aliased by FreeType"
   text/lcd_text.h)
+lcd_install_library(COMPONENTS lcd_input input
+  "Keys and touch screens as events: GPIO lines' edges and evdev devices (#include <lcd2inch/input.hpp>)")
 # The C++ face, over the components: its header is <lcd2inch/lcd2inch.hpp>, under the include
 # folder itself.
 lcd_install_library(COMPONENTS lcd_face face

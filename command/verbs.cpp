@@ -82,6 +82,9 @@ const std::vector<Verb> &verbs()
         {"text", "STRING [--font NAME-OR-FILE] [--size PX] [--colour C] [--background C] [--at X,Y | --centre] [--width PX]",
          "Writes STRING (UTF-8) in any installed font, anti-aliased, over what the panel shows.",
          TEXT_OPTIONS, verb_text, nullptr},
+        {"calibrate", "[--touch DEVICE] [--output FILE] [--timeout MS]",
+         "Draws three targets, reads their touches and writes the touch screen's calibration.",
+         CALIBRATE_OPTIONS, nullptr, verb_calibrate},
     };
     return table;
 }

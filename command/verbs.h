@@ -14,6 +14,8 @@ Status verb_panels(const Arguments &arguments);
 extern const char *const SHOW_OPTIONS;
 extern const char *const CLEAR_OPTIONS;
 extern const char *const TEXT_OPTIONS;
+Status verb_calibrate(const Arguments &arguments);
+extern const char *const CALIBRATE_OPTIONS;
 
 }  // namespace lcd2inch::command
 

@@ -14,6 +14,7 @@
 
 #include "bind_canvas.h"
 #include "lcd2inch/lcd2inch.hpp"
+#include "python/bind_input.h"
 
 // The stand-in's, where it is the board (lcdsim_virtual_time in
 // standin/board.cpp); null on a real board.
@@ -602,6 +603,7 @@ PYBIND11_MODULE(lcd2inch, m)
     add_colour(m);
     add_canvas(m);
     add_panel(m);
+    add_input(m);
     m.def(
         "models",
         [] {

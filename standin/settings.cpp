@@ -123,6 +123,7 @@ const Entry ENTRIES[] = {
     {"FRAMES", [](const std::string &v, Settings &s) { return read_path(v, s.frames); }},
     {"RECORD", [](const std::string &v, Settings &s) { return read_path(v, s.record); }},
     {"VCD", [](const std::string &v, Settings &s) { return read_path(v, s.vcd); }},
+    {"INPUT", [](const std::string &v, Settings &s) { return read_path(v, s.input); }},
     {"VIEW", [](const std::string &v, Settings &s) {
          if (v != "canvas" && v != "native")
              return false;

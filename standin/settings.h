@@ -46,6 +46,7 @@ struct Settings {
     bool paced_wire = false;        // a transfer takes its time on the wire
     uint64_t stop_after = 0;        // frames; 0: never stop
     std::string record;             // the record file; empty: none
+    std::string input;              // the scripted input (LCDSIM_INPUT); empty: none
     std::size_t record_limit = 100000;
     bool fail_setup = false;
     bool fail_transfers = false;

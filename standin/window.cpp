@@ -1,5 +1,6 @@
 #include "standin/window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "standin/controller.h"
+#include "standin/input.h"
 #include "standin/report.h"
 
 #ifdef LCDSIM_HAVE_SDL2
@@ -63,6 +65,7 @@ struct Sdl_calls {
     decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
     decltype(&SDL_PollEvent) PollEvent = nullptr;
     decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;
+    decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
     decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
     decltype(&SDL_RenderClear) RenderClear = nullptr;
     decltype(&SDL_RenderCopy) RenderCopy = nullptr;
@@ -105,6 +108,7 @@ const Sdl_calls *sdl_calls(std::string &why)
         load(library, "SDL_DestroyWindow", calls.DestroyWindow) &&
         load(library, "SDL_PollEvent", calls.PollEvent) &&
         load(library, "SDL_SetWindowTitle", calls.SetWindowTitle) &&
+        load(library, "SDL_GetWindowSize", calls.GetWindowSize) &&
         load(library, "SDL_UpdateTexture", calls.UpdateTexture) &&
         load(library, "SDL_RenderClear", calls.RenderClear) &&
         load(library, "SDL_RenderCopy", calls.RenderCopy) &&
@@ -227,7 +231,53 @@ private:
                 closed_ = true;
             else if (event.type == SDL_WINDOWEVENT)
                 stale_ = true;  // exposed, moved, shown: draw again
+            else
+                take_input(event);
         }
+    }
+
+    // The keyboard as the program's named keys, the mouse's left button
+    // as a touch at the native point under it.
+    void take_input(const SDL_Event &event)
+    {
+        if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && !event.key.repeat) {
+            const std::string name = key_name(event.key.keysym.sym);
+            if (!name.empty())
+                window_key(name, event.type == SDL_KEYDOWN);
+            return;
+        }
+        const bool button = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
+        if (button && event.button.button != SDL_BUTTON_LEFT)
+            return;
+        if (event.type == SDL_MOUSEMOTION && !(event.motion.state & SDL_BUTTON_LMASK))
+            return;
+        if (!button && event.type != SDL_MOUSEMOTION)
+            return;
+        const int wx = button ? event.button.x : event.motion.x, wy = button ? event.button.y : event.motion.y;
+        int window_w = 1, window_h = 1;
+        sdl_->GetWindowSize(window_, &window_w, &window_h);
+        // The window shows the picture stretched over it.
+        const int px = wx * texture_width_ / std::max(window_w, 1), py = wy * texture_height_ / std::max(window_h, 1);
+        // The canvas view is the native glass turned a quarter clockwise.
+        const bool native = view_ == View::Native;
+        const int nx = native ? px : py, ny = native ? py : texture_width_ - 1 - px;
+        window_touch(nx, ny, event.type != SDL_MOUSEBUTTONUP);
+    }
+
+    static std::string key_name(SDL_Keycode key)
+    {
+        static const struct {
+            SDL_Keycode key;
+            const char *name;
+        } KEYS[] = {{SDLK_UP, "up"},       {SDLK_DOWN, "down"},   {SDLK_LEFT, "left"}, {SDLK_RIGHT, "right"},
+                    {SDLK_RETURN, "press"}, {SDLK_SPACE, "press"}, {SDLK_1, "key1"},    {SDLK_2, "key2"},
+                    {SDLK_3, "key3"}};
+        for (const auto &k : KEYS)
+            if (k.key == key)
+                return k.name;
+        if (key >= SDLK_a && key <= SDLK_z)
+            return std::string(1, char(key));
+        return "";
     }
 
     // Shows the glass when it (or the panel's state in the title) changed.

@@ -29,14 +29,15 @@ std::string program(const std::string &example)
 }
 
 ProgramRun run_example(const std::string &example, const std::string &folder, int frames,
-                       const std::vector<std::string> &args)
+                       const std::vector<std::string> &args,
+                       const std::vector<std::pair<std::string, std::string>> &more_env = {})
 {
-    return run_program(program(example), folder,
-                       {{"LCDSIM_VIRTUAL_TIME", "1"},
-                        {"LCDSIM_STOP_AFTER", std::to_string(frames)},
-                        {"LCDSIM_PNG", "off"},
-                        {"LCDSIM_FRAMES", "frames"}},
-                       args);
+    std::vector<std::pair<std::string, std::string>> env = {{"LCDSIM_VIRTUAL_TIME", "1"},
+                                                            {"LCDSIM_STOP_AFTER", std::to_string(frames)},
+                                                            {"LCDSIM_PNG", "off"},
+                                                            {"LCDSIM_FRAMES", "frames"}};
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    return run_program(program(example), folder, env, args);
 }
 
 std::string frame_name(int number)
@@ -72,6 +73,16 @@ TEST(Examples, HelloShowsItsGreeting)
 {
     const std::string folder = scratch_folder();
     expect_golden_run("hello", folder, 1, run_example("hello", folder, 1, {}));
+}
+
+// The menu moved by the keys and chosen by the press and by a tap, as
+// its scripted session plays them on the stand-in; the Python menu's
+// frames are held against the same golden ones.
+TEST(Examples, MenuFollowsItsScriptedSession)
+{
+    const std::string folder = scratch_folder();
+    expect_golden_run("menu", folder, 6,
+                      run_example("menu", folder, 6, {}, {{"LCDSIM_INPUT", EXAMPLES + "/menu/session.txt"}}));
 }
 
 // The C++ face's example; the Python one's frames are held against the

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "board_io.h"
+#include "fakekernel/line_events.h"
 #include "fakekernel/state.h"
 #include "standin/observer.h"
 
@@ -49,7 +50,7 @@ int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
     const Chip &chip = k.config.chips[size_t(chip_device.index)];
     const gpio_v2_line_config &c = r->config;
     if (r->num_lines == 0 || r->num_lines > GPIO_V2_LINES_MAX || c.num_attrs > GPIO_V2_LINE_NUM_ATTRS_MAX ||
-        !all_zero(r->padding, 5) || !all_zero(c.padding, 5) || !flags_valid(c.flags))
+        !all_zero(r->padding, 5) || !all_zero(c.padding, 5) || !flags_valid(c.flags) || !line_attributes_valid(c))
         return fail(EINVAL);
     std::ostringstream offsets;
     for (unsigned i = 0; i < r->num_lines; ++i) {
@@ -82,6 +83,7 @@ int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
     r->fd = fd;
     log_line(k, "line-request chip%d %s %s consumer %s", chip_device.index, offsets.str().c_str(),
              output ? "out" : "in", consumer.c_str());
+    watch_line_request(k, fd, *r);
     for (unsigned i = 0; i < r->num_lines; ++i) {
         // gpiod_request_commit() in drivers/gpio/gpiolib.c: "?" for a
         // request that names no consumer.

@@ -4,6 +4,7 @@
 // libc, found with dlsym(RTLD_NEXT).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 #include "fakekernel/kernel.h"
+#include "fakekernel/line_events.h"
 
 namespace {
 
@@ -158,7 +160,18 @@ int nanosleep_as(const Time *request, Time *remain)
     return -1;
 }
 
+int poll_via(pollfd *fds, nfds_t count, int timeout_ms)
+{
+    if (fakekernel::any_watched(fds, count))
+        return fakekernel::fake_poll(fds, count, timeout_ms);
+    using PollFn = int (*)(pollfd *, nfds_t, int);
+    static PollFn real = next<PollFn>("poll");
+    return real(fds, count, timeout_ms);
+}
+
 }  // namespace
+
+uint64_t fakekernel::monotonic_origin_ns() { return start_of(CLOCK_MONOTONIC); }
 
 extern "C" {
 
@@ -239,6 +252,11 @@ int close(int fd)
     static CloseFn real = next<CloseFn>("close");
     return real(fd);
 }
+
+// poll() on the line requests that report edges: on the virtual clock.
+int poll(pollfd *fds, nfds_t count, int timeout_ms) { return poll_via(fds, count, timeout_ms); }
+
+int __poll_chk(pollfd *fds, nfds_t count, int timeout_ms, size_t) { return poll_via(fds, count, timeout_ms); }
 
 int clock_gettime(clockid_t clock, timespec *t) { return gettime_as("clock_gettime", clock, t); }
 

@@ -27,7 +27,9 @@
 //                      device to be opened, and its turn, until the other
 //                      device is closed again
 #include "fakekernel/kernel.h"
+#include "fakekernel/line_events.h"
 #include "fakekernel/state.h"
+#include "fakekernel/touch.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -304,7 +306,8 @@ static void program_pauses(uint64_t ns)
 bool handles_path(const char *path)
 {
     return number_after(path, "/dev/spidev0.") >= 0 || std::strncmp(path, "/dev/spidev", 11) == 0 ||
-           number_after(path, "/dev/gpiochip") >= 0 || std::strcmp(path, "/sys/module/spidev/parameters/bufsiz") == 0;
+           number_after(path, "/dev/gpiochip") >= 0 || std::strcmp(path, "/sys/module/spidev/parameters/bufsiz") == 0 ||
+           is_touch_path(path);
 }
 
 int open_device(const char *path, int flags)
@@ -319,6 +322,8 @@ int open_device(const char *path, int flags)
         fd = open_chip(k, path, number_after(path, "/dev/gpiochip"));
     else if (number_after(path, "/dev/spidev0.") >= 0)
         fd = open_spidev(k, path, number_after(path, "/dev/spidev0."));
+    else if (is_touch_path(path))
+        fd = open_touch(k, path);
     else
         fd = fail(ENOENT);
     const int error = errno;
@@ -336,7 +341,7 @@ bool handles_fd(int fd)
         return false;
     Kernel &k = kernel();
     std::lock_guard<std::recursive_mutex> lock(k.mutex);
-    return k.devices.count(fd) != 0;
+    return k.devices.count(fd) != 0 || touch_fd(fd);
 }
 
 // The messages' turns (FAKEKERNEL_TURNS), under a lock of their own that
@@ -372,6 +377,8 @@ static int device_call(int fd, unsigned long request, void *arg)
 {
     Kernel &k = kernel();
     std::lock_guard<std::recursive_mutex> lock(k.mutex);
+    if (touch_fd(fd))
+        return touch_ioctl(k, fd, request, arg);
     auto found = k.devices.find(fd);
     if (found == k.devices.end())
         return fail(EBADF);
@@ -431,6 +438,10 @@ long device_read(int fd, void *buffer, unsigned long count)
     bool file = false;
     {
         std::lock_guard<std::recursive_mutex> lock(k.mutex);
+        if (watched(fd))
+            return line_read(k, fd, buffer, count);
+        if (touch_fd(fd))
+            return touch_read(k, fd, buffer, count);
         auto found = k.devices.find(fd);
         file = found != k.devices.end() && found->second.kind == Kind::Bufsiz;
         if (!file)
@@ -447,9 +458,12 @@ void device_closed(int fd)
 {
     Kernel &k = kernel();
     std::lock_guard<std::recursive_mutex> lock(k.mutex);
+    touch_closed(fd);
     auto found = k.devices.find(fd);
     if (found == k.devices.end())
         return;
+    if (found->second.kind == Kind::Line)
+        line_request_closed(fd);
     if (found->second.kind == Kind::Line)
         for (unsigned line : found->second.offsets)
             k.requested[found->second.index].erase(line);

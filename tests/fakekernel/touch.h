@@ -1,0 +1,34 @@
+// The fake kernel's touch screen: /dev/input/event0, an evdev device as
+// the ads7846 driver registers it ("ADS7846 Touchscreen": EV_KEY with
+// BTN_TOUCH, EV_ABS with ABS_X and ABS_Y over 0 to 4095), answering the
+// evdev ioctls libevdev makes and read() of struct input_event, played
+// from the script of FAKEKERNEL_TOUCH, one report a line, times in ms on
+// the main thread's clock, never going back:
+//
+//   TIME_MS X Y down|move|up     raw readings (beyond the range too)
+//   TIME_MS unplug               the device is gone: reads fail with ENODEV
+//
+// Without FAKEKERNEL_TOUCH there is no such device (ENOENT).
+#ifndef TESTS_FAKEKERNEL_TOUCH_H
+#define TESTS_FAKEKERNEL_TOUCH_H
+
+#include <cstdint>
+
+#include "fakekernel/state.h"
+
+namespace fakekernel {
+
+bool is_touch_path(const char *path);
+int open_touch(Kernel &k, const char *path);
+bool touch_fd(int fd);
+int touch_ioctl(Kernel &k, int fd, unsigned long request, void *arg);
+long touch_read(Kernel &k, int fd, void *buffer, unsigned long count);
+void touch_closed(int fd);
+// For poll(): what the device has for a reader now, and when its next
+// report is due (UINT64_MAX: none).
+short touch_readiness(int fd);
+uint64_t touch_next_due();
+
+}  // namespace fakekernel
+
+#endif
