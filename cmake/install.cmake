@@ -213,6 +213,9 @@ lcd_install_library(COMPONENTS lcd_images images
 lcd_install_library(COMPONENTS lcd_text text
   "Text in any installed font: UTF-8, shaped by HarfBuzz, anti-aliased by FreeType"
   text/lcd_text.h)
+lcd_install_library(COMPONENTS lcd_antialias antialias
+  "Anti-aliased shapes on the canvas: Cairo's coverage blended in linear light"
+  antialias/antialias.h)
 # The C++ face, over the components: its header is <lcd2inch/lcd2inch.hpp>, under the include
 # folder itself.
 lcd_install_library(COMPONENTS lcd_face face

@@ -16,6 +16,9 @@
 namespace py = pybind11;
 using namespace pybind11::literals;
 
+// The shapes' methods (bind_shapes.cpp).
+void bind_shapes(py::class_<lcd2inch::Canvas> &canvas);
+
 namespace {
 
 using lcd2inch::Canvas;
@@ -299,9 +302,9 @@ void add_canvas(py::module_ &m)
         .value("ASCII_24", lcd2inch::Font::ascii_24)
         .value("GB2312_24", lcd2inch::Font::gb2312_24);
 
-    py::class_<Canvas>(m, "Canvas", py::buffer_protocol(),
-                       "The panel's 240 x 320 frame buffer and a rotation (0 to 3).")
-        .def(py::init([](int rotation, std::optional<Colour> background, std::optional<int> width,
+    py::class_<Canvas> canvas(m, "Canvas", py::buffer_protocol(),
+                              "The panel's 240 x 320 frame buffer and a rotation (0 to 3).");
+    canvas.def(py::init([](int rotation, std::optional<Colour> background, std::optional<int> width,
                          std::optional<int> height, const py::object &pixels) {
                  return make_canvas(rotation_of(rotation), background, width, height, pixels);
              }),
@@ -332,30 +335,6 @@ void add_canvas(py::module_ &m)
         .def("clear", &Canvas::clear, "colour"_a)
         .def("set_pixel", &Canvas::set_pixel, "x"_a, "y"_a, "colour"_a)
         .def("pixel", &Canvas::pixel, "x"_a, "y"_a)
-        .def("point", &Canvas::point, "x"_a, "y"_a, "colour"_a, py::kw_only(), "size"_a = 1)
-        .def(
-            "line",
-            [](Canvas &c, int x0, int y0, int x1, int y1, Colour colour, int width, bool dotted) {
-                c.line(x0, y0, x1, y1, colour, width,
-                       dotted ? lcd2inch::Line::dotted : lcd2inch::Line::solid);
-            },
-            "x0"_a, "y0"_a, "x1"_a, "y1"_a, "colour"_a, py::kw_only(), "width"_a = 1,
-            "dotted"_a = false)
-        .def(
-            "rectangle",
-            [](Canvas &c, int x0, int y0, int x1, int y1, Colour colour, int width, bool fill) {
-                c.rectangle(x0, y0, x1, y1, colour, width,
-                            fill ? lcd2inch::Fill::solid : lcd2inch::Fill::outline);
-            },
-            "x0"_a, "y0"_a, "x1"_a, "y1"_a, "colour"_a, py::kw_only(), "width"_a = 1,
-            "fill"_a = false)
-        .def(
-            "circle",
-            [](Canvas &c, int x, int y, int radius, Colour colour, int width, bool fill) {
-                c.circle(x, y, radius, colour, width,
-                         fill ? lcd2inch::Fill::solid : lcd2inch::Fill::outline);
-            },
-            "x"_a, "y"_a, "radius"_a, "colour"_a, py::kw_only(), "width"_a = 1, "fill"_a = false)
         .def(
             "text",
             [](Canvas &c, int x, int y, const py::object &text, Colour foreground,
@@ -396,6 +375,7 @@ void add_canvas(py::module_ &m)
         .def("show_array", &show_array, "array"_a,
              "An (h, w, 3) or (h, w, 4) uint8 NumPy array from (0, 0); alpha is not shown.")
         .def("show_image", &show_image, "image"_a, "A Pillow image from (0, 0).");
+    bind_shapes(canvas);
 }
 
 void add_panel(py::module_ &m)
