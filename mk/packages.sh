@@ -8,14 +8,15 @@
 #                             component's FreeType, HarfBuzz, fontconfig
 #                             and a font, the Python module's pybind11,
 #                             pytest, NumPy and Pillow, the X11 headers the
-#                             C++ face is compiled beside, and off a Pi SDL2
+#                             C++ face is compiled beside, Cairo for the
+#                             anti-aliased shapes, and off a Pi SDL2
 # Cross compilers, fuzzing, the capture tools and the benchmarks' libraries
 # stay with `make deps` and .ci/run. On a Raspberry Pi the demo drives the
 # real panel: no picture or window there. ON_A_PI=yes (or no) says which
 # instead of the device tree. Needs nothing but sh and grep: ./run and ./test
 # read it before make is there.
 build="cmake make g++"
-suite="libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev"
+suite="libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libcairo2-dev"
 pictures="libpng-dev"
 window="libsdl2-dev"
 

@@ -324,7 +324,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
         const char *packages;
     } cases[] = {
         {"run", "cmake make g++ libpng-dev libsdl2-dev"},
-        {"test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libsdl2-dev"},
+        {"test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libcairo2-dev libsdl2-dev"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -338,7 +338,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
                    {"libpng-dev", "ii "}, {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libfreetype-dev", "ii "},
                    {"libharfbuzz-dev", "ii "}, {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}, {"python3-dev", "ii "},
                    {"python3-pybind11", "ii "}, {"python3-pytest", "ii "}, {"python3-numpy", "ii "},
-                   {"python3-pil", "ii "}, {"libx11-dev", "ii "}});
+                   {"python3-pil", "ii "}, {"libx11-dev", "ii "}, {"libcairo2-dev", "ii "}});
         ProgramRun run = run_script(dir, env, args);
         EXPECT_EQ(run.exit_status, 0) << run.err;
         EXPECT_EQ(run.out + run.err, "");
@@ -350,7 +350,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
                    {"libsdl2-dev", "ii "}, {"libjpeg62-turbo-dev", "ii "}, {"libfreetype-dev", "ii "}, {"libharfbuzz-dev", "ii "},
                    {"libfontconfig-dev", "ii "}, {"fonts-dejavu-core", "ii "}, {"python3-dev", "ii "},
                    {"python3-pybind11", "ii "}, {"python3-pytest", "ii "}, {"python3-numpy", "ii "},
-                   {"python3-pil", "ii "}, {"libx11-dev", "ii "}});
+                   {"python3-pil", "ii "}, {"libx11-dev", "ii "}, {"libcairo2-dev", "ii "}});
         run = run_script(dir, env, args);
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.err, "missing Debian packages: make\ninstall them with:\n    sudo apt-get install make\n");
@@ -366,9 +366,9 @@ TEST(PackageLists, OnAPiTheRunNeedsTheBuildToolsAloneAndTheSuiteNoWindow)
         const char *packages;
     } cases[] = {
         {"yes", "run", "cmake make g++\n"},
-        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev\n"},
+        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libcairo2-dev\n"},
         {"no", "run", "cmake make g++ libpng-dev libsdl2-dev\n"},
-        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libsdl2-dev\n"},
+        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil libx11-dev libcairo2-dev libsdl2-dev\n"},
     };
     const std::string dir = fresh_directory("lists");
     for (const auto &c : cases) {
