@@ -229,7 +229,7 @@ def test_a_png_picture(source_dir):
     # The C++ example's first frame, one to one and undithered, is the
     # scene drawn again: the glass's colours are RGB565 widened exactly.
     drawn, shown = Canvas(rotation=3), Canvas(rotation=3)
-    drawn.circle(160, 120, 90, lcd2inch.BLUE, width=3)
+    drawn.circle(160, 120, 90, lcd2inch.BLUE, line_width=3)
     drawn.text(109, 108, "Hello!", lcd2inch.RED)
     shown.picture(source_dir + "/examples/face_cpp/golden/frame-0001.png", placement="at")
     assert shown.native_bytes() == drawn.native_bytes()
