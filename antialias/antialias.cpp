@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -289,27 +290,70 @@ bool render_coverage(const Shape &shape, const std::vector<shapes::Point> &point
     return rendered;
 }
 
+// The first index from `i` below `end` whose byte is not `value`, eight
+// bytes a step where it can.
+std::size_t run_end(const unsigned char *bytes, std::size_t i, std::size_t end, unsigned char value)
+{
+    const uint64_t all = 0x0101010101010101ull * value;
+    for (; i + 8 <= end; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (word != all)
+            break;
+    }
+    while (i < end && bytes[i] == value)
+        ++i;
+    return i;
+}
+
+// Entries first, first + step, ... for `count` pixels, all `entry`.
+void fill_entries(uint16_t *first, int32_t step, std::size_t count, uint16_t entry)
+{
+    if (step == 1) {
+        // Blocks of a fixed length, which GCC at -O2 stores a vector
+        // register at a time (as the library's clear does).
+        constexpr std::size_t BLOCK = 32;
+        for (; count >= BLOCK; count -= BLOCK, first += BLOCK)
+            for (std::size_t k = 0; k < BLOCK; ++k)
+                first[k] = entry;
+        for (std::size_t k = 0; k < count; ++k)
+            first[k] = entry;
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k, first += step)
+        *first = entry;
+}
+
+// Each covered pixel of the window: runs of no coverage skipped, runs of
+// full coverage of an opaque colour stored whole, the rest composited.
 void blend(const Surface &s, const Window &window, const Coverage &coverage, Colour colour)
 {
-    const uint16_t solid = colour.rgb565();
+    const uint16_t solid = entry_of(s.format, colour.rgb565());
+    const unsigned char full = colour.opaque() ? 255 : 0;  // 0: no run is stored whole
     for (int r = 0; r < window.h; ++r) {
         const unsigned char *row = coverage.bytes.data() + std::size_t(r) * std::size_t(coverage.stride);
         const uint16_t y = static_cast<uint16_t>(window.y + r);
         const Row_span span = row_span(s, static_cast<uint16_t>(window.x), y, uint32_t(window.w));
-        uint16_t *entry = span.first;
-        for (uint32_t i = 0; i < span.in_canvas; ++i) {
-            const unsigned weight = row[i];
-            if (i < span.direct) {
-                if (weight == 255 && colour.opaque())
-                    *entry = entry_of(s.format, solid);
-                else if (weight != 0)
-                    *entry = entry_of(s.format, shapes::composite(colour_of(s.format, *entry), colour, weight));
-                entry += span.step;
-            } else if (weight != 0) {
-                const uint16_t x = static_cast<uint16_t>(window.x + int(i));
-                set_pixel(s, x, y, shapes::composite(pixel(s, x, y), colour, weight));
+        std::size_t i = 0;
+        while (i < span.direct) {
+            const unsigned char weight = row[i];
+            if (weight == 0) {
+                i = run_end(row, i, span.direct, 0);
+            } else if (weight == full) {
+                const std::size_t end = run_end(row, i, span.direct, full);
+                fill_entries(span.first + std::ptrdiff_t(i) * span.step, span.step, end - i, solid);
+                i = end;
+            } else {
+                uint16_t *entry = span.first + std::ptrdiff_t(i) * span.step;
+                *entry = entry_of(s.format, shapes::composite(colour_of(s.format, *entry), colour, weight));
+                ++i;
             }
         }
+        for (uint32_t k = span.direct; k < span.in_canvas; ++k)
+            if (row[k] != 0) {
+                const uint16_t x = static_cast<uint16_t>(window.x + int(k));
+                set_pixel(s, x, y, shapes::composite(pixel(s, x, y), colour, row[k]));
+            }
     }
 }
 
