@@ -86,8 +86,13 @@ Window clipped(const Extent &e, int width, int height)
     return {int(left), int(top), int(right - left), int(bottom - top)};
 }
 
-bool within_cairo(const Extent &e, const Window &window)
+// Whether Cairo's fixed point holds the shape as render() gives it: paths
+// and square-cornered rectangles are cut to the window first; curves are
+// not, and must lie within its reach.
+bool within_cairo(const Shape &shape, const Extent &e, const Window &window)
 {
+    if (!is_boxed(shape.kind) || (shape.kind == Kind::rectangle && shape.radius <= 0))
+        return true;
     const auto near = [](double value, int origin) {
         return std::fabs(value - origin) <= cairo_reach;
     };
@@ -145,33 +150,43 @@ void stroke(cairo_t *cr, double width)
     cairo_stroke(cr);
 }
 
+// The ring between two paths, by the even-odd rule: the plain form's
+// outline (the shape less the same shape inset), with no join to cut its
+// corners.
+void fill_ring(cairo_t *cr)
+{
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cr);
+}
+
 void rectangle(cairo_t *cr, const Shape &shape)
 {
     const double x = double(shape.x), y = double(shape.y), w = double(shape.w), h = double(shape.h);
     const int64_t lw = shape.line_width;
     const double r = double(std::max<int64_t>(0, std::min({int64_t(shape.radius), shape.w / 2, shape.h / 2})));
+    rounded_box_path(cr, x, y, w, h, r);
     if (shape.fill || 2 * lw >= shape.w || 2 * lw >= shape.h) {
-        rounded_box_path(cr, x, y, w, h, r);
         cairo_fill(cr);
         return;
     }
-    const double inset = double(lw) / 2;
+    const double inset = double(lw);
     rounded_box_path(cr, x + inset, y + inset, w - 2 * inset, h - 2 * inset, std::max(r - inset, 0.0));
-    stroke(cr, double(lw));
+    fill_ring(cr);
 }
 
-void ellipse(cairo_t *cr, const Shape &shape, double from, double to)
+void ellipse(cairo_t *cr, const Shape &shape)
 {
     const double a = double(shape.w) / 2, b = double(shape.h) / 2;
     const double cx = double(shape.x) + a, cy = double(shape.y) + b;
     const int64_t lw = shape.line_width;
+    ellipse_path(cr, cx, cy, a, b, 0, 360);
     if (shape.fill || 2 * lw >= shape.w || 2 * lw >= shape.h) {
-        ellipse_path(cr, cx, cy, a, b, from, to);
         cairo_fill(cr);
         return;
     }
-    ellipse_path(cr, cx, cy, a - double(lw) / 2, b - double(lw) / 2, from, to);
-    stroke(cr, double(lw));
+    cairo_new_sub_path(cr);
+    ellipse_path(cr, cx, cy, a - double(lw), b - double(lw), 0, 360);
+    fill_ring(cr);
 }
 
 void arc(cairo_t *cr, const Shape &shape)
@@ -180,7 +195,7 @@ void arc(cairo_t *cr, const Shape &shape)
     if (!sweep_of(shape, start, sweep))
         return;
     if (sweep >= 360.0) {
-        ellipse(cr, shape, 0, 360);
+        ellipse(cr, shape);
         return;
     }
     const double a = double(shape.w) / 2, b = double(shape.h) / 2;
@@ -213,45 +228,187 @@ void square(cairo_t *cr, shapes::Point at, int line_width)
     cairo_fill(cr);
 }
 
-void points_path(cairo_t *cr, const Shape &shape, const std::vector<shapes::Point> &points, bool closed)
+struct Vec {
+    double x, y;
+};
+
+// The window grown by `margin` on every side, in continuous coordinates.
+struct Bounds {
+    double left, top, right, bottom;
+    bool holds(Vec p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+};
+
+Bounds grown(const Window &window, double margin)
+{
+    return {window.x - margin, window.y - margin, window.x + window.w + margin,
+            window.y + window.h + margin};
+}
+
+// The part of segment a-b within `bounds` (Liang and Barsky's clip); false
+// for none.
+bool clip_segment(Vec &a, Vec &b, const Bounds &bounds)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    double from = 0, to = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - bounds.left, bounds.right - a.x, a.y - bounds.top, bounds.bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            from = std::max(from, t);
+        else
+            to = std::min(to, t);
+    }
+    if (from > to)
+        return false;
+    const Vec start = {a.x + from * dx, a.y + from * dy}, end = {a.x + to * dx, a.y + to * dy};
+    if (from > 0)
+        a = start;
+    if (to < 1)
+        b = end;
+    return true;
+}
+
+// The polygon cut to `bounds` edge by edge (Sutherland and Hodgman's clip),
+// which keeps each inside point's winding: a bounds is convex.
+std::vector<Vec> clip_polygon(std::vector<Vec> points, const Bounds &bounds)
+{
+    const auto cut = [&points](auto inside, auto crossing) {
+        std::vector<Vec> kept;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Vec a = points[i], b = points[(i + 1) % points.size()];
+            if (inside(a))
+                kept.push_back(a);
+            if (inside(a) != inside(b))
+                kept.push_back(crossing(a, b));
+        }
+        points = std::move(kept);
+    };
+    const auto at_x = [](double x) {
+        return [x](Vec a, Vec b) { return Vec{x, a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x)}; };
+    };
+    const auto at_y = [](double y) {
+        return [y](Vec a, Vec b) { return Vec{a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), y}; };
+    };
+    cut([&](Vec p) { return p.x >= bounds.left; }, at_x(bounds.left));
+    cut([&](Vec p) { return p.x <= bounds.right; }, at_x(bounds.right));
+    cut([&](Vec p) { return p.y >= bounds.top; }, at_y(bounds.top));
+    cut([&](Vec p) { return p.y <= bounds.bottom; }, at_y(bounds.bottom));
+    return points;
+}
+
+// How far beyond the window a path or a rectangle is cut: far enough that
+// Cairo renders the visible part as it renders the uncut shape (a line cut
+// a few pixels off changes its coverage by up to 15 levels of 255), near
+// enough for its fixed point.
+constexpr double cut_margin = 65536;
+static_assert(cut_margin + 2 * 4096 < cairo_reach, "a cut shape lies within Cairo's reach");
+
+// A polygon or polyline through its points' centres, cut first where it
+// reaches beyond cut_margin of the window: the cut ends lie out of sight.
+void points_path(cairo_t *cr, const Shape &shape, const std::vector<shapes::Point> &points, bool closed,
+                 const Window &window)
 {
     if (points.size() == 1) {
         if (shape.line_width > 0)
             square(cr, points[0], shape.fill ? 1 : shape.line_width);
         return;
     }
-    cairo_move_to(cr, double(points[0].x) + 0.5, double(points[0].y) + 0.5);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        cairo_line_to(cr, double(points[i].x) + 0.5, double(points[i].y) + 0.5);
-    if (closed)
-        cairo_close_path(cr);
+    std::vector<Vec> centres;
+    for (const shapes::Point &p : points)
+        centres.push_back({double(p.x) + 0.5, double(p.y) + 0.5});
+    const Bounds bounds = grown(window, cut_margin + double(std::max(shape.line_width, 1)));
+    const bool all_inside =
+        std::all_of(centres.begin(), centres.end(), [&](Vec p) { return bounds.holds(p); });
     if (shape.fill && closed) {
+        const std::vector<Vec> kept = all_inside ? centres : clip_polygon(centres, bounds);
+        if (kept.size() < 3)
+            return;
+        cairo_move_to(cr, kept[0].x, kept[0].y);
+        for (std::size_t i = 1; i < kept.size(); ++i)
+            cairo_line_to(cr, kept[i].x, kept[i].y);
+        cairo_close_path(cr);
         cairo_set_fill_rule(cr, shape.rule == shapes::Fill_rule::non_zero ? CAIRO_FILL_RULE_WINDING
                                                                           : CAIRO_FILL_RULE_EVEN_ODD);
         cairo_fill(cr);
         return;
     }
-    if (shape.line_width > 0)
-        stroke(cr, double(shape.line_width));
+    if (shape.line_width <= 0)
+        return;
+    if (all_inside) {
+        cairo_move_to(cr, centres[0].x, centres[0].y);
+        for (std::size_t i = 1; i < centres.size(); ++i)
+            cairo_line_to(cr, centres[i].x, centres[i].y);
+        if (closed)
+            cairo_close_path(cr);
+    } else {
+        // Segment by segment; a segment whose start is where the last one
+        // ended goes on the same piece, joined.
+        const std::size_t segments = closed ? centres.size() : centres.size() - 1;
+        bool open_piece = false;
+        Vec last = {0, 0};
+        for (std::size_t i = 0; i < segments; ++i) {
+            Vec a = centres[i], b = centres[(i + 1) % centres.size()];
+            const Vec original_a = a;
+            if (!clip_segment(a, b, bounds)) {
+                open_piece = false;
+                continue;
+            }
+            if (!open_piece || a.x != last.x || a.y != last.y || a.x != original_a.x ||
+                a.y != original_a.y)
+                cairo_move_to(cr, a.x, a.y);
+            cairo_line_to(cr, b.x, b.y);
+            last = b;
+            open_piece = true;
+        }
+    }
+    stroke(cr, double(shape.line_width));
 }
 
-void render(cairo_t *cr, const Shape &shape, const std::vector<shapes::Point> &points)
+// A rectangle with square corners far larger than the window: the same
+// rectangle cut where it reaches beyond cut_margin of the window, whose cut
+// sides lie out of sight.
+Shape cut_rectangle(const Shape &shape, const Window &window)
+{
+    const int64_t margin = int64_t(cut_margin) + std::max(shape.line_width, 1);
+    const int64_t left = std::max<int64_t>(shape.x, int64_t(window.x) - margin);
+    const int64_t top = std::max<int64_t>(shape.y, int64_t(window.y) - margin);
+    const int64_t right = std::min<int64_t>(shape.x + shape.w, int64_t(window.x) + window.w + margin);
+    const int64_t bottom = std::min<int64_t>(shape.y + shape.h, int64_t(window.y) + window.h + margin);
+    Shape cut = shape;
+    cut.x = left;
+    cut.y = top;
+    cut.w = right - left;
+    cut.h = bottom - top;
+    // Filled wherever the plain rule fills it: by the whole box's sides.
+    if (!shape.fill && (2 * int64_t(shape.line_width) >= shape.w || 2 * int64_t(shape.line_width) >= shape.h))
+        cut.fill = true;
+    return cut;
+}
+
+void render(cairo_t *cr, const Shape &shape, const std::vector<shapes::Point> &points,
+            const Window &window)
 {
     switch (shape.kind) {
     case Kind::rectangle:
-        rectangle(cr, shape);
+        rectangle(cr, shape.radius <= 0 ? cut_rectangle(shape, window) : shape);
         break;
     case Kind::ellipse:
-        ellipse(cr, shape, 0, 360);
+        ellipse(cr, shape);
         break;
     case Kind::arc:
         arc(cr, shape);
         break;
     case Kind::polygon:
-        points_path(cr, shape, points, true);
+        points_path(cr, shape, points, true, window);
         break;
     case Kind::polyline:
-        points_path(cr, shape, points, false);
+        points_path(cr, shape, points, false, window);
         break;
     }
 }
@@ -282,7 +439,7 @@ bool render_coverage(const Shape &shape, const std::vector<shapes::Point> &point
     cairo_t *cr = cairo_create(surface);
     cairo_translate(cr, -double(window.x), -double(window.y));
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    render(cr, shape, points);
+    render(cr, shape, points, window);
     const bool rendered = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_flush(surface);
@@ -369,7 +526,7 @@ bool coverage(const Shape &shape, int x, int y, int w, int h, uint8_t *out)
     std::fill(out, out + std::size_t(w) * std::size_t(h), uint8_t(0));
     if (!draws(shape, points))
         return true;
-    if (!within_cairo(extent_of(shape, points), window))
+    if (!within_cairo(shape, extent_of(shape, points), window))
         return false;
     Coverage rendered;
     if (!render_coverage(shape, points, window, rendered))
@@ -393,7 +550,7 @@ void draw(const Surface &s, const Shape &shape, Colour colour)
     if (window.w == 0)
         return;
     Coverage rendered;
-    if (!within_cairo(extent, window) || !render_coverage(shape, points, window, rendered)) {
+    if (!within_cairo(shape, extent, window) || !render_coverage(shape, points, window, rendered)) {
         shapes::draw(s, shape, colour);
         return;
     }

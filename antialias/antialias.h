@@ -8,9 +8,13 @@
 // Geometry in Cairo's terms: pixel (x, y) covers x..x+1, y..y+1; a line
 // runs from the centre of its first pixel to the centre of its last, butt
 // caps, and polygons and polylines pass through their points' centres,
-// wide ones joined with a bevel; an outline of width w is stroked w wide
-// along its box inset by w / 2 (filled where w reaches half the box).
-// Shapes whose coordinates reach beyond +-4,194,304 pixels (past what
+// wide ones joined with a bevel; the outline of a rectangle or an ellipse
+// is the ring between it and the same shape inset by its width (filled
+// where the width reaches half the box), an arc's curve is stroked along
+// its ellipse inset by half the width.
+// Lines, polylines, polygons and square-cornered rectangles reaching more
+// than 65,536 pixels off the canvas are cut there first, out of sight; ellipses, arcs and rounded
+// rectangles whose box reaches beyond +-4,194,304 pixels of it (past what
 // Cairo's 24.8 fixed point holds) are drawn in their plain form.
 //
 // Threads: as surfaces; each call has its own Cairo surface.

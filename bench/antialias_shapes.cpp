@@ -109,7 +109,9 @@ std::vector<Shape_case> cases()
         {"rectangle_outline", boxed(Kind::rectangle, 20, 30, 280, 180, false, 3),
          [](cairo_t *cr) {
              cairo_rectangle(cr, 21.5, 31.5, 277, 177);
-             stroke(cr, 3);
+             cairo_set_line_width(cr, 3);
+             cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+             cairo_stroke(cr);
          }},
         {"filled_circle", boxed(Kind::ellipse, 60, 20, 201, 201, true),
          [](cairo_t *cr) {

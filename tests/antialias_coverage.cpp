@@ -35,7 +35,7 @@ std::vector<std::vector<Point>> &kept_points()
     return kept;
 }
 
-Shape box(Kind kind, int x, int y, int w, int h, bool fill, int line_width = 1)
+Shape box(Kind kind, int64_t x, int64_t y, int64_t w, int64_t h, bool fill, int line_width = 1)
 {
     Shape shape;
     shape.kind = kind;
@@ -114,7 +114,33 @@ const std::vector<Coverage_case> &coverage_cases()
         {"rectangle three wide", box(Kind::rectangle, 3, 4, 20, 10, false, 3),
          [](cairo_t *cr) {
              cairo_rectangle(cr, 4.5, 5.5, 17, 7);
-             stroked(cr, 3);
+             cairo_set_line_width(cr, 3);
+             cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+             cairo_stroke(cr);
+         }},
+        {"rounded rectangle two wide",
+         with(box(Kind::rectangle, 2, 2, 30, 20, false, 2), [](Shape &s) { s.radius = 6; }),
+         [](cairo_t *cr) {
+             // The ring between the corners of radius 6 and, 2 in, of 4,
+             // about the same centres.
+             for (const double r : {6.0, 4.0}) {
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, 26, 8, r, -PI / 2, 0);
+                 cairo_arc(cr, 26, 16, r, 0, PI / 2);
+                 cairo_arc(cr, 8, 16, r, PI / 2, PI);
+                 cairo_arc(cr, 8, 8, r, PI, 3 * PI / 2);
+                 cairo_close_path(cr);
+             }
+             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+             cairo_fill(cr);
+         }},
+        {"ellipse three wide", box(Kind::ellipse, 2, 3, 35, 21, false, 3),
+         [](cairo_t *cr) {
+             ellipse_path(cr, 19.5, 13.5, 17.5, 10.5, 0, 360);
+             cairo_new_sub_path(cr);
+             ellipse_path(cr, 19.5, 13.5, 14.5, 7.5, 0, 360);
+             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+             cairo_fill(cr);
          }},
         {"rounded rectangle", with(box(Kind::rectangle, 2, 2, 30, 20, true), [](Shape &s) { s.radius = 6; }),
          [](cairo_t *cr) {
@@ -305,19 +331,39 @@ TEST(AntialiasedShapes, CoverageBlendsInLinearLightOnEveryRotationAndFormat)
                 }
 }
 
-TEST(AntialiasedShapes, BeyondCairosReachTheyAreDrawnPlain)
+// Beyond what Cairo's fixed point holds: a path or a square-cornered
+// rectangle is cut first, and covers what the same shape within reach
+// covers; a curve is drawn plain.
+TEST(AntialiasedShapes, FarOffShapesAreCutOrDrawnPlain)
 {
-    const Shape huge[] = {
-        through(Kind::polyline, {{INT_MIN, 3}, {INT_MAX, 20}}, false, 3),
-        box(Kind::ellipse, 20 - INT_MAX, 15 - INT_MAX / 2, INT_MAX, INT_MAX, false, 2),
+    constexpr int FAR = 1 << 30;
+    const std::pair<Shape, Shape> same[] = {
+        {through(Kind::polyline, {{-INT_MAX, -INT_MAX}, {INT_MAX, INT_MAX}}, false, 3),
+         through(Kind::polyline, {{-1000, -1000}, {1000, 1000}}, false, 3)},
+        {through(Kind::polyline, {{INT_MIN, 12}, {INT_MAX, 12}, {INT_MAX, 20}}, false, 2),
+         through(Kind::polyline, {{-1000, 12}, {1000, 12}}, false, 2)},
+        // Its long side runs through the window, x + y = 40.
+        {through(Kind::polygon, {{-FAR, -FAR}, {FAR + 40, -FAR}, {-FAR, FAR + 40}}, true, 1),
+         through(Kind::polygon, {{-1000, -1000}, {1040, -1000}, {-1000, 1040}}, true, 1)},
+        {box(Kind::rectangle, INT_MIN, 5, int64_t(20) - INT_MIN, INT_MAX, false, 3),
+         box(Kind::rectangle, -1000, 5, 1020, 2000, false, 3)},
     };
-    for (const Shape &shape : huge) {
-        Small_canvas smooth(1, Pixel_format::rgb565_wire), plain(1, Pixel_format::rgb565_wire);
-        lcd2inch::antialias::draw(smooth.s, shape, Colour::white);
-        lcd2inch::shapes::draw(plain.s, shape, Colour::white);
-        EXPECT_EQ(smooth.memory, plain.memory);
-        EXPECT_NE(std::count(plain.memory.begin(), plain.memory.end(), 0xFFFF), 0);
+    int index = 0;
+    for (const auto &[far, near] : same) {
+        ++index;
+        const std::vector<uint8_t> cut = shape_coverage(far), within = shape_coverage(near);
+        int worst = 0;
+        for (std::size_t i = 0; i < cut.size(); ++i)
+            worst = std::max(worst, std::abs(int(cut[i]) - int(within[i])));
+        EXPECT_LE(worst, TOLERANCE) << "shape " << index;
+        EXPECT_GT(std::count(within.begin(), within.end(), 255), 10) << "shape " << index;
     }
+    const Shape curve = box(Kind::ellipse, 20 - INT_MAX, 15 - INT_MAX / 2, INT_MAX, INT_MAX, false, 2);
+    Small_canvas smooth(1, Pixel_format::rgb565_wire), plain(1, Pixel_format::rgb565_wire);
+    lcd2inch::antialias::draw(smooth.s, curve, Colour::white);
+    lcd2inch::shapes::draw(plain.s, curve, Colour::white);
+    EXPECT_EQ(smooth.memory, plain.memory);
+    EXPECT_NE(std::count(plain.memory.begin(), plain.memory.end(), 0xFFFF), 0);
 }
 
 }  // namespace
