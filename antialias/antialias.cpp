@@ -545,6 +545,12 @@ void draw(const Surface &s, const Shape &shape, Colour colour)
         distinct_points(shape, shape.kind == Kind::polygon);
     if (!draws(shape, points))
         return;
+    // A box of whole pixels covers each pixel wholly or not at all: its
+    // coverage is the plain form's pixels, drawn as runs.
+    if (shape.kind == Kind::rectangle && shape.radius <= 0) {
+        shapes::draw(s, shape, colour);
+        return;
+    }
     const Extent extent = extent_of(shape, points);
     const Window window = clipped(extent, s.width, s.height);
     if (window.w == 0)

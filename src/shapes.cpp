@@ -27,10 +27,20 @@ struct Run {
 };
 constexpr Run no_run = {1, 0};
 
-// The runs of one shape, clipped to the canvas as they come.
+// The runs of one shape, clipped to the canvas as they come. A shape
+// whose runs never meet (a box's rows, each visited once) is painted as
+// they come; any other's are kept, merged row by row, and painted at the
+// end.
 class Runs {
 public:
-    explicit Runs(const Surface &s) : s_(s) {}
+    enum class Order { disjoint, any };
+
+    Runs(const Surface &s, Colour colour, Order order)
+        : s_(s), colour_(colour), disjoint_(order == Order::disjoint)
+    {
+        if (!disjoint_)
+            runs_.reserve(2 * std::size_t(s.height));
+    }
 
     i64 width() const { return s_.width; }
     i64 height() const { return s_.height; }
@@ -41,15 +51,52 @@ public:
             return;
         const i64 first = std::max<i64>(run.first, 0);
         const i64 last = std::min<i64>(run.last, width() - 1);
-        if (first <= last)
-            runs_.push_back({int32_t(y), int32_t(first), int32_t(last)});
+        if (first > last)
+            return;
+        const Stored clipped = {int32_t(y), int32_t(first), int32_t(last)};
+        if (disjoint_)
+            paint_run(clipped, colour_);
+        else
+            runs_.push_back(clipped);
     }
 
-    void paint(Colour colour)
+    // Two runs of one row, `left` wholly before `right` (a ring's two
+    // sides): the rotation worked out once for both.
+    void add_two(i64 y, Run left, Run right)
     {
-        std::sort(runs_.begin(), runs_.end(), [](const Stored &a, const Stored &b) {
+        const i64 first = std::max<i64>(left.first, 0), last = std::min<i64>(right.last, width() - 1);
+        if (!disjoint_ || !colour_.opaque() || y < 0 || y >= height() || left.empty() ||
+            right.empty() || left.last < first || right.first > last) {
+            add(y, left);
+            add(y, right);
+            return;
+        }
+        const uint32_t count = uint32_t(last - first) + 1;
+        const Row_span span = row_span(s_, static_cast<uint16_t>(first), static_cast<uint16_t>(y), count);
+        if (span.direct < count) {
+            add(y, left);
+            add(y, right);
+            return;
+        }
+        const uint16_t entry = entry_of(s_.format, colour_.rgb565());
+        const auto store = [&](i64 from, i64 to) {
+            uint16_t *at = span.first + (from - first) * span.step;
+            for (i64 x = from; x <= to; ++x, at += span.step)
+                *at = entry;
+        };
+        store(first, left.last);
+        store(right.first, last);
+    }
+
+    void paint()
+    {
+        const Colour colour = colour_;
+        const auto before = [](const Stored &a, const Stored &b) {
             return a.y != b.y ? a.y < b.y : a.first < b.first;
-        });
+        };
+        // Most shapes make their runs in order already.
+        if (!std::is_sorted(runs_.begin(), runs_.end(), before))
+            std::sort(runs_.begin(), runs_.end(), before);
         std::size_t i = 0;
         while (i < runs_.size()) {
             Stored merged = runs_[i++];
@@ -80,6 +127,8 @@ private:
     }
 
     const Surface &s_;
+    const Colour colour_;
+    const bool disjoint_;
     std::vector<Stored> runs_;
 };
 
@@ -165,8 +214,7 @@ void add_difference(Runs &out, i64 row, Run outer, Run inner)
         out.add(row, outer);
         return;
     }
-    out.add(row, {outer.first, inner.first - 1});
-    out.add(row, {inner.last + 1, outer.last});
+    out.add_two(row, {outer.first, inner.first - 1}, {inner.last + 1, outer.last});
 }
 
 // A box's shape row by row, filled or as the ring between it and the same
@@ -627,7 +675,8 @@ void draw(const Surface &s, const Shape &shape, Colour colour)
 {
     if (!s.buffer || colour.a() == 0)
         return;
-    Runs out(s);
+    const bool boxed = shape.kind == Shape::Kind::rectangle || shape.kind == Shape::Kind::ellipse;
+    Runs out(s, colour, boxed ? Runs::Order::disjoint : Runs::Order::any);
     switch (shape.kind) {
     case Shape::Kind::rectangle:
         rectangle(out, shape);
@@ -645,7 +694,7 @@ void draw(const Surface &s, const Shape &shape, Colour colour)
         path(out, distinct_points(shape, false), false, shape.line_width);
         break;
     }
-    out.paint(colour);
+    out.paint();
 }
 
 void point(const Surface &s, int x, int y, Colour colour)
