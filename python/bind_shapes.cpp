@@ -18,9 +18,7 @@ using lcd2inch::Colour;
 
 Canvas::Style style(bool fill, int line_width, bool antialias)
 {
-    Canvas::Style chosen;
-    chosen.filled(fill).width(line_width).smooth(antialias);
-    return chosen;
+    return Canvas::Style().filled(fill).width(line_width).smooth(antialias);
 }
 
 // A sequence of (x, y) pairs of ints, or TypeError saying which is not.

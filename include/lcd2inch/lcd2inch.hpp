@@ -194,12 +194,14 @@ public:
         // Declared, so that a Style can be the default argument of the
         // calls below, inside the class.
         Style() {}
-        Style &filled(bool on = true) { fill = on; return *this; }
-        Style &width(int pixels) { line_width = pixels; return *this; }
-        Style &rounded(int pixels) { radius = pixels; return *this; }
-        Style &as_pie(bool on = true) { pie = on; return *this; }
-        Style &rule(Fill_rule how) { fill_rule = how; return *this; }
-        Style &smooth(bool on = true) { antialias = on; return *this; }
+        // Each a copy with one field set, so that a chain on a temporary
+        // leaves nothing dangling.
+        Style filled(bool on = true) const { Style s = *this; s.fill = on; return s; }
+        Style width(int pixels) const { Style s = *this; s.line_width = pixels; return s; }
+        Style rounded(int pixels) const { Style s = *this; s.radius = pixels; return s; }
+        Style as_pie(bool on = true) const { Style s = *this; s.pie = on; return s; }
+        Style rule(Fill_rule how) const { Style s = *this; s.fill_rule = how; return s; }
+        Style smooth(bool on = true) const { Style s = *this; s.antialias = on; return s; }
     };
     // Whether this build has the anti-aliased forms (Cairo); without, a
     // Style's antialias draws the plain form.
