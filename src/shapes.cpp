@@ -275,7 +275,9 @@ void fill_polygon(Runs &out, const std::vector<Vec> &points, Fill_rule rule)
             const double x = a.x + (centre - a.y) * (b.x - a.x) / (b.y - a.y);
             crossings.push_back({x, down ? 1 : -1});
         }
-        std::sort(crossings.begin(), crossings.end(),
+        // By pointer: the 32-bit ARM ABI notes how a vector's iterator over
+        // a struct holding a double is passed.
+        std::sort(crossings.data(), crossings.data() + crossings.size(),
                   [](const Crossing &p, const Crossing &q) { return p.x < q.x; });
         int winding = 0;
         for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
