@@ -398,10 +398,14 @@ struct Interval {
     }
 };
 
+// Which of a band's two edges along its path is closed: the one on the
+// left of its travel from a to b (on the canvas, y down), or the right.
+enum class Closed_edge { left, right };
+
 // A band `width` wide centred on the path from a to b, butt caps at a and
-// b (closed), its edges along the path half-open: on its left side (its
-// normal (-u.y, u.x) negative) closed, the other open.
-void band(Runs &out, Vec a, Vec b, double width)
+// b (closed), its edges along the path half-open: `closed` closed, the
+// other open.
+void band(Runs &out, Vec a, Vec b, double width, Closed_edge closed)
 {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double length = std::sqrt(dx * dx + dy * dy);
@@ -409,6 +413,10 @@ void band(Runs &out, Vec a, Vec b, double width)
         return;
     const double ux = dx / length, uy = dy / length;
     const double half = width / 2;
+    // The normal pointing away from the closed edge: (-uy, ux) is to the
+    // right of the travel.
+    const double side = closed == Closed_edge::left ? 1.0 : -1.0;
+    const double nx = -uy * side, ny = ux * side;
     const double reach = half + 1;
     const i64 top = near_canvas(std::floor(std::min(a.y, b.y) - reach), out.height());
     const i64 bottom = near_canvas(std::ceil(std::max(a.y, b.y) + reach), out.height());
@@ -418,8 +426,8 @@ void band(Runs &out, Vec a, Vec b, double width)
         Interval centres;
         // along = ux (cx - a.x) + uy cy, in [0, length]
         centres.constrain(ux, -ux * a.x + uy * cy, 0.0, false, length, false);
-        // across = -uy (cx - a.x) + ux cy, in [-half, half)
-        centres.constrain(-uy, uy * a.x + ux * cy, -half, false, half, true);
+        // across = nx (cx - a.x) + ny cy, in [-half, half)
+        centres.constrain(nx, -nx * a.x + ny * cy, -half, false, half, true);
         out.add(row, centres.pixels(out.width()));
     }
 }
@@ -451,7 +459,9 @@ void line(Runs &out, Point p, Point q, int line_width)
     const bool backwards = along_x ? dx < 0 : dy < 0;
     if (backwards)
         std::swap(p, q);
-    band(out, centre_of(p), centre_of(q), line_width);
+    // Closed above a line along x (travelling right, its left) and left
+    // of one along y (travelling down, its right).
+    band(out, centre_of(p), centre_of(q), line_width, along_x ? Closed_edge::left : Closed_edge::right);
 }
 
 // The triangles that close the outer gap between two wide segments meeting
@@ -630,10 +640,13 @@ void arc(Runs &out, const Shape &shape)
         // The two radii, along the middle of the ring.
         const double inset = double(std::min<i64>(line_width, std::min(w, h) / 2)) / 2;
         const Vec centre = {cx, cy};
-        for (const double degrees : {sweep.start, sweep.start + sweep.sweep}) {
-            const Vec end = on_ellipse(cx, cy, a - inset, b - inset, degrees);
-            band(out, centre, end, double(line_width));
-        }
+        // Each closed on the edge toward the slice: the first radius on the
+        // right of its travel out from the centre (clockwise), the last on
+        // the left.
+        const Vec first = on_ellipse(cx, cy, a - inset, b - inset, sweep.start);
+        const Vec last = on_ellipse(cx, cy, a - inset, b - inset, sweep.start + sweep.sweep);
+        band(out, centre, first, double(line_width), Closed_edge::right);
+        band(out, centre, last, double(line_width), Closed_edge::left);
     }
 }
 

@@ -11,9 +11,12 @@
 //   the larger coordinate along the line is taken, whichever end came
 //   first); a wider line is the band line_width wide centred on that path,
 //   with butt caps at the two end pixels' centres: the pixels whose centres
-//   lie in it (an edge running along the line takes the pixels on its
-//   upper or left side, so an even width lies w/2 above and w/2 - 1
-//   below). A line of length 0 is a square line_width wide on its pixel.
+//   lie in it (of a centre on its edge, the band takes the one above a
+//   line nearer the x axis and left of a steeper one: an even width lies
+//   w/2 above or left of the path's pixels and w/2 - 1 below or right). A
+//   line of length 0 is a square line_width wide on its pixel, as many
+//   pixels above and left of it. A pie's radii take, of the centres on
+//   their edges, those on the slice's side.
 // - Curves take the pixels whose centres lie on or inside them.
 // - Angles are in degrees, clockwise from +x on the canvas (y runs down),
 //   as the point (cx + a cos t, cy + b sin t) of the ellipse; an end below
