@@ -216,6 +216,9 @@ lcd_install_library(COMPONENTS lcd_text text
   text/lcd_text.h)
 lcd_install_library(COMPONENTS lcd_input input
   "Keys and touch screens as events: GPIO lines' edges and evdev devices (#include <lcd2inch/input.hpp>)")
+lcd_install_library(COMPONENTS lcd_antialias antialias
+  "Anti-aliased shapes on the canvas: Cairo's coverage blended in linear light"
+  antialias/antialias.h)
 # The C++ face, over the components: its header is <lcd2inch/lcd2inch.hpp>, under the include
 # folder itself.
 lcd_install_library(COMPONENTS lcd_face face

@@ -109,7 +109,8 @@ endif()
 set(LCD_DEB_DEV_PACKAGES
   PNG::PNG libpng-dev  SDL2::SDL2 libsdl2-dev  PkgConfig::SDL2_PC libsdl2-dev
   JPEG::JPEG libjpeg-dev  Freetype::Freetype libfreetype-dev
-  harfbuzz::harfbuzz libharfbuzz-dev  Fontconfig::Fontconfig libfontconfig-dev)
+  harfbuzz::harfbuzz libharfbuzz-dev  Fontconfig::Fontconfig libfontconfig-dev
+  PkgConfig::LCD_PC_CAIRO libcairo2-dev)
 set(LCD_DEB_RECOMMENDS g++ "cmake | pkg-config")
 get_property(installed GLOBAL PROPERTY LCD_INSTALLED_TARGETS)
 foreach(target lcd_core ${installed})

@@ -21,7 +21,7 @@ void draw_target(Canvas &canvas, Point p)
     canvas.clear(Colour::white);
     canvas.line(p.x - 2 * TARGET_RADIUS, p.y, p.x + 2 * TARGET_RADIUS, p.y, Colour::black);
     canvas.line(p.x, p.y - 2 * TARGET_RADIUS, p.x, p.y + 2 * TARGET_RADIUS, Colour::black);
-    canvas.circle(p.x, p.y, TARGET_RADIUS, Colour::red, 2);
+    canvas.circle(p.x, p.y, TARGET_RADIUS, Colour::red, Canvas::Style().width(2));
 }
 
 // The mean of a touch's points from its down to its up: a resistive
@@ -89,7 +89,8 @@ Status verb_calibrate(const Arguments &arguments)
     std::array<Point, 3> readings;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         draw_target(*canvas, targets[i]);
-        panel->show(*canvas);
+        if (auto shown = panel->show(*canvas); !shown)
+            return refused(shown.error());
         const auto reading = one_touch(*input, timeout);
         if (!reading) {
             say("no touch on target " + std::to_string(i + 1) + " within " + std::to_string(timeout) + " ms");
@@ -98,7 +99,8 @@ Status verb_calibrate(const Arguments &arguments)
         readings[i] = *reading;
     }
     canvas->clear(Colour::white);
-    panel->show(*canvas);
+    if (auto shown = panel->show(*canvas); !shown)
+        return refused(shown.error());
     const auto calibration = Calibration::from_targets(targets, readings);
     if (!calibration)
         return refused(calibration.error());

@@ -50,12 +50,6 @@ uint16_t coordinate(int value)
     return static_cast<uint16_t>(value);
 }
 
-// Sizes, widths and radii below zero mean nothing to draw.
-uint16_t extent(int value)
-{
-    return value < 0 ? 0 : static_cast<uint16_t>(value > 0xFFFF ? 0xFFFF : value);
-}
-
 const Font_Info &font_info(Font font)
 {
     return font == Font::gb2312_24 ? CN_Font24 : Font24;
@@ -272,37 +266,6 @@ Colour Canvas::pixel(int x, int y) const
     if (!memory_ || x < 0 || y < 0 || x >= width_ || y >= height_)
         return Colour::black;
     return Colour(lcd2inch::pixel(surface(), coordinate(x), coordinate(y)));
-}
-
-void Canvas::point(int x, int y, Colour colour, int size)
-{
-    if (!memory_)
-        return;
-    draw_point(surface(), coordinate(x), coordinate(y), colour.rgb565(), extent(size));
-}
-
-void Canvas::line(int x0, int y0, int x1, int y1, Colour colour, int width, Line style)
-{
-    if (!memory_)
-        return;
-    draw_line(surface(), coordinate(x0), coordinate(y0), coordinate(x1), coordinate(y1), colour.rgb565(),
-                  extent(width), style == Line::dotted ? 1 : 0);
-}
-
-void Canvas::rectangle(int x0, int y0, int x1, int y1, Colour colour, int width, Fill fill)
-{
-    if (!memory_)
-        return;
-    draw_rectangle(surface(), coordinate(x0), coordinate(y0), coordinate(x1), coordinate(y1),
-                       colour.rgb565(), extent(width), fill == Fill::solid ? 1 : 0);
-}
-
-void Canvas::circle(int x, int y, int radius, Colour colour, int width, Fill fill)
-{
-    if (!memory_)
-        return;
-    draw_circle(surface(), coordinate(x), coordinate(y), extent(radius), colour.rgb565(), extent(width),
-                    fill == Fill::solid ? 1 : 0);
 }
 
 void Canvas::bitmap_text(int x, int y, const std::string &text, Colour foreground, Colour background,

@@ -12,14 +12,15 @@
 #                             and what pip install ./python takes, the X11
 #                             headers the C++ face is compiled beside,
 #                             libevdev (and pkg-config to find it) for the
-#                             touch, and off a Pi SDL2
+#                             touch, Cairo for the anti-aliased shapes, and
+#                             off a Pi SDL2
 # Cross compilers, fuzzing, the capture tools and the benchmarks' libraries
 # stay with `make deps` and .ci/run. On a Raspberry Pi the demo drives the
 # real panel: no picture or window there. ON_A_PI=yes (or no) says which
 # instead of the device tree. Needs nothing but sh and grep: ./run and ./test
 # read it before make is there.
 build="cmake make g++"
-suite="libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libevdev-dev pkg-config"
+suite="libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libevdev-dev pkg-config libcairo2-dev"
 pictures="libpng-dev"
 window="libsdl2-dev"
 

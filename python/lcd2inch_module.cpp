@@ -23,6 +23,9 @@ extern "C" int lcdsim_virtual_time(void) __attribute__((weak));
 namespace py = pybind11;
 using namespace pybind11::literals;
 
+// The shapes' methods (bind_shapes.cpp).
+void bind_shapes(py::class_<lcd2inch::Canvas> &canvas);
+
 namespace {
 
 using lcd2inch::Canvas;
@@ -476,30 +479,6 @@ void add_canvas(py::module_ &m)
              "nothing.")
         .def("pixel", &Canvas::pixel, "x"_a, "y"_a,
              "The colour of the pixel (x, y), as the panel shows it; off the canvas, black.")
-        .def("point", &Canvas::point, "x"_a, "y"_a, "colour"_a, py::kw_only(), "size"_a = 1)
-        .def(
-            "line",
-            [](Canvas &c, int x0, int y0, int x1, int y1, Colour colour, int width, bool dotted) {
-                c.line(x0, y0, x1, y1, colour, width,
-                       dotted ? lcd2inch::Line::dotted : lcd2inch::Line::solid);
-            },
-            "x0"_a, "y0"_a, "x1"_a, "y1"_a, "colour"_a, py::kw_only(), "width"_a = 1,
-            "dotted"_a = false)
-        .def(
-            "rectangle",
-            [](Canvas &c, int x0, int y0, int x1, int y1, Colour colour, int width, bool fill) {
-                c.rectangle(x0, y0, x1, y1, colour, width,
-                            fill ? lcd2inch::Fill::solid : lcd2inch::Fill::outline);
-            },
-            "x0"_a, "y0"_a, "x1"_a, "y1"_a, "colour"_a, py::kw_only(), "width"_a = 1,
-            "fill"_a = false)
-        .def(
-            "circle",
-            [](Canvas &c, int x, int y, int radius, Colour colour, int width, bool fill) {
-                c.circle(x, y, radius, colour, width,
-                         fill ? lcd2inch::Fill::solid : lcd2inch::Fill::outline);
-            },
-            "x"_a, "y"_a, "radius"_a, "colour"_a, py::kw_only(), "width"_a = 1, "fill"_a = false)
         .def(
             "bmp",
             [](Canvas &c, const py::object &path) {
@@ -510,6 +489,7 @@ void add_canvas(py::module_ &m)
             "A BMP picture from (0, 0); path: a str, bytes or os.PathLike. OSError with the "
             "loader's reason and the path, ValueError for a path holding a NUL.");
     lcd2inch_python::add_canvas_calls(m, canvas);
+    bind_shapes(canvas);
 }
 
 void add_panel(py::module_ &m)

@@ -115,7 +115,7 @@ TEST_F(FacePanel, ShowPushesTheCanvasInEveryRotation)
          {Rotation::none, Rotation::quarter, Rotation::half, Rotation::three_quarters}) {
         auto canvas = Canvas::make(rotation);
         ASSERT_TRUE(canvas.ok());
-        canvas->rectangle(10, 20, 200, 100, Colour::red, 1, lcd2inch::Fill::solid);
+        canvas->rectangle(10, 20, 190, 80, Colour::red, Canvas::Style().filled());
         canvas->bitmap_text(5, 150, "Face", Colour::blue);
         EXPECT_TRUE(panel->show(*canvas).ok());
         expect_panel_holds(*canvas);
@@ -168,7 +168,7 @@ TEST_F(FacePanel, ShowChangesSendsOnlyWhatDiffers)
     ASSERT_TRUE(panel.ok() && canvas.ok());
     EXPECT_GT(panel->show_changes(*canvas), 2u * lcd2inch::frame_entries);  // the first: whole
     const uint64_t before = standin::panel().bytes_received();
-    canvas->rectangle(10, 10, 20, 20, Colour::red, 1, lcd2inch::Fill::solid);
+    canvas->rectangle(10, 10, 10, 10, Colour::red, Canvas::Style().filled());
     const uint32_t sent = panel->show_changes(*canvas);
     EXPECT_GT(sent, 0u);
     EXPECT_LT(sent, uint32_t(lcd2inch::frame_entries));  // far less than a frame's bytes

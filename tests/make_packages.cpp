@@ -346,7 +346,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
         const char *packages;
     } cases[] = {
         {"run", "cmake make g++ libpng-dev libsdl2-dev"},
-        {"test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libevdev-dev pkg-config libsdl2-dev"},
+        {"test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libevdev-dev pkg-config libcairo2-dev libsdl2-dev"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -362,7 +362,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
                    {"python3-pybind11", "ii "}, {"python3-pytest", "ii "}, {"python3-numpy", "ii "},
                    {"python3-pil", "ii "}, {"python3-setuptools", "ii "}, {"python3-wheel", "ii "},
                    {"python3-venv", "ii "}, {"python3-pip", "ii "}, {"mypy", "ii "}, {"libx11-dev", "ii "},
-                   {"libevdev-dev", "ii "}, {"pkg-config", "ii "}});
+                   {"libevdev-dev", "ii "}, {"pkg-config", "ii "}, {"libcairo2-dev", "ii "}});
         ProgramRun run = run_script(dir, env, args);
         EXPECT_EQ(run.exit_status, 0) << run.err;
         EXPECT_EQ(run.out + run.err, "");
@@ -376,7 +376,7 @@ TEST_F(PackageCheck, TheTwoCommandsCheckTheirPackagesThenHandEverythingToMake)
                    {"python3-pybind11", "ii "}, {"python3-pytest", "ii "}, {"python3-numpy", "ii "},
                    {"python3-pil", "ii "}, {"python3-setuptools", "ii "}, {"python3-wheel", "ii "},
                    {"python3-venv", "ii "}, {"python3-pip", "ii "}, {"mypy", "ii "}, {"libx11-dev", "ii "},
-                   {"libevdev-dev", "ii "}, {"pkg-config", "ii "}});
+                   {"libevdev-dev", "ii "}, {"pkg-config", "ii "}, {"libcairo2-dev", "ii "}});
         run = run_script(dir, env, args);
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.err, "missing Debian packages: make\ninstall them with:\n    sudo apt-get install make\n");
@@ -392,9 +392,9 @@ TEST(PackageLists, OnAPiTheRunNeedsTheBuildToolsAloneAndTheSuiteNoWindow)
         const char *packages;
     } cases[] = {
         {"yes", "run", "cmake make g++\n"},
-        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libevdev-dev pkg-config\n"},
+        {"yes", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libevdev-dev pkg-config libcairo2-dev\n"},
         {"no", "run", "cmake make g++ libpng-dev libsdl2-dev\n"},
-        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libevdev-dev pkg-config libsdl2-dev\n"},
+        {"no", "test", "cmake make g++ libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei python3-dev python3-pybind11 python3-pytest python3-numpy python3-pil python3-setuptools python3-wheel python3-venv python3-pip mypy libx11-dev libevdev-dev pkg-config libcairo2-dev libsdl2-dev\n"},
     };
     const std::string dir = fresh_directory("lists");
     for (const auto &c : cases) {

@@ -14,17 +14,28 @@ using namespace lcd2inch;
 const std::vector<std::string> ITEMS = {"Clock", "Pictures", "Meter", "Settings", "About"};
 constexpr int TOP = 40, ROW = 36, LEFT = 20;
 
-void draw(Canvas &canvas, int selected, const std::string &chosen)
+Result<void> draw(Canvas &canvas, int selected, const std::string &chosen)
 {
     canvas.clear(Colour::white);
-    canvas.rectangle(0, 0, canvas.width(), 32, Colour::blue, 1, Fill::solid);
-    canvas.text(LEFT, 4, chosen.empty() ? "Menu" : "Chose " + chosen, Colour::white, Colour::blue);
+    canvas.rectangle(0, 0, canvas.width(), 32, Colour::blue, Canvas::Style().filled());
+    if (auto drawn = canvas.text(LEFT, 4, chosen.empty() ? "Menu" : "Chose " + chosen, Colour::white); !drawn)
+        return drawn;
     for (int i = 0; i < int(ITEMS.size()); ++i) {
         const int y = TOP + i * ROW;
         if (i == selected)
-            canvas.rectangle(8, y, canvas.width() - 8, y + ROW - 4, Colour::yellow, 1, Fill::solid);
-        canvas.text(LEFT, y + 4, ITEMS[size_t(i)], Colour::black, i == selected ? Colour::yellow : Colour::white);
+            canvas.rectangle(8, y, canvas.width() - 16, ROW - 4, Colour::yellow, Canvas::Style().filled().rounded(6));
+        if (auto drawn = canvas.text(LEFT, y + 4, ITEMS[size_t(i)], Colour::black); !drawn)
+            return drawn;
     }
+    return {};
+}
+
+// The frame drawn and pushed, or the reason it was not.
+Result<void> show(Panel &panel, Canvas &canvas, int selected, const std::string &chosen)
+{
+    if (auto drawn = draw(canvas, selected, chosen); !drawn)
+        return drawn;
+    return panel.show(canvas);
 }
 
 // The item under a canvas point, or -1.
@@ -48,11 +59,11 @@ int main()
     auto input = Input::open(options);
     if (!input)
         return std::fprintf(stderr, "%s\n", input.error().reason.c_str()), 1;
-    Canvas canvas = Canvas::make(Rotation::three_quarters).value();  // 320 x 240
+    Canvas canvas = Canvas::make().value();  // 320 x 240, turned as the demo's
     int selected = 0, touched = -1;
     std::string chosen;
-    draw(canvas, selected, chosen);
-    panel->show(canvas);
+    if (auto shown = show(*panel, canvas, selected, chosen); !shown)
+        return std::fprintf(stderr, "%s\n", shown.error().reason.c_str()), 1;
     while (auto e = input->wait(-1)) {
         const int before = selected;
         const std::string was = chosen;
@@ -71,8 +82,8 @@ int main()
         }
         if (selected != before || chosen != was) {
             std::printf("%s%s\n", ITEMS[size_t(selected)].c_str(), chosen != was ? " chosen" : "");
-            draw(canvas, selected, chosen);
-            panel->show(canvas);
+            if (auto shown = show(*panel, canvas, selected, chosen); !shown)
+                return std::fprintf(stderr, "%s\n", shown.error().reason.c_str()), 1;
         }
     }
     panel->wait(1000);  // the last choice held a moment

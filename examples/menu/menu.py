@@ -10,14 +10,12 @@ TOP, ROW, LEFT = 40, 36, 20
 def draw(canvas, selected, chosen):
     canvas.clear(lcd2inch.WHITE)
     canvas.rectangle(0, 0, canvas.width, 32, lcd2inch.BLUE, fill=True)
-    canvas.text(LEFT, 4, "Chose " + chosen if chosen else "Menu", lcd2inch.WHITE,
-                background=lcd2inch.BLUE)
+    canvas.text(LEFT, 4, "Chose " + chosen if chosen else "Menu", lcd2inch.WHITE)
     for i, item in enumerate(ITEMS):
         y = TOP + i * ROW
         if i == selected:
-            canvas.rectangle(8, y, canvas.width - 8, y + ROW - 4, lcd2inch.YELLOW, fill=True)
-        canvas.text(LEFT, y + 4, item, lcd2inch.BLACK,
-                    background=lcd2inch.YELLOW if i == selected else lcd2inch.WHITE)
+            canvas.rectangle(8, y, canvas.width - 16, ROW - 4, lcd2inch.YELLOW, fill=True, radius=6)
+        canvas.text(LEFT, y + 4, item, lcd2inch.BLACK)
 
 
 def item_at(y):

@@ -30,7 +30,6 @@ namespace {
 
 using lcd2inch::Canvas;
 using lcd2inch::Colour;
-using lcd2inch::Fill;
 using lcd2inch::Panel;
 using lcd2inch::Rotation;
 
@@ -55,7 +54,9 @@ void draw_clock(Canvas &canvas, const std::tm &now)
         const double angle = mark * 2 * PI / 60;
         const int x = cx + int(std::lround(100 * std::sin(angle)));
         const int y = cy - int(std::lround(100 * std::cos(angle)));
-        canvas.point(x, y, mark <= now.tm_sec ? Colour::yellow : DARK_GREY, mark % 5 == 0 ? 5 : 3);
+        const int side = mark % 5 == 0 ? 5 : 3;
+        canvas.rectangle(x - 1, y - 1, side, side, mark <= now.tm_sec ? Colour::yellow : DARK_GREY,
+                         Canvas::Style().filled());
     }
     char text[32];
     std::strftime(text, sizeof text, "%H:%M:%S", &now);
@@ -71,15 +72,18 @@ void draw_meter(Canvas &canvas, const Loads &loads)
 {
     canvas.clear(Colour::black);
     canvas.bitmap_text(8, 4, "load", Colour::white, Colour::black);
-    const int top = 40, bottom = canvas.height() - 8;
+    // Each bar's frame: from row 39 down to the row bottom, `bar` - 7
+    // columns wide; the load fills it up from the row above its bottom,
+    // inside its left side.
+    const int top = 39, bottom = canvas.height() - 9;
     const int bar = (canvas.width() - 16) / int(loads.size());
     for (std::size_t core = 0; core < loads.size(); ++core) {
-        const int x0 = 8 + int(core) * bar + 4, x1 = x0 + bar - 8;
+        const int left = 8 + int(core) * bar + 3, width = bar - 7;
         const int height = (bottom - top) * loads[core] / 100;
-        canvas.rectangle(x0, top, x1, bottom, DARK_GREY, 1, Fill::outline);
+        canvas.rectangle(left, top, width, bottom - top + 1, DARK_GREY);
         if (height > 0)
-            canvas.rectangle(x0 + 1, bottom - height, x1, bottom, loads[core] > 75 ? Colour::red : Colour::green,
-                             1, Fill::solid);
+            canvas.rectangle(left + 1, bottom - height, width - 1, height,
+                             loads[core] > 75 ? Colour::red : Colour::green, Canvas::Style().filled());
     }
 }
 

@@ -275,15 +275,72 @@ public:
     // the path); refused where the build has no images component.
     Result<void> save(const std::string &path) const;
 
-    // A filled square of size x size points whose top-left point is
-    // (x - 1, y - 1), as the library draws every point.
-    void point(int x, int y, Colour colour, int size = 1);
-    void line(int x0, int y0, int x1, int y1, Colour colour, int width = 1,
-              Line style = Line::solid);
-    void rectangle(int x0, int y0, int x1, int y1, Colour colour, int width = 1,
-                   Fill fill = Fill::outline);
-    void circle(int x, int y, int radius, Colour colour, int width = 1,
-                Fill fill = Fill::outline);
+    // ---- Shapes (lcd2inch/shapes.hpp tells the pixel rules) ----
+    // Boxes (x, y, w, h) are half-open, outlines lie inside them, lines run
+    // end to end inclusive, centred with butt caps; angles are degrees
+    // clockwise from +x; any int is taken and everything is clipped, in
+    // silence. A colour with alpha composites in linear light. With
+    // `antialias` (where has_antialias()) the edges are smooth: the shape's
+    // coverage, Cairo's, blended in linear light; without, exact pixels.
+    //
+    //   canvas.rectangle(10, 10, 100, 40, Colour::blue, Canvas::Style().filled().rounded(8));
+    //   canvas.line(0, 0, 319, 239, Colour::red, Canvas::Style().width(3).smooth());
+    struct Point {
+        int x = 0;
+        int y = 0;
+    };
+    // How a filled polygon whose edges cross is filled: even_odd, inside
+    // where a ray from a point crosses an odd number of edges; non_zero,
+    // where the edges wind round it.
+    enum class Fill_rule : uint8_t { even_odd, non_zero };
+    // The keyword arguments of the shapes, each chain setting one.
+    struct Style {
+        bool fill = false;     // filled rather than outlined
+        int line_width = 1;    // an outline's or a line's width in pixels
+        int radius = 0;        // rectangle: the corners' radius
+        bool pie = false;      // arc: with its two radii, a pie slice
+        Fill_rule fill_rule = Fill_rule::even_odd;  // polygon, filled
+        bool antialias = false;
+
+        // Declared, so that a Style can be the default argument of the
+        // calls below, inside the class.
+        Style() {}
+        // Each a copy with one field set, so that a chain on a temporary
+        // leaves nothing dangling.
+        Style filled(bool on = true) const { Style s = *this; s.fill = on; return s; }
+        Style width(int pixels) const { Style s = *this; s.line_width = pixels; return s; }
+        Style rounded(int pixels) const { Style s = *this; s.radius = pixels; return s; }
+        Style as_pie(bool on = true) const { Style s = *this; s.pie = on; return s; }
+        Style rule(Fill_rule how) const { Style s = *this; s.fill_rule = how; return s; }
+        Style smooth(bool on = true) const { Style s = *this; s.antialias = on; return s; }
+    };
+    // Whether this build has the anti-aliased forms (Cairo); without, a
+    // Style's antialias draws the plain form.
+    static bool has_antialias();
+
+    // Exactly pixel (x, y), composited as a shape; off the canvas: nothing.
+    void point(int x, int y, Colour colour);
+    // From (x0, y0) to (x1, y1), both drawn; style: width, smooth.
+    void line(int x0, int y0, int x1, int y1, Colour colour, const Style &style = {});
+    // The box (x, y, w, h); style: filled, width, rounded, smooth.
+    void rectangle(int x, int y, int w, int h, Colour colour, const Style &style = {});
+    // Centred on pixel (cx, cy), r pixels to each side: the box
+    // (cx - r, cy - r, 2r + 1, 2r + 1); style: filled, width, smooth.
+    void circle(int cx, int cy, int r, Colour colour, const Style &style = {});
+    // The ellipse the box (x, y, w, h) holds; style: filled, width, smooth.
+    void ellipse(int x, int y, int w, int h, Colour colour, const Style &style = {});
+    // The ellipse's curve from `start` to `end` degrees; style: width,
+    // as_pie (with the two radii), filled (a chord, or with as_pie a
+    // sector), smooth.
+    void arc(int x, int y, int w, int h, double start, double end, Colour colour,
+             const Style &style = {});
+    // Closed through `points` (colour.hpp's <vector> is this header's too);
+    // style: filled (with rule; the outline's pixels included), width,
+    // smooth.
+    void polygon(const std::vector<Point> &points, Colour colour, const Style &style = {});
+    // Open through `points`; style: width, smooth (never filled).
+    void polyline(const std::vector<Point> &points, Colour colour, const Style &style = {});
+    // ---- end of the shapes ----
     // Text in the library's bitmap fonts from (x, y), wrapping at the
     // canvas's edges. A background of white leaves what is under the
     // glyphs (the library's transparent background); any other is painted.

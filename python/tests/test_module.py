@@ -229,7 +229,7 @@ def test_a_png_picture(source_dir, tmp_path):
     # A canvas saved, shown one to one and undithered, is the scene drawn
     # again: its colours are RGB565 widened exactly.
     drawn, shown = Canvas(rotation=3), Canvas(rotation=3)
-    drawn.circle(160, 120, 90, lcd2inch.BLUE, width=3)
+    drawn.circle(160, 120, 90, lcd2inch.BLUE, line_width=3)
     drawn.bitmap_text(109, 108, "Hello!", lcd2inch.RED)
     drawn.save(str(tmp_path / "scene.png"))
     shown.picture(tmp_path / "scene.png", placement="at")

@@ -1,0 +1,210 @@
+// Each anti-aliased shape drawn by the antialias component (Cairo's
+// coverage in an A8 surface, blended in linear light) into a 320 x 240
+// canvas in the machine's RGB565, beside Cairo drawing the same shape
+// straight onto a CAIRO_FORMAT_RGB16_565 surface of the same size (its
+// context kept from call to call, as a program of Cairo's own would).
+// Goal: each at most 1.5 x Cairo's time.
+#include <benchmark/benchmark.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "antialias/antialias.h"
+
+namespace {
+
+using lcd2inch::Colour;
+using lcd2inch::shapes::Point;
+using lcd2inch::shapes::Shape;
+using Kind = Shape::Kind;
+
+constexpr int WIDTH = 320, HEIGHT = 240;
+constexpr double PI = 3.14159265358979323846;
+
+const Point STAR[] = {{160, 10}, {250, 230}, {20, 90}, {300, 90}, {70, 230}};
+const Point ZIGZAG[] = {{10, 220}, {80, 20}, {160, 220}, {240, 20}, {310, 220}};
+const Point DIAGONAL[] = {{5, 5}, {315, 235}};
+
+struct Shape_case {
+    const char *name;
+    Shape shape;
+    std::function<void(cairo_t *)> cairo;  // the same shape in Cairo's calls
+};
+
+Shape boxed(Kind kind, int x, int y, int w, int h, bool fill, int line_width = 1)
+{
+    Shape shape;
+    shape.kind = kind;
+    shape.x = x;
+    shape.y = y;
+    shape.w = w;
+    shape.h = h;
+    shape.fill = fill;
+    shape.line_width = line_width;
+    return shape;
+}
+
+Shape through(Kind kind, const Point *points, std::size_t count, bool fill, int line_width)
+{
+    Shape shape;
+    shape.kind = kind;
+    shape.points = points;
+    shape.count = count;
+    shape.fill = fill;
+    shape.line_width = line_width;
+    return shape;
+}
+
+void ellipse_path(cairo_t *cr, double cx, double cy, double a, double b, double from, double to)
+{
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, a, b);
+    cairo_arc(cr, 0, 0, 1, from * PI / 180, to * PI / 180);
+    cairo_restore(cr);
+}
+
+void stroke(cairo_t *cr, double width)
+{
+    cairo_set_line_width(cr, width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+    cairo_stroke(cr);
+}
+
+void centres(cairo_t *cr, const Point *points, std::size_t count)
+{
+    cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+    for (std::size_t i = 1; i < count; ++i)
+        cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+}
+
+std::vector<Shape_case> cases()
+{
+    Shape rounded = boxed(Kind::rectangle, 20, 30, 280, 180, true);
+    rounded.radius = 24;
+    Shape arc = boxed(Kind::arc, 40, 20, 240, 200, false, 4);
+    arc.start = 20;
+    arc.end = 250;
+    Shape pie = boxed(Kind::arc, 40, 20, 240, 200, true);
+    pie.start = -60;
+    pie.end = 130;
+    pie.pie = true;
+    Shape star = through(Kind::polygon, STAR, 5, true, 1);
+    star.rule = lcd2inch::shapes::Fill_rule::non_zero;
+    return {
+        {"rounded_rectangle", rounded,
+         [](cairo_t *cr) {
+             cairo_new_sub_path(cr);
+             cairo_arc(cr, 276, 54, 24, -PI / 2, 0);
+             cairo_arc(cr, 276, 186, 24, 0, PI / 2);
+             cairo_arc(cr, 44, 186, 24, PI / 2, PI);
+             cairo_arc(cr, 44, 54, 24, PI, 3 * PI / 2);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+         }},
+        {"rectangle_outline", boxed(Kind::rectangle, 20, 30, 280, 180, false, 3),
+         [](cairo_t *cr) {
+             cairo_rectangle(cr, 21.5, 31.5, 277, 177);
+             cairo_set_line_width(cr, 3);
+             cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+             cairo_stroke(cr);
+         }},
+        {"filled_circle", boxed(Kind::ellipse, 60, 20, 201, 201, true),
+         [](cairo_t *cr) {
+             cairo_arc(cr, 160.5, 120.5, 100.5, 0, 2 * PI);
+             cairo_fill(cr);
+         }},
+        {"circle_outline", boxed(Kind::ellipse, 60, 20, 201, 201, false, 3),
+         [](cairo_t *cr) {
+             cairo_arc(cr, 160.5, 120.5, 99, 0, 2 * PI);
+             stroke(cr, 3);
+         }},
+        {"filled_ellipse", boxed(Kind::ellipse, 10, 40, 300, 160, true),
+         [](cairo_t *cr) {
+             ellipse_path(cr, 160, 120, 150, 80, 0, 360);
+             cairo_fill(cr);
+         }},
+        {"arc", arc,
+         [](cairo_t *cr) {
+             ellipse_path(cr, 160, 120, 118, 98, 20, 250);
+             stroke(cr, 4);
+         }},
+        {"pie", pie,
+         [](cairo_t *cr) {
+             cairo_move_to(cr, 160, 120);
+             ellipse_path(cr, 160, 120, 120, 100, 300, 490);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+         }},
+        {"star", star,
+         [](cairo_t *cr) {
+             centres(cr, STAR, 5);
+             cairo_close_path(cr);
+             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+             cairo_fill(cr);
+         }},
+        {"polyline", through(Kind::polyline, ZIGZAG, 5, false, 4),
+         [](cairo_t *cr) {
+             centres(cr, ZIGZAG, 5);
+             stroke(cr, 4);
+         }},
+        {"line", through(Kind::polyline, DIAGONAL, 2, false, 1),
+         [](cairo_t *cr) {
+             centres(cr, DIAGONAL, 2);
+             stroke(cr, 1);
+         }},
+    };
+}
+
+void ours(benchmark::State &state, Shape shape)
+{
+    std::vector<uint16_t> memory(std::size_t(WIDTH) * HEIGHT, 0);
+    lcd2inch::Surface s;
+    s.buffer = memory.data();
+    s.stride = WIDTH;
+    s.native_width = s.width = WIDTH;
+    s.native_height = s.height = HEIGHT;
+    s.format = lcd2inch::Pixel_format::rgb565;
+    const Colour colours[2] = {Colour::rgb(255, 128, 0), Colour::rgb(0, 64, 255)};
+    int turn = 0;
+    for (auto _ : state) {
+        lcd2inch::antialias::draw(s, shape, colours[turn ^= 1]);
+        benchmark::DoNotOptimize(memory.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void cairos(benchmark::State &state, const std::function<void(cairo_t *)> &draw)
+{
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB16_565, WIDTH);
+    std::vector<unsigned char> memory(std::size_t(stride) * HEIGHT, 0);
+    cairo_surface_t *surface = cairo_image_surface_create_for_data(
+        memory.data(), CAIRO_FORMAT_RGB16_565, WIDTH, HEIGHT, stride);
+    cairo_t *cr = cairo_create(surface);
+    const double colours[2][3] = {{1, 0.5, 0}, {0, 0.25, 1}};
+    int turn = 0;
+    for (auto _ : state) {
+        turn ^= 1;
+        cairo_set_source_rgb(cr, colours[turn][0], colours[turn][1], colours[turn][2]);
+        draw(cr);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(memory.data());
+        benchmark::ClobberMemory();
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+const bool registered = [] {
+    for (const Shape_case &c : cases()) {
+        benchmark::RegisterBenchmark((std::string("Antialias/") + c.name).c_str(), ours, c.shape);
+        benchmark::RegisterBenchmark((std::string("Cairo565/") + c.name).c_str(), cairos, c.cairo);
+    }
+    return true;
+}();
+
+}  // namespace
