@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Boots a real Linux kernel under qemu with the Raspberry Pi's SPI0 on
+# simulated GPIO lines and checks the project against the kernel's own
+# drivers: the kernel (cached, kernel.sh), the guest's programs cross-built
+# statically, an initramfs with the project's own /init
+# (tests/realkernel/init.cpp), the device tree (guest.dts.in), one boot;
+# then the host decodes the trace the guest hands back on a virtio disk and
+# checks it (tests/realkernel/check.cpp).
+#   ci/real-kernel/run.sh arm64|armhf WORK_DIR HOST_BUILD_DIR
+# HOST_BUILD_DIR holds the host's realkernel_check; JOBS the builds' jobs;
+# REAL_KERNEL_TIMEOUT bounds a hung guest (seconds, default 900: a bound
+# for hangs only, far above a run's time).
+set -euo pipefail
+
+arch=$1
+work=$2
+host_build=$3
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$root/ci/real-kernel
+jobs=${JOBS:-2}
+timeout=${REAL_KERNEL_TIMEOUT:-900}
+
+case $arch in
+  arm64)
+    cross=aarch64-linux-gnu-
+    qemu=(qemu-system-aarch64 -M virt,gic-version=3 -cpu cortex-a57)
+    ;;
+  armhf)
+    cross=arm-linux-gnueabihf-
+    qemu=(qemu-system-arm -M virt,highmem=off -cpu cortex-a15)
+    ;;
+  *) echo "run.sh: no architecture $arch (arm64 or armhf)" >&2; exit 2 ;;
+esac
+qemu+=(-smp 2 -m 1024 -nographic -no-reboot -nic none)
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+kernel=$("$here/kernel.sh" "$arch")
+
+# The guest's programs: the demo on the Linux board as the project builds
+# it, static; /init and the table's program beside it.
+guest=$work/guest-build
+cmake -S "$root" -B "$guest" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$arch.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DLCD_BOARD=STANDIN -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF \
+  -DLCD_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
+cmake --build "$guest" -j "$jobs" --target lcd_demo_linux -- --no-print-directory >/dev/null
+
+initramfs=$work/initramfs
+rm -rf "$initramfs"
+mkdir -p "$initramfs"/{proc,sys,dev,demo,lib/firmware}
+"${cross}g++" -std=c++17 -O2 -Wall -Wextra -Werror -static -I "$root/tests" \
+  -o "$initramfs/init" "$root/tests/realkernel/init.cpp"
+cp "$guest/lcd_demo_linux" "$initramfs/demo/"
+cp "$root/pictures/fruits8.bmp" "$initramfs/demo/"
+cp "$root/firmware/lcd-2inch.bin" "$initramfs/lib/firmware/"
+(cd "$initramfs" && find . | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet) | gzip -1 >"$work/initramfs.cpio.gz"
+
+# qemu's own machine, its device tree with the guest's devices merged on.
+names=$(seq 0 53 | sed 's/.*/"GPIO&"/' | paste -sd, -)
+"${qemu[@]}" -machine dumpdtb="$work/virt.dtb" >/dev/null 2>&1
+{
+  dtc -q -I dtb -O dts "$work/virt.dtb"
+  sed -e "s/@LINE_NAMES@/$names/" -e 's/@PANEL_COMPATIBLE@/"lcd-2inch"/' \
+      -e 's/@PANEL_WIDTH@/240/' -e 's/@PANEL_HEIGHT@/320/' "$here/guest.dts.in"
+} >"$work/guest.dts"
+dtc -q -I dts -O dtb -o "$work/guest.dtb" "$work/guest.dts"
+
+rm -f "$work/records.img"
+truncate -s 1G "$work/records.img"
+start=$(date +%s)
+status=0
+timeout "$timeout" "${qemu[@]}" -kernel "$kernel" -dtb "$work/guest.dtb" -initrd "$work/initramfs.cpio.gz" \
+  -append "console=ttyAMA0 panic=-1 rdinit=/init" \
+  -drive file="$work/records.img",format=raw,if=none,id=records -device virtio-blk-device,drive=records \
+  </dev/null >"$work/console.log" 2>&1 || status=$?
+echo "real-kernel: the $arch guest ran for $(( $(date +%s) - start )) s" >&2
+if [ "$status" -ne 0 ]; then
+  echo "real-kernel: qemu ended with status $status (124: no power-off within $timeout s); the guest's log:" >&2
+  cat "$work/console.log" >&2
+  exit 1
+fi
+"$host_build/realkernel_check" "$work/records.img" "$work/console.log" "$work"

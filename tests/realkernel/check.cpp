@@ -1,0 +1,268 @@
+// The host's half of the real-kernel stage: reads the records the guest
+// left on its virtio disk, decodes the trace of the GPIO lines into the
+// bytes each chip select carried (trace.h), feeds them through the
+// stand-in's own panel model and holds the result against the expected
+// wire and the golden frames. Prints one line a check; on a failure the
+// first differing byte or pixel, and the guest's kernel log.
+//   realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "realkernel/records.h"
+#include "realkernel/trace.h"
+#include "standin/controller.h"
+#include "standin/standin.h"
+#include "support/golden.h"
+#include "support/panel_wire.h"
+
+namespace {
+
+using namespace realkernel;
+
+using Records = std::map<std::string, std::string>;
+
+bool read_records(const std::string &path, Records &records, std::string &error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::size_t at = 0;
+    for (;;) {
+        uint8_t header[RECORD_HEADER];
+        in.seekg(std::streamoff(at));
+        if (!in.read(reinterpret_cast<char *>(header), sizeof header)) {
+            error = "the records end without an end record (the guest stopped early)";
+            return false;
+        }
+        std::string name;
+        uint64_t length = 0;
+        if (!read_record_header(header, name, length)) {
+            error = "no record at byte " + std::to_string(at) + " (the guest stopped early)";
+            return false;
+        }
+        if (name == "end")
+            return true;
+        std::string data(std::size_t(length), '\0');
+        if (length && !in.read(&data[0], std::streamsize(length))) {
+            error = "the record " + name + " is cut short";
+            return false;
+        }
+        records[name] = std::move(data);
+        at += record_aligned(RECORD_HEADER + std::size_t(length));
+    }
+}
+
+long chip_base(const std::string &table)
+{
+    const std::size_t at = table.find("lcd2inch-sim");
+    if (at == std::string::npos)
+        return -1;
+    const std::size_t line = table.rfind('\n', at);
+    const std::size_t gpios = table.find("GPIOs ", line == std::string::npos ? 0 : line);
+    return gpios == std::string::npos || gpios > at ? -1 : std::strtol(table.c_str() + gpios + 6, nullptr, 10);
+}
+
+class Checks {
+public:
+    Checks(const std::string &console, const std::string &work) : console_(console), work_(work) {}
+
+    void pass(const std::string &what) { std::printf("real-kernel: ok    %s\n", what.c_str()); }
+    void fail(const std::string &what)
+    {
+        std::printf("real-kernel: FAIL  %s\n", what.c_str());
+        ++failures_;
+    }
+    void expect(bool ok, const std::string &what, const std::string &why = "")
+    {
+        if (ok)
+            pass(what);
+        else
+            fail(what + (why.empty() ? "" : ": " + why));
+    }
+    int finish()
+    {
+        if (failures_) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "real-kernel: %d check(s) failed; the guest's kernel log:\n", failures_);
+            std::ifstream log(console_);
+            std::fprintf(stderr, "%s\n", std::string(std::istreambuf_iterator<char>(log), {}).c_str());
+        }
+        return failures_ ? 1 : 0;
+    }
+    void expect_picture(const RgbImage &actual, const RgbImage &golden, const std::string &golden_path,
+                        const std::string &label, const std::string &what)
+    {
+        const std::string difference = picture_difference(actual, golden, golden_path, work_, label);
+        expect(difference.empty(), what, difference);
+    }
+
+private:
+    std::string console_, work_;
+    int failures_ = 0;
+};
+
+bool decode(const Records &records, const std::string &trace_name, std::vector<Wire_item> &items,
+            unsigned long &broken, std::string &error)
+{
+    Layout layout;
+    error = read_layout(records.at("header_page"), records.at("format"), layout);
+    if (!error.empty())
+        return false;
+    const long base = chip_base(records.at("gpio"));
+    if (base < 0) {
+        error = "the guest's GPIO table names no lcd2inch-sim chip";
+        return false;
+    }
+    const auto trace = records.find(trace_name);
+    if (trace == records.end()) {
+        error = "no record " + trace_name;
+        return false;
+    }
+    const std::size_t page = 4096;
+    Wire_decoder decoder(unsigned(base), Wire_lines{});
+    const std::string &pages = trace->second;
+    for (std::size_t at = 0; at + page <= pages.size(); at += page) {
+        std::vector<Gpio_event> events;
+        if (!page_events(reinterpret_cast<const uint8_t *>(pages.data() + at), page, layout, events, error))
+            return false;
+        for (const Gpio_event &e : events)
+            decoder.take(e, items);
+    }
+    broken = decoder.broken_bytes();
+    return true;
+}
+
+std::string step_text(bool dc, uint8_t byte)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%c:%02X", dc ? 'D' : 'C', byte);
+    return text;
+}
+
+// The first `expected.size()` bytes of `wire` against `expected`: "" or
+// the first difference.
+std::string first_difference(const std::vector<std::pair<bool, uint8_t>> &wire,
+                             const std::vector<std::pair<bool, uint8_t>> &expected)
+{
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (i >= wire.size())
+            return "the wire ends after " + std::to_string(i) + " bytes, " + std::to_string(expected.size()) +
+                   " expected";
+        if (wire[i] != expected[i])
+            return "byte " + std::to_string(i) + " is " + step_text(wire[i].first, wire[i].second) + ", " +
+                   step_text(expected[i].first, expected[i].second) + " expected";
+    }
+    return "";
+}
+
+std::vector<std::pair<bool, uint8_t>> wire_bytes(const WireSteps &steps)
+{
+    std::vector<std::pair<bool, uint8_t>> bytes;
+    for (const WireStep &step : steps) {
+        bytes.push_back({false, step.command});
+        for (uint8_t parameter : step.parameters)
+            bytes.push_back({true, parameter});
+    }
+    return bytes;
+}
+
+RgbImage as_image(const standin::Picture &picture) { return RgbImage{picture.width, picture.height, picture.rgb}; }
+
+// The demo on the Linux board: its power-up, the reset pulse before it,
+// the backlight, and its first two frames through the panel model.
+void check_demo(const Records &records, Checks &checks)
+{
+    const auto status = records.find("demo-status");
+    if (status == records.end()) {
+        checks.fail("demo: the guest ran no demo");
+        return;
+    }
+    checks.expect(status->second == "stopped after frame 2", "demo: stopped once the trace held frame 2",
+                  status->second);
+    const std::string &errors = records.at("demo-stderr");
+    checks.expect(errors.find("linuxboard:") == std::string::npos, "demo: the Linux board said nothing",
+                  errors);
+    std::vector<Wire_item> items;
+    unsigned long broken = 0;
+    std::string error;
+    if (!decode(records, "demo-trace", items, broken, error)) {
+        checks.fail("demo: trace decoded: " + error);
+        return;
+    }
+    checks.expect(broken == 0, "demo: every byte whole within its chip select",
+                  std::to_string(broken) + " bytes cut short");
+
+    const Wire_lines lines;
+    std::vector<std::pair<bool, uint8_t>> wire;
+    standin::Controller panel;
+    bool rst = true, reset_pulsed = false, reset_low_seen = false, backlight_lit = false;
+    std::vector<standin::Picture> frames;
+    constexpr uint64_t FRAME_PIXELS = 240 * 320;
+    for (const Wire_item &item : items) {
+        if (item.kind == Wire_item::Level) {
+            if (item.line == lines.rst) {
+                rst = item.high;
+                if (!rst && wire.empty())
+                    reset_low_seen = true;
+                if (rst && reset_low_seen && wire.empty())
+                    reset_pulsed = true;
+                panel.set_lines(true, false, rst);
+            }
+            if (item.line == lines.bl && item.high)
+                backlight_lit = true;
+            continue;
+        }
+        if (item.chip_select != 0)
+            continue;
+        wire.push_back({item.dc, item.byte});
+        panel.take(item.byte, false, item.dc, rst);
+        if (panel.pixels_stored() == FRAME_PIXELS * (frames.size() + 1))
+            frames.push_back(standin::glass_of(panel, standin::View::Canvas));
+    }
+    checks.expect(reset_pulsed, "demo: reset pulsed low, then high, before the first byte");
+    checks.expect(backlight_lit, "demo: the backlight line lit");
+    const std::string power_up = first_difference(wire, wire_bytes(PANEL_POWER_UP + PANEL_WHOLE_WINDOW));
+    checks.expect(power_up.empty(), "demo: the power-up and the first window as expected", power_up);
+    const char *goldens[] = {"scene.png", "picture.png"};
+    for (std::size_t n = 0; n < 2; ++n) {
+        const std::string what = "demo: frame " + std::to_string(n + 1) + " equals " + goldens[n];
+        if (n >= frames.size()) {
+            checks.fail(what + ": the wire holds " + std::to_string(frames.size()) + " frames");
+            continue;
+        }
+        RgbImage golden;
+        if (!read_golden(goldens[n], golden, error)) {
+            checks.fail(what + ": " + error);
+            continue;
+        }
+        checks.expect_picture(as_image(frames[n]), golden, golden_path(goldens[n]), "demo-frame-" + std::to_string(n + 1), what);
+    }
+    checks.expect(panel.misuse_total() == 0, "demo: the panel model saw no misuse",
+                  std::to_string(panel.misuse_total()) + " misuses");
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR\n");
+        return 2;
+    }
+    Checks checks(argv[2], argv[3]);
+    Records records;
+    std::string error;
+    if (!read_records(argv[1], records, error)) {
+        checks.fail("the guest's records: " + error);
+        return checks.finish();
+    }
+    check_demo(records, checks);
+    return checks.finish();
+}
