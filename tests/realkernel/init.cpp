@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@ const char CHIP_LABEL[] = "lcd2inch-sim";
 // The demo's frame, 240 x 320 at two bytes a pixel.
 constexpr std::size_t FRAME_BYTES = 240 * 320 * 2;
 constexpr uint8_t RAMWR = 0x2C;
+const char TABLE[] = "/table/realkernel_ioctl_table";
 
 void say(const std::string &line) { std::fprintf(stderr, "init: %s\n", line.c_str()); }
 
@@ -256,6 +258,32 @@ void demo_step(Disk &disk, long base, const Layout &layout)
 
 // The initramfs has no device nodes: the console is opened once devtmpfs
 // is there.
+// A program's standard output, whole, into the record `name`.
+void table_step(Disk &disk, const char *path, const char *name)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return;
+    const pid_t child = fork();
+    if (child == 0) {
+        pin_to(0);
+        dup2(out[1], 1);
+        execl(path, path, CHIP_LABEL, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, std::size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    disk.record(name, text);
+    say(std::string("step ") + name + ": " + std::to_string(std::count(text.begin(), text.end(), '\n')) + " cases");
+}
+
 void mount_all()
 {
     mount("proc", "/proc", "proc", 0, nullptr);
@@ -296,6 +324,8 @@ int main()
             say(std::string("no GPIO chip labelled ") + CHIP_LABEL);
         else if (access("/demo/lcd_demo_linux", X_OK) == 0)
             demo_step(disk, base, layout);
+        if (access(TABLE, X_OK) == 0)
+            table_step(disk, TABLE, "table");
         disk.close_all();
     }
     sync();
