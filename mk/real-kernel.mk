@@ -13,5 +13,5 @@ CI_STAGES += real-kernel
 
 .PHONY: real-kernel
 real-kernel:
-	$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target realkernel_check
+	$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target realkernel_check realkernel_ioctl_table fakekernel
 	JOBS=$(JOBS) ci/real-kernel/run.sh arm64 $(REAL_KERNEL_WORK)-arm64 $(BUILD)

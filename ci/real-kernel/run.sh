@@ -35,6 +35,7 @@ qemu+=(-smp 2 -m 1024 -nographic -no-reboot -nic none)
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+host_build=$(cd "$host_build" && pwd)
 
 kernel=$("$here/kernel.sh" "$arch")
 
@@ -81,4 +82,13 @@ if [ "$status" -ne 0 ]; then
   cat "$work/console.log" >&2
   exit 1
 fi
+# The same table on the host against the fake kernel, once for each of its
+# controllers; spi-gpio's with mainline's released lines is the guest's.
+for controller in spi-gpio bcm2835 designware; do
+  released=keep
+  [ "$controller" = spi-gpio ] && released=input
+  (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
+     FAKEKERNEL_CHIPS=lcd2inch-sim:54 FAKEKERNEL_SPI_CONTROLLER=$controller FAKEKERNEL_RELEASED=$released \
+     "$host_build/realkernel_ioctl_table" >"fake-table-$controller.txt")
+done
 "$host_build/realkernel_check" "$work/records.img" "$work/console.log" "$work"

@@ -86,6 +86,7 @@ public:
         else
             fail(what + (why.empty() ? "" : ": " + why));
     }
+    const std::string &work() const { return work_; }
     int finish()
     {
         if (failures_) {
@@ -248,6 +249,62 @@ void check_demo(const Records &records, Checks &checks)
                   std::to_string(panel.misuse_total()) + " misuses");
 }
 
+using Table = std::vector<std::pair<std::string, std::string>>;
+
+Table parse_table(const std::string &text)
+{
+    Table table;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t space = line.find(' ');
+        if (space != std::string::npos)
+            table.push_back({line.substr(0, space), line.substr(space + 1)});
+    }
+    return table;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The ioctl table: the guest's kernel against the fake kernel set to the
+// same controller (spi-gpio) and the same released lines (mainline's),
+// case by case; the fake's other controllers printed beside them, from
+// their drivers' declarations.
+void check_table(const Records &records, Checks &checks)
+{
+    const auto guest = records.find("table");
+    if (guest == records.end()) {
+        checks.fail("table: the guest ran no ioctl table");
+        return;
+    }
+    const Table kernel = parse_table(guest->second);
+    const char *controllers[] = {"spi-gpio", "bcm2835", "designware"};
+    std::vector<Table> fakes;
+    for (const char *controller : controllers)
+        fakes.push_back(parse_table(read_file(checks.work() + "/fake-table-" + controller + ".txt")));
+    std::printf("%-40s %-30s %-30s %-30s %s\n", "case", "Linux 6.1 (spi-gpio)", "fake spi-gpio", "fake bcm2835",
+                "fake designware");
+    std::string differing;
+    for (std::size_t i = 0; i < kernel.size(); ++i) {
+        std::string column[3];
+        for (std::size_t f = 0; f < 3; ++f)
+            column[f] = i < fakes[f].size() && fakes[f][i].first == kernel[i].first ? fakes[f][i].second : "(none)";
+        const bool same = column[0] == kernel[i].second;
+        std::printf("%-40s %-30s %-30s %-30s %s%s\n", kernel[i].first.c_str(), kernel[i].second.c_str(),
+                    column[0].c_str(), column[1].c_str(), column[2].c_str(), same ? "" : "   <- differs");
+        if (!same && differing.empty())
+            differing = kernel[i].first + ": the kernel answers " + kernel[i].second + ", the fake " + column[0];
+    }
+    checks.expect(!kernel.empty() && kernel.size() == fakes[0].size(),
+                  "table: " + std::to_string(kernel.size()) + " cases in the guest, as many on the fake",
+                  std::to_string(fakes[0].size()) + " on the fake");
+    checks.expect(differing.empty(), "table: the fake kernel answers every case as the real one", differing);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -264,5 +321,6 @@ int main(int argc, char **argv)
         return checks.finish();
     }
     check_demo(records, checks);
+    check_table(records, checks);
     return checks.finish();
 }
