@@ -49,10 +49,11 @@ cmake --build "$guest" -j "$jobs" --target lcd_demo_linux -- --no-print-director
 
 initramfs=$work/initramfs
 rm -rf "$initramfs"
-mkdir -p "$initramfs"/{proc,sys,dev,demo,table,lib/firmware}
+mkdir -p "$initramfs"/{proc,sys,dev,demo,modeset,table,lib/firmware}
 guest_cxx() { "${cross}g++" -std=c++17 -O2 -Wall -Wextra -Werror -static -I "$root/tests" "$@"; }
 guest_cxx -o "$initramfs/init" "$root/tests/realkernel/init.cpp"
 guest_cxx -o "$initramfs/table/realkernel_ioctl_table" "$root/tests/realkernel/ioctl_table.cpp"
+guest_cxx -o "$initramfs/modeset/realkernel_modeset" "$root/tests/realkernel/modeset.cpp"
 cp "$guest/lcd_demo_linux" "$initramfs/demo/"
 cp "$root/pictures/fruits8.bmp" "$initramfs/demo/"
 cp "$root/firmware/lcd-2inch.bin" "$initramfs/lib/firmware/"

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "realkernel/pattern.h"
 #include "realkernel/records.h"
 #include "realkernel/trace.h"
 #include "standin/controller.h"
 #include "standin/standin.h"
 #include "support/golden.h"
+#include "support/kernel_firmware.h"
 #include "support/panel_wire.h"
 
 namespace {
@@ -174,6 +176,20 @@ std::vector<std::pair<bool, uint8_t>> wire_bytes(const WireSteps &steps)
     return bytes;
 }
 
+// The trace's time passing on the panel model's clock, in whole
+// milliseconds.
+struct Panel_clock {
+    uint64_t last_ns = 0, left_ns = 0;
+    void pass(standin::Controller &panel, uint64_t ns)
+    {
+        if (last_ns && ns > last_ns)
+            left_ns += ns - last_ns;
+        last_ns = ns;
+        panel.pass_time(left_ns / 1000000);
+        left_ns %= 1000000;
+    }
+};
+
 RgbImage as_image(const standin::Picture &picture) { return RgbImage{picture.width, picture.height, picture.rgb}; }
 
 // The demo on the Linux board: its power-up, the reset pulse before it,
@@ -187,7 +203,7 @@ void check_demo(const Records &records, Checks &checks)
     }
     checks.expect(status->second == "stopped after frame 2", "demo: stopped once the trace held frame 2",
                   status->second);
-    const std::string &errors = records.at("demo-stderr");
+    const std::string &errors = records.at("demo-output");
     checks.expect(errors.find("linuxboard:") == std::string::npos, "demo: the Linux board said nothing",
                   errors);
     std::vector<Wire_item> items;
@@ -203,6 +219,7 @@ void check_demo(const Records &records, Checks &checks)
     const Wire_lines lines;
     std::vector<std::pair<bool, uint8_t>> wire;
     standin::Controller panel;
+    Panel_clock clock;
     bool rst = true, reset_pulsed = false, reset_low_seen = false, backlight_lit = false;
     std::vector<standin::Picture> frames;
     constexpr uint64_t FRAME_PIXELS = 240 * 320;
@@ -223,6 +240,7 @@ void check_demo(const Records &records, Checks &checks)
         if (item.chip_select != 0)
             continue;
         wire.push_back({item.dc, item.byte});
+        clock.pass(panel, item.ns);
         panel.take(item.byte, false, item.dc, rst);
         if (panel.pixels_stored() == FRAME_PIXELS * (frames.size() + 1))
             frames.push_back(standin::glass_of(panel, standin::View::Canvas));
@@ -247,6 +265,115 @@ void check_demo(const Records &records, Checks &checks)
     }
     checks.expect(panel.misuse_total() == 0, "demo: the panel model saw no misuse",
                   std::to_string(panel.misuse_total()) + " misuses");
+}
+
+std::vector<uint8_t> read_bytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// panel-mipi-dbi on CE1 with the committed firmware file: after the last
+// reset pulse the driver's 0x01, then the file's commands in order, each
+// delay of the file at least kept before the command after it, then the
+// whole frame, whose pixels through the panel model are the pattern.
+void check_firmware(const Records &records, Checks &checks, const std::string &firmware_name)
+{
+    const auto status = records.find("firmware-status");
+    if (status == records.end()) {
+        checks.fail("firmware: the guest made no modeset");
+        return;
+    }
+    const std::string &output = records.at("firmware-output");
+    checks.expect(status->second == "ended" && output.find(" set") != std::string::npos,
+                  "firmware: the modeset went through", status->second + ": " + output);
+    const Checked firmware = check_like_the_kernel(read_bytes(std::string(LCD_SOURCE_DIR) + "/firmware/" + firmware_name));
+    if (!firmware.refusal.empty()) {
+        checks.fail("firmware: " + firmware_name + " read: " + firmware.refusal);
+        return;
+    }
+    std::vector<Wire_item> items;
+    unsigned long broken = 0;
+    std::string error;
+    if (!decode(records, "firmware-trace", items, broken, error)) {
+        checks.fail("firmware: trace decoded: " + error);
+        return;
+    }
+    const Wire_lines lines;
+    std::size_t start = items.size();
+    bool low = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind != Wire_item::Level || items[i].line != lines.ce1_rst)
+            continue;
+        if (!items[i].high)
+            low = true;
+        else if (low)
+            start = i;
+    }
+    if (start == items.size()) {
+        checks.fail("firmware: the trace holds no reset pulse on CE1's reset line");
+        return;
+    }
+    // The expected commands, and after which command (by its index) each
+    // of the file's delays comes.
+    WireSteps expected = {{0x01, {}}};
+    std::vector<std::pair<std::size_t, unsigned>> delays;
+    for (const FirmwareCommand &c : firmware.commands) {
+        if (c.command == 0x00 && c.parameters.size() == 1)
+            delays.push_back({expected.size() - 1, c.parameters[0]});
+        else
+            expected.push_back({c.command, c.parameters});
+    }
+    const std::size_t commands = expected.size();
+    expected = expected + panel_window(0, PATTERN_WIDTH - 1, 0, PATTERN_HEIGHT - 1);
+
+    std::vector<std::pair<bool, uint8_t>> wire;
+    std::vector<uint64_t> command_ns;  // each command byte's time
+    std::vector<uint64_t> last_byte_ns;  // each command's last byte's time
+    standin::Controller panel;
+    panel.set_label("panel on CE1");
+    Panel_clock clock;
+    for (std::size_t i = start; i < items.size(); ++i) {
+        const Wire_item &item = items[i];
+        if (item.kind == Wire_item::Level || item.chip_select != 1)
+            continue;
+        wire.push_back({item.dc, item.byte});
+        if (!item.dc) {
+            command_ns.push_back(item.ns);
+            last_byte_ns.push_back(item.ns);
+        } else if (!last_byte_ns.empty()) {
+            last_byte_ns.back() = item.ns;
+        }
+        clock.pass(panel, item.ns);
+        panel.take(item.byte, false, item.dc, true);
+    }
+    const std::string order = first_difference(wire, wire_bytes(expected));
+    checks.expect(order.empty(), "firmware: after the reset, 0x01 and " + firmware_name + "'s " +
+                                     std::to_string(commands - 1) + " commands in order, then the window", order);
+    std::string short_wait;
+    for (const auto &delay : delays) {
+        const std::size_t before = delay.first;
+        if (before + 1 >= command_ns.size())
+            continue;
+        const uint64_t gap = command_ns[before + 1] - last_byte_ns[before];
+        if (gap < uint64_t(delay.second) * 1000000 && short_wait.empty())
+            short_wait = "command " + std::to_string(before + 1) + " came " + std::to_string(gap / 1000) +
+                         " us after the one before, " + std::to_string(delay.second) + " ms asked";
+    }
+    checks.expect(short_wait.empty(), "firmware: each of the file's " + std::to_string(delays.size()) +
+                                          " delays kept at least", short_wait);
+    std::string pixel;
+    for (int y = 0; y < PATTERN_HEIGHT && pixel.empty(); ++y)
+        for (int x = 0; x < PATTERN_WIDTH && pixel.empty(); ++x)
+            if (panel.glass_pixel(x, y) != pattern_pixel(x, y)) {
+                char text[96];
+                std::snprintf(text, sizeof text, "glass pixel (%d, %d) is %04X, the pattern's %04X", x, y,
+                              panel.glass_pixel(x, y), pattern_pixel(x, y));
+                pixel = text;
+            }
+    checks.expect(pixel.empty(), "firmware: the glass shows the dumb buffer's pattern", pixel);
+    checks.expect(broken == 0 && panel.misuse_total() == 0, "firmware: the panel model saw no misuse",
+                  std::to_string(panel.misuse_total()) + " misuses, " + std::to_string(broken) + " bytes cut short");
 }
 
 using Table = std::vector<std::pair<std::string, std::string>>;
@@ -321,6 +448,7 @@ int main(int argc, char **argv)
         return checks.finish();
     }
     check_demo(records, checks);
+    check_firmware(records, checks, "lcd-2inch.bin");
     check_table(records, checks);
     return checks.finish();
 }

@@ -31,6 +31,8 @@ const char CHIP_LABEL[] = "lcd2inch-sim";
 // The demo's frame, 240 x 320 at two bytes a pixel.
 constexpr std::size_t FRAME_BYTES = 240 * 320 * 2;
 constexpr uint8_t RAMWR = 0x2C;
+const char DEMO[] = "/demo/lcd_demo_linux";
+const char MODESET[] = "/modeset/realkernel_modeset";
 const char TABLE[] = "/table/realkernel_ioctl_table";
 
 void say(const std::string &line) { std::fprintf(stderr, "init: %s\n", line.c_str()); }
@@ -186,63 +188,66 @@ struct Reader {
     }
 };
 
-// The demo on the Linux board until the trace holds its second frame's
-// last byte: power-up and two pushes, the stop counted on the wire.
-void demo_step(Disk &disk, long base, const Layout &layout)
+// A program run on CPU 0 while CPU 0's trace pages stream into the record
+// NAME-trace: until `enough` says the wire holds what the step needs (the
+// program then killed), or until the program ends. Its standard output
+// and error go to NAME-output, the step's verdict to NAME-status.
+template <typename Enough>
+void traced_step(Disk &disk, long base, const Layout &layout, const std::string &name, const char *path,
+                 const std::vector<std::string> &environment, Enough enough)
 {
     const Wire_lines lines;
     if (!trace_setup(base, lines)) {
-        disk.record("demo-status", "tracing could not be set up");
+        disk.record(name + "-status", "tracing could not be set up");
         return;
     }
     Reader reader{open((TRACING + "per_cpu/cpu0/trace_pipe_raw").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC),
                   std::size_t(sysconf(_SC_PAGESIZE)), layout, Wire_decoder(unsigned(base), lines), {}, ""};
-    int err[2];
-    if (reader.fd < 0 || pipe(err) != 0) {
-        disk.record("demo-status", "cannot open trace_pipe_raw");
+    int out[2];
+    if (reader.fd < 0 || pipe(out) != 0) {
+        disk.record(name + "-status", "cannot open trace_pipe_raw");
         return;
     }
     write_text(TRACING + "tracing_on", "1");
     const pid_t child = fork();
     if (child == 0) {
         pin_to(0);
-        dup2(err[1], 2);
-        if (chdir("/demo") != 0)
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        const std::string folder = std::string(path).substr(0, std::string(path).rfind('/'));
+        if (chdir(folder.c_str()) != 0)
             _exit(126);
-        setenv("LCD_GPIO_CHIP", CHIP_LABEL, 1);
-        execl("/demo/lcd_demo_linux", "lcd_demo_linux", static_cast<char *>(nullptr));
+        for (const std::string &setting : environment)
+            putenv(const_cast<char *>(setting.c_str()));
+        execl(path, path, static_cast<char *>(nullptr));
         _exit(127);
     }
-    close(err[1]);
-    disk.begin("demo-trace");
-    std::size_t pushes = 0, after_last_push = 0, seen = 0;
+    close(out[1]);
+    disk.begin(name + "-trace");
     std::string status;
     int wstatus = 0;
+    bool ended = false;
     while (status.empty()) {
-        if (!reader.read_page(disk)) {
-            if (waitpid(child, &wstatus, WNOHANG) == child) {
-                status = "the demo ended before its second frame (status " + std::to_string(wstatus) + ")";
-                break;
-            }
-            usleep(2000);
+        if (reader.read_page(disk)) {
+            if (!reader.error.empty())
+                status = reader.error;
+            else
+                status = enough(reader.items);
             continue;
         }
-        if (!reader.error.empty())
-            status = reader.error;
-        for (; seen < reader.items.size(); ++seen) {
-            const Wire_item &item = reader.items[seen];
-            if (item.kind != Wire_item::Byte || item.chip_select != 0)
-                continue;
-            if (!item.dc) {
-                pushes += item.byte == RAMWR;
-                after_last_push = 0;
-            } else if (pushes == 2 && ++after_last_push == FRAME_BYTES) {
-                status = "stopped after frame 2";
-            }
+        if (waitpid(child, &wstatus, WNOHANG) == child) {
+            ended = true;
+            status = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0
+                         ? "ended"
+                         : "ended with status " + std::to_string(wstatus);
+            break;
         }
+        usleep(2000);
     }
-    kill(child, SIGKILL);
-    waitpid(child, &wstatus, 0);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &wstatus, 0);
+    }
     write_text(TRACING + "tracing_on", "0");
     reader.drain(disk);
     disk.end();
@@ -250,14 +255,41 @@ void demo_step(Disk &disk, long base, const Layout &layout)
     const unsigned long elsewhere = cpu_entries(1);
     if (elsewhere)
         status += "; " + std::to_string(elsewhere) + " events on CPU 1, not read";
-    disk.record("demo-status", status);
-    disk.record("demo-stderr", read_text("/proc/self/fd/" + std::to_string(err[0])));
-    close(err[0]);
-    say("step demo: " + status);
+    disk.record(name + "-status", status);
+    disk.record(name + "-output", read_text("/proc/self/fd/" + std::to_string(out[0])));
+    close(out[0]);
+    say("step " + name + ": " + status);
 }
 
-// The initramfs has no device nodes: the console is opened once devtmpfs
-// is there.
+// The demo until the trace holds its second frame's last byte: power-up
+// and two pushes, the stop counted on the wire.
+void demo_step(Disk &disk, long base, const Layout &layout)
+{
+    std::size_t pushes = 0, after_last_push = 0, seen = 0;
+    traced_step(disk, base, layout, "demo", DEMO, {std::string("LCD_GPIO_CHIP=") + CHIP_LABEL},
+                [&](const std::vector<Wire_item> &items) -> std::string {
+                    for (; seen < items.size(); ++seen) {
+                        const Wire_item &item = items[seen];
+                        if (item.kind != Wire_item::Byte || item.chip_select != 0)
+                            continue;
+                        if (!item.dc) {
+                            pushes += item.byte == RAMWR;
+                            after_last_push = 0;
+                        } else if (pushes == 2 && ++after_last_push == FRAME_BYTES) {
+                            return "stopped after frame 2";
+                        }
+                    }
+                    return "";
+                });
+}
+
+// panel-mipi-dbi on CE1: one modeset, the program ending the trace itself.
+void firmware_step(Disk &disk, long base, const Layout &layout)
+{
+    traced_step(disk, base, layout, "firmware", MODESET, {},
+                [](const std::vector<Wire_item> &) { return std::string(); });
+}
+
 // A program's standard output, whole, into the record `name`.
 void table_step(Disk &disk, const char *path, const char *name)
 {
@@ -322,8 +354,10 @@ int main()
             say(problem);
         else if (base < 0)
             say(std::string("no GPIO chip labelled ") + CHIP_LABEL);
-        else if (access("/demo/lcd_demo_linux", X_OK) == 0)
+        if (problem.empty() && base >= 0 && access(DEMO, X_OK) == 0)
             demo_step(disk, base, layout);
+        if (problem.empty() && base >= 0 && access(MODESET, X_OK) == 0)
+            firmware_step(disk, base, layout);
         if (access(TABLE, X_OK) == 0)
             table_step(disk, TABLE, "table");
         disk.close_all();

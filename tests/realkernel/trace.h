@@ -77,6 +77,7 @@ struct Gpio_event {
     uint32_t gpio;
     int32_t get;
     int32_t value;
+    uint64_t ns;  // the trace clock's time stamp
 };
 
 // The ring buffer's commit word: the data's length, and two flags above it.
@@ -100,6 +101,10 @@ inline bool page_events(const uint8_t *page, std::size_t page_size, const Layout
         return false;
     }
     const uint8_t *p = page + layout.data_offset, *end = p + length;
+    // A page's events carry their time as deltas from the page's stamp;
+    // a time extend adds a longer one, an absolute stamp replaces the low
+    // 59 bits (rb_fix_abs_ts() in kernel/trace/ring_buffer.c).
+    uint64_t ns = le64(page);
     while (p + 4 <= end) {
         const uint32_t header = le32(p);
         const unsigned type_len = header & 31u;
@@ -113,9 +118,13 @@ inline bool page_events(const uint8_t *page, std::size_t page_size, const Layout
             continue;
         }
         if (type_len == 30 || type_len == 31) {  // time extend, time stamp
+            const uint64_t value = uint64_t(le32(p + 4)) << 27 | delta;
+            constexpr uint64_t LOW_BITS = (uint64_t(1) << 59) - 1;
+            ns = type_len == 30 ? ns + value : (ns & ~LOW_BITS) | (value & LOW_BITS);
             p += 8;
             continue;
         }
+        ns += delta;
         if (type_len == 0) {
             data_length = le32(p + 4) - 4;
             data = p + 8;
@@ -129,7 +138,7 @@ inline bool page_events(const uint8_t *page, std::size_t page_size, const Layout
         }
         if (data_length >= layout.value_offset + 4)
             events.push_back({le32(data + layout.gpio_offset), int32_t(le32(data + layout.get_offset)),
-                              int32_t(le32(data + layout.value_offset))});
+                              int32_t(le32(data + layout.value_offset)), ns});
         p = data + data_length;
     }
     return true;
@@ -151,6 +160,7 @@ struct Wire_item {
     uint8_t byte;         // Byte
     unsigned line;        // Level: the BCM line
     bool high;            // Level
+    uint64_t ns;          // the trace's time of the byte's last bit, or of the level's change
 };
 
 // Turns the events into wire items. The events kept are the writes (get 0),
@@ -173,7 +183,7 @@ public:
             if (++bits_ == 8) {
                 const int cs = selected();
                 const bool dc = level(cs == 0 ? lines_.dc : lines_.ce1_dc);
-                out.push_back({Wire_item::Byte, uint8_t(cs), dc, shift_, 0, false});
+                out.push_back({Wire_item::Byte, uint8_t(cs), dc, shift_, 0, false, event.ns});
                 bits_ = 0;
                 shift_ = 0;
             }
@@ -195,7 +205,7 @@ public:
                 return;
             }
             if (before != high || first)
-                out.push_back({Wire_item::Level, 0, false, 0, line, high});
+                out.push_back({Wire_item::Level, 0, false, 0, line, high, event.ns});
         }
     }
 
