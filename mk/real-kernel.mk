@@ -3,7 +3,8 @@
 # and kept outside the clone (ci/real-kernel/kernel.sh; REAL_KERNEL_CACHE),
 # booted with the Raspberry Pi's SPI0 on simulated GPIO lines, the wire
 # read from the kernel's own trace and checked on the host through the
-# stand-in's panel model.
+# stand-in's panel model: a 64-bit guest (today's Raspberry Pi OS) and a
+# 32-bit one (the Pi's armhf userland).
 REAL_KERNEL_WORK ?= $(BUILD)/real-kernel
 
 CI_PACKAGES += linux-source-6.1 qemu-system-arm gcc-aarch64-linux-gnu g++-aarch64-linux-gnu \
@@ -15,3 +16,4 @@ CI_STAGES += real-kernel
 real-kernel:
 	$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target realkernel_check realkernel_ioctl_table fakekernel
 	JOBS=$(JOBS) ci/real-kernel/run.sh arm64 $(REAL_KERNEL_WORK)-arm64 $(BUILD)
+	JOBS=$(JOBS) ci/real-kernel/run.sh armhf $(REAL_KERNEL_WORK)-armhf $(BUILD)

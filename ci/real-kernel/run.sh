@@ -23,10 +23,14 @@ timeout=${REAL_KERNEL_TIMEOUT:-900}
 case $arch in
   arm64)
     cross=aarch64-linux-gnu-
+    # spidev's alignment: ARCH_KMALLOC_MINALIGN, arm64's ARCH_DMA_MINALIGN
+    align=128
     qemu=(qemu-system-aarch64 -M virt,gic-version=3 -cpu cortex-a57)
     ;;
   armhf)
     cross=arm-linux-gnueabihf-
+    # L1_CACHE_BYTES of ARMv7 (CONFIG_ARM_L1_CACHE_SHIFT=6)
+    align=64
     qemu=(qemu-system-arm -M virt,highmem=off -cpu cortex-a15)
     ;;
   *) echo "run.sh: no architecture $arch (arm64 or armhf)" >&2; exit 2 ;;
@@ -90,6 +94,7 @@ for controller in spi-gpio bcm2835 designware; do
   [ "$controller" = spi-gpio ] && released=input
   (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
      FAKEKERNEL_CHIPS=lcd2inch-sim:54 FAKEKERNEL_SPI_CONTROLLER=$controller FAKEKERNEL_RELEASED=$released \
+     FAKEKERNEL_SPIDEV_ALIGN=$align \
      "$host_build/realkernel_ioctl_table" >"fake-table-$controller.txt")
 done
 "$host_build/realkernel_check" "$work/records.img" "$work/console.log" "$work"

@@ -28,6 +28,9 @@
 //                      released output's level) or input (mainline, and
 //                      dtparam=strict_gpiod: the line becomes an input at
 //                      its pull's level)
+//   FAKEKERNEL_SPIDEV_ALIGN  what spidev aligns each transfer to in its
+//                      buffers (default 128, a 64-bit kernel's; 64 or 32
+//                      for a 32-bit one)
 //   FAKEKERNEL_CHIPS   a label may end in :N, the chip's number of lines
 //   FAKEKERNEL_TURNS   spi: spidev0.0's and spidev0.1's messages take
 //                      turns, one of each, so that two threads driving them
@@ -116,6 +119,7 @@ Config read_config()
     c.spi_turns = env("FAKEKERNEL_TURNS", "") == "spi";
     c.controller = find_controller(env("FAKEKERNEL_SPI_CONTROLLER", "bcm2835"));
     c.released_keep_level = env("FAKEKERNEL_RELEASED", "keep") != "input";
+    c.spidev_align = std::max(1ul, std::strtoul(env("FAKEKERNEL_SPIDEV_ALIGN", "128").c_str(), nullptr, 10));
     std::istringstream labels(env("FAKEKERNEL_CHIPS", "pinctrl-bcm2711"));
     std::string label;
     while (std::getline(labels, label, ',')) {

@@ -42,16 +42,13 @@ bool controller_takes_bits(const Controller &c, unsigned bits)
     return bits >= 1 && bits <= 32 && (c.word_sizes >> (bits - 1) & 1);
 }
 
-// ARCH_KMALLOC_MINALIGN of a 64-bit Pi kernel before Linux 6.5, the
-// largest of the Pi's kernels.
-constexpr unsigned long KMALLOC_MINALIGN = 128;
 // spidev's buffer size when its parameter cannot be read: the module's own.
 constexpr unsigned long MODULE_BUFSIZ = 4096;
 
-unsigned long aligned(unsigned long len) { return (len + KMALLOC_MINALIGN - 1) / KMALLOC_MINALIGN * KMALLOC_MINALIGN; }
+unsigned long aligned(const Config &c, unsigned long len) { return (len + c.spidev_align - 1) / c.spidev_align * c.spidev_align; }
 
 // spidev_message()'s check: each transfer takes its length rounded up to
-// ARCH_KMALLOC_MINALIGN in the transmit buffer when it sends and in the
+// the kernel's alignment (FAKEKERNEL_SPIDEV_ALIGN) in the transmit buffer when it sends and in the
 // receive buffer when it receives, and neither may pass bufsiz.
 bool fits_buffers(const Config &c, const spi_ioc_transfer *transfers, unsigned count)
 {
@@ -60,9 +57,9 @@ bool fits_buffers(const Config &c, const spi_ioc_transfer *transfers, unsigned c
     unsigned long tx_total = 0, rx_total = 0;
     for (unsigned i = 0; i < count; ++i) {
         const spi_ioc_transfer &t = transfers[i];
-        if (t.rx_buf && (rx_total += aligned(t.len)) > bufsiz)
+        if (t.rx_buf && (rx_total += aligned(c, t.len)) > bufsiz)
             return false;
-        if (t.tx_buf && (tx_total += aligned(t.len)) > bufsiz)
+        if (t.tx_buf && (tx_total += aligned(c, t.len)) > bufsiz)
             return false;
     }
     return true;

@@ -55,6 +55,10 @@ struct Config {
     // line an input again at its pull's level (mainline kernels, and
     // dtparam=strict_gpiod).
     bool released_keep_level = true;
+    // What spidev rounds each transfer up to in its buffers: 128 on 64-bit
+    // Pi kernels (ARCH_DMA_MINALIGN), L1_CACHE_BYTES on 32-bit ones (64
+    // on ARMv7, 32 on the ARMv6 of the Pi 1 and Zero).
+    unsigned long spidev_align = 128;
 };
 
 enum class Kind { Spi, Chip, Line, Bufsiz };
