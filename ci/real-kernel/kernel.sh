@@ -11,7 +11,7 @@ set -euo pipefail
 arch=$1
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=${JOBS:-2}
-cache=${REAL_KERNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lcd2inch-real-kernel}
+cache=${REAL_KERNEL_CACHE:-${XDG_CACHE_HOME:-${HOME:-/var/cache}/.cache}/lcd2inch-real-kernel}
 tarball=/usr/src/linux-source-6.1.tar.xz
 
 case $arch in

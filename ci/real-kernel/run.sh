@@ -41,8 +41,11 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 host_build=$(cd "$host_build" && pwd)
 
+start=$(date +%s)
 kernel=$("$here/kernel.sh" "$arch")
+echo "real-kernel: the $arch kernel ready in $(( $(date +%s) - start )) s ($kernel)" >&2
 
+start=$(date +%s)
 # The guest's programs: the demo on the Linux board as the project builds
 # it, static; /init and the table's program beside it.
 guest=$work/guest-build
@@ -73,6 +76,7 @@ names=$(seq 0 53 | sed 's/.*/"GPIO&"/' | paste -sd, -)
 } >"$work/guest.dts"
 dtc -q -I dts -O dtb -o "$work/guest.dtb" "$work/guest.dts"
 
+echo "real-kernel: the $arch guest's programs, initramfs and device tree ready in $(( $(date +%s) - start )) s" >&2
 rm -f "$work/records.img"
 truncate -s 1G "$work/records.img"
 start=$(date +%s)
