@@ -4,14 +4,16 @@
 # source package's version and the configuration fragments' hash, so a second
 # run takes it as it is. Prints the kernel image's path.
 #   ci/real-kernel/kernel.sh arm64|armhf
-# REAL_KERNEL_CACHE chooses the cache (default $XDG_CACHE_HOME or ~/.cache,
-# then lcd2inch-real-kernel); JOBS the kernel build's jobs.
+# REAL_KERNEL_CACHE chooses the cache (default $XDG_CACHE_HOME, ~/.cache or
+# without a home /var/cache, then lcd2inch-real-kernel); JOBS the kernel
+# build's jobs.
 set -euo pipefail
 
 arch=$1
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=${JOBS:-2}
-cache=${REAL_KERNEL_CACHE:-${XDG_CACHE_HOME:-${HOME:-/var/cache}/.cache}/lcd2inch-real-kernel}
+user_cache=${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}
+cache=${REAL_KERNEL_CACHE:-${user_cache:-/var/cache}/lcd2inch-real-kernel}
 tarball=/usr/src/linux-source-6.1.tar.xz
 
 case $arch in
