@@ -61,16 +61,6 @@ bool read_records(const std::string &path, Records &records, std::string &error)
     }
 }
 
-long chip_base(const std::string &table)
-{
-    const std::size_t at = table.find("lcd2inch-sim");
-    if (at == std::string::npos)
-        return -1;
-    const std::size_t line = table.rfind('\n', at);
-    const std::size_t gpios = table.find("GPIOs ", line == std::string::npos ? 0 : line);
-    return gpios == std::string::npos || gpios > at ? -1 : std::strtol(table.c_str() + gpios + 6, nullptr, 10);
-}
-
 class Checks {
 public:
     Checks(const std::string &console, const std::string &work) : console_(console), work_(work) {}
@@ -118,7 +108,7 @@ bool decode(const Records &records, const std::string &trace_name, std::vector<W
     error = read_layout(records.at("header_page"), records.at("format"), layout);
     if (!error.empty())
         return false;
-    const long base = chip_base(records.at("gpio"));
+    const long base = chip_base(records.at("gpio"), "lcd2inch-sim");
     if (base < 0) {
         error = "the guest's GPIO table names no lcd2inch-sim chip";
         return false;

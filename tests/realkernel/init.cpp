@@ -118,19 +118,6 @@ void pin_to(int cpu)
     sched_setaffinity(0, sizeof set, &set);
 }
 
-// The sim chip's first GPIO number, from debugfs's
-// "gpiochip0: GPIOs 458-511, parent: platform/..., lcd2inch-sim:".
-long chip_base()
-{
-    const std::string table = read_text("/sys/kernel/debug/gpio");
-    std::size_t at = table.find(CHIP_LABEL);
-    if (at == std::string::npos)
-        return -1;
-    const std::size_t line = table.rfind('\n', at) == std::string::npos ? 0 : table.rfind('\n', at) + 1;
-    const std::size_t gpios = table.find("GPIOs ", line);
-    return gpios == std::string::npos || gpios > at ? -1 : std::strtol(table.c_str() + gpios + 6, nullptr, 10);
-}
-
 // Tracing set up, off: the gpio_value event, writes only and only the
 // clock's rising edges, the buffer never overwriting what is unread.
 bool trace_setup(long base, const Wire_lines &lines)
@@ -149,9 +136,8 @@ unsigned long cpu_entries(int cpu)
     return at == std::string::npos ? 0 : std::strtoul(stats.c_str() + at + 9, nullptr, 10);
 }
 
-// Reads CPU 0's pages into the record `name` until `done` says the wire
-// holds enough (or, with `child` exited, until the buffer is empty).
-// Returns the decoder's verdict text.
+// CPU 0's trace pages, each copied into the disk's open record as it is
+// read and decoded at once.
 struct Reader {
     int fd;
     std::size_t page;
@@ -349,7 +335,7 @@ int main()
         disk.record("gpio", read_text("/sys/kernel/debug/gpio"));
         Layout layout;
         const std::string problem = read_layout(header_page, format, layout);
-        const long base = chip_base();
+        const long base = chip_base(read_text("/sys/kernel/debug/gpio"), CHIP_LABEL);
         if (!problem.empty())
             say(problem);
         else if (base < 0)

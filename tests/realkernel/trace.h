@@ -53,6 +53,19 @@ inline bool field_place(const std::string &format, const std::string &name, std:
     return false;
 }
 
+// The first GPIO number of the chip labelled `label`, from debugfs's
+// gpio table ("gpiochip0: GPIOs 458-511, parent: platform/..., label:"),
+// or -1: the trace names lines by that number plus their offset.
+inline long chip_base(const std::string &table, const std::string &label)
+{
+    const std::size_t at = table.find(label);
+    if (at == std::string::npos)
+        return -1;
+    const std::size_t newline = table.rfind('\n', at);
+    const std::size_t gpios = table.find("GPIOs ", newline == std::string::npos ? 0 : newline);
+    return gpios == std::string::npos || gpios > at ? -1 : std::strtol(table.c_str() + gpios + 6, nullptr, 10);
+}
+
 // Where a page's parts and an event's fields lie.
 struct Layout {
     std::size_t commit_offset = 8, commit_size = 8, data_offset = 16;
