@@ -37,6 +37,18 @@ case $arch in
 esac
 qemu+=(-smp 2 -m 1024 -nographic -no-reboot -nic none)
 
+# Each tool with the Debian package that brings it (mk/real-kernel.mk
+# lists them for CI).
+missing=""
+for need in "${qemu[0]}:qemu-system-arm" "${cross}g++:g++-${cross%-}" dtc:device-tree-compiler \
+            cpio:cpio flex:flex bison:bison bc:bc xz:xz-utils; do
+  command -v "${need%%:*}" >/dev/null || missing="$missing ${need#*:}"
+done
+if [ -n "$missing" ]; then
+  echo "run.sh: missing the Debian packages:$missing" >&2
+  exit 2
+fi
+
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 host_build=$(cd "$host_build" && pwd)
