@@ -9,7 +9,8 @@
 #   ci/real-kernel/run.sh arm64|armhf WORK_DIR HOST_BUILD_DIR
 # HOST_BUILD_DIR holds the host's realkernel_check; JOBS the builds' jobs;
 # REAL_KERNEL_TIMEOUT bounds a hung guest (seconds, default 900: a bound
-# for hangs only, far above a run's time).
+# for hangs only, far above a run's time); REAL_KERNEL_ALL_FIRMWARE=1 adds
+# every module's firmware file (below).
 set -euo pipefail
 
 arch=$1
@@ -69,13 +70,55 @@ cmake --build "$guest" -j "$jobs" --target lcd_demo_linux -- --no-print-director
 initramfs=$work/initramfs
 rm -rf "$initramfs"
 mkdir -p "$initramfs"/{proc,sys,dev,demo,modeset,table,lib/firmware}
-guest_cxx() { "${cross}g++" -std=c++17 -O2 -Wall -Wextra -Werror -static -I "$root/tests" "$@"; }
+guest_cxx() { "${cross}g++" -std=c++17 -O2 -Wall -Wextra -Werror -Wno-psabi -static -I "$root/tests" "$@"; }
 guest_cxx -o "$initramfs/init" "$root/tests/realkernel/init.cpp"
 guest_cxx -o "$initramfs/table/realkernel_ioctl_table" "$root/tests/realkernel/ioctl_table.cpp"
 guest_cxx -o "$initramfs/modeset/realkernel_modeset" "$root/tests/realkernel/modeset.cpp"
 cp "$guest/lcd_demo_linux" "$initramfs/demo/"
 cp "$root/pictures/fruits8.bmp" "$initramfs/demo/"
 cp "$root/firmware/lcd-2inch.bin" "$initramfs/lib/firmware/"
+
+# With REAL_KERNEL_ALL_FIRMWARE=1, on the 64-bit guest every 16-bit
+# module's firmware file besides, each on a chip select of its own ("CS
+# NAME WIDTH HEIGHT X Y CS_LINE DC RESET"): some minutes more, for a
+# developer's run, not CI's.
+if [ "$arch" = arm64 ] && [ "${REAL_KERNEL_ALL_FIRMWARE:-0}" = 1 ]; then
+  "$host_build/realkernel_check" --panels "$root/firmware" >"$work/panels.txt"
+else
+  : >"$work/panels.txt"
+fi
+extra_selects=""
+extra_panels=$work/extra-panels.dtsi
+: >"$extra_panels"
+# The driver requires a physical size; the wire does not depend on it.
+while read -r cs name width height x y cs_line dc reset; do
+  cp "$root/firmware/$name.bin" "$initramfs/lib/firmware/"
+  extra_selects="$extra_selects, <\&sim $cs_line 1>"
+  cat >>"$extra_panels" <<PANEL
+		display@$cs {
+			compatible = "$name", "panel-mipi-dbi-spi";
+			reg = <$cs>;
+			spi-max-frequency = <32000000>;
+			dc-gpios = <&sim $dc 0>;
+			reset-gpios = <&sim $reset 0>;
+			write-only;
+			width-mm = <$(( width / 8 ))>;
+			height-mm = <$(( height / 8 ))>;
+			panel-timing {
+				hactive = <$width>;
+				vactive = <$height>;
+				hback-porch = <$x>;
+				vback-porch = <$y>;
+				clock-frequency = <0>;
+				hfront-porch = <0>;
+				hsync-len = <0>;
+				vfront-porch = <0>;
+				vsync-len = <0>;
+			};
+		};
+PANEL
+done <"$work/panels.txt"
+selects=$(( 2 + $(wc -l <"$work/panels.txt") ))
 (cd "$initramfs" && find . | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet) | gzip -1 >"$work/initramfs.cpio.gz"
 
 # qemu's own machine, its device tree with the guest's devices merged on.
@@ -84,13 +127,15 @@ names=$(seq 0 53 | sed 's/.*/"GPIO&"/' | paste -sd, -)
 {
   dtc -q -I dtb -O dts "$work/virt.dtb"
   sed -e "s/@LINE_NAMES@/$names/" -e 's/@PANEL_COMPATIBLE@/"lcd-2inch"/' \
-      -e 's/@PANEL_WIDTH@/240/' -e 's/@PANEL_HEIGHT@/320/' "$here/guest.dts.in"
+      -e 's/@PANEL_WIDTH@/240/' -e 's/@PANEL_HEIGHT@/320/' \
+      -e "s/@EXTRA_SELECTS@/$extra_selects/" -e "s/@SELECTS@/$selects/" \
+      -e "/@EXTRA_PANELS@/{r $extra_panels" -e 'd}' "$here/guest.dts.in"
 } >"$work/guest.dts"
 dtc -q -I dts -O dtb -o "$work/guest.dtb" "$work/guest.dts"
 
 echo "real-kernel: the $arch guest's programs, initramfs and device tree ready in $(( $(date +%s) - start )) s" >&2
 rm -f "$work/records.img"
-truncate -s 1G "$work/records.img"
+truncate -s "$(( 1 + 2 * $(wc -l <"$work/panels.txt") ))G" "$work/records.img"
 start=$(date +%s)
 status=0
 timeout "$timeout" "${qemu[@]}" -kernel "$kernel" -dtb "$work/guest.dtb" -initrd "$work/initramfs.cpio.gz" \

@@ -16,6 +16,7 @@
 #include "realkernel/pattern.h"
 #include "realkernel/records.h"
 #include "realkernel/trace.h"
+#include "lcd2inch/model.hpp"
 #include "standin/controller.h"
 #include "standin/standin.h"
 #include "support/golden.h"
@@ -101,8 +102,8 @@ private:
     int failures_ = 0;
 };
 
-bool decode(const Records &records, const std::string &trace_name, std::vector<Wire_item> &items,
-            unsigned long &broken, std::string &error)
+bool decode(const Records &records, const std::string &trace_name, const Wire_lines &lines,
+            std::vector<Wire_item> &items, unsigned long &broken, std::string &error)
 {
     Layout layout;
     error = read_layout(records.at("header_page"), records.at("format"), layout);
@@ -119,7 +120,7 @@ bool decode(const Records &records, const std::string &trace_name, std::vector<W
         return false;
     }
     const std::size_t page = 4096;
-    Wire_decoder decoder(unsigned(base), Wire_lines{});
+    Wire_decoder decoder(unsigned(base), lines);
     const std::string &pages = trace->second;
     for (std::size_t at = 0; at + page <= pages.size(); at += page) {
         std::vector<Gpio_event> events;
@@ -199,7 +200,7 @@ void check_demo(const Records &records, Checks &checks)
     std::vector<Wire_item> items;
     unsigned long broken = 0;
     std::string error;
-    if (!decode(records, "demo-trace", items, broken, error)) {
+    if (!decode(records, "demo-trace", Wire_lines{}, items, broken, error)) {
         checks.fail("demo: trace decoded: " + error);
         return;
     }
@@ -267,33 +268,46 @@ std::vector<uint8_t> read_bytes(const std::string &path)
 // reset pulse the driver's 0x01, then the file's commands in order, each
 // delay of the file at least kept before the command after it, then the
 // whole frame, whose pixels through the panel model are the pattern.
-void check_firmware(const Records &records, Checks &checks, const std::string &firmware_name)
+// A module on a chip select under panel-mipi-dbi: its chip select, its
+// row of the table of modules, its firmware file, its lines.
+struct Panel {
+    int chip_select;
+    const lcd2inch::Model *model;
+    std::string firmware;
+    unsigned dc, rst;
+};
+
+void check_firmware(const Records &records, Checks &checks, const Panel &panel_wiring, const Wire_lines &lines)
 {
+    const std::string &firmware_name = panel_wiring.firmware;
+    const std::string label = "firmware " + firmware_name + " (CS " + std::to_string(panel_wiring.chip_select) + ")";
     const auto status = records.find("firmware-status");
     if (status == records.end()) {
-        checks.fail("firmware: the guest made no modeset");
+        checks.fail(label + ": the guest made no modeset");
         return;
     }
     const std::string &output = records.at("firmware-output");
-    checks.expect(status->second == "ended" && output.find(" set") != std::string::npos,
-                  "firmware: the modeset went through", status->second + ": " + output);
+    const std::string set_line = "spi0." + std::to_string(panel_wiring.chip_select) + " " +
+                                 std::to_string(panel_wiring.model->width) + "x" +
+                                 std::to_string(panel_wiring.model->height) + " set";
+    checks.expect(status->second == "ended" && output.find(set_line) != std::string::npos,
+                  label + ": the modeset went through", status->second + ": " + output);
     const Checked firmware = check_like_the_kernel(read_bytes(std::string(LCD_SOURCE_DIR) + "/firmware/" + firmware_name));
     if (!firmware.refusal.empty()) {
-        checks.fail("firmware: " + firmware_name + " read: " + firmware.refusal);
+        checks.fail(label + ": read: " + firmware.refusal);
         return;
     }
     std::vector<Wire_item> items;
     unsigned long broken = 0;
     std::string error;
-    if (!decode(records, "firmware-trace", items, broken, error)) {
-        checks.fail("firmware: trace decoded: " + error);
+    if (!decode(records, "firmware-trace", lines, items, broken, error)) {
+        checks.fail(label + ": trace decoded: " + error);
         return;
     }
-    const Wire_lines lines;
     std::size_t start = items.size();
     bool low = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].kind != Wire_item::Level || items[i].line != lines.ce1_rst)
+        if (items[i].kind != Wire_item::Level || items[i].line != panel_wiring.rst)
             continue;
         if (!items[i].high)
             low = true;
@@ -301,7 +315,7 @@ void check_firmware(const Records &records, Checks &checks, const std::string &f
             start = i;
     }
     if (start == items.size()) {
-        checks.fail("firmware: the trace holds no reset pulse on CE1's reset line");
+        checks.fail(label + ": the trace holds no reset pulse on its reset line");
         return;
     }
     // The expected commands, and after which command (by its index) each
@@ -315,17 +329,20 @@ void check_firmware(const Records &records, Checks &checks, const std::string &f
             expected.push_back({c.command, c.parameters});
     }
     const std::size_t commands = expected.size();
-    expected = expected + panel_window(0, PATTERN_WIDTH - 1, 0, PATTERN_HEIGHT - 1);
+    const lcd2inch::Model &model = *panel_wiring.model;
+    const int width = model.width, height = model.height;
+    const int x0 = model.offsets[0].x, y0 = model.offsets[0].y;
+    expected = expected + panel_window(x0, x0 + width - 1, y0, y0 + height - 1);
 
     std::vector<std::pair<bool, uint8_t>> wire;
     std::vector<uint64_t> command_ns;  // each command byte's time
     std::vector<uint64_t> last_byte_ns;  // each command's last byte's time
-    standin::Controller panel;
-    panel.set_label("panel on CE1");
+    standin::Controller panel(model);
+    panel.set_label(model.name + " on CS " + std::to_string(panel_wiring.chip_select));
     Panel_clock clock;
     for (std::size_t i = start; i < items.size(); ++i) {
         const Wire_item &item = items[i];
-        if (item.kind == Wire_item::Level || item.chip_select != 1)
+        if (item.kind == Wire_item::Level || item.chip_select != panel_wiring.chip_select)
             continue;
         wire.push_back({item.dc, item.byte});
         if (!item.dc) {
@@ -338,8 +355,8 @@ void check_firmware(const Records &records, Checks &checks, const std::string &f
         panel.take(item.byte, false, item.dc, true);
     }
     const std::string order = first_difference(wire, wire_bytes(expected));
-    checks.expect(order.empty(), "firmware: after the reset, 0x01 and " + firmware_name + "'s " +
-                                     std::to_string(commands - 1) + " commands in order, then the window", order);
+    checks.expect(order.empty(), label + ": after the reset, 0x01 and the file's " + std::to_string(commands - 1) +
+                                     " commands in order, then the window", order);
     std::string short_wait;
     for (const auto &delay : delays) {
         const std::size_t before = delay.first;
@@ -350,19 +367,21 @@ void check_firmware(const Records &records, Checks &checks, const std::string &f
             short_wait = "command " + std::to_string(before + 1) + " came " + std::to_string(gap / 1000) +
                          " us after the one before, " + std::to_string(delay.second) + " ms asked";
     }
-    checks.expect(short_wait.empty(), "firmware: each of the file's " + std::to_string(delays.size()) +
+    checks.expect(short_wait.empty(), label + ": each of the file's " + std::to_string(delays.size()) +
                                           " delays kept at least", short_wait);
+    // A round glass shows its bezel outside the circle, whatever was sent.
     std::string pixel;
-    for (int y = 0; y < PATTERN_HEIGHT && pixel.empty(); ++y)
-        for (int x = 0; x < PATTERN_WIDTH && pixel.empty(); ++x)
-            if (panel.glass_pixel(x, y) != pattern_pixel(x, y)) {
+    for (int y = 0; y < height && pixel.empty(); ++y)
+        for (int x = 0; x < width && pixel.empty(); ++x)
+            if (!(model.round && panel.glass_rgb(x, y) == standin::Controller::BEZEL) &&
+                panel.glass_pixel(x, y) != pattern_pixel(x, y)) {
                 char text[96];
                 std::snprintf(text, sizeof text, "glass pixel (%d, %d) is %04X, the pattern's %04X", x, y,
                               panel.glass_pixel(x, y), pattern_pixel(x, y));
                 pixel = text;
             }
-    checks.expect(pixel.empty(), "firmware: the glass shows the dumb buffer's pattern", pixel);
-    checks.expect(broken == 0 && panel.misuse_total() == 0, "firmware: the panel model saw no misuse",
+    checks.expect(pixel.empty(), label + ": the glass shows the dumb buffer's pattern", pixel);
+    checks.expect(broken == 0 && panel.misuse_total() == 0, label + ": the panel model saw no misuse",
                   std::to_string(panel.misuse_total()) + " misuses, " + std::to_string(broken) + " bytes cut short");
 }
 
@@ -422,12 +441,72 @@ void check_table(const Records &records, Checks &checks)
     checks.expect(differing.empty(), "table: the fake kernel answers every case as the real one", differing);
 }
 
+// Lines of the simulated bank no other part of the guest takes, for the
+// extra panels' chip selects, data/command and reset lines.
+const unsigned FREE_LINES[] = {28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
+                               45, 46, 47, 48, 49, 50, 51, 52, 53, 0,  1,  2,  3,  4,  13, 14, 15, 16};
+constexpr int FIRST_EXTRA_SELECT = 2;
+
+// Every row of the table of modules with 16-bit pixels and a committed
+// firmware file, each on a chip select of its own from CS 2.
+std::vector<Panel> extra_panels(const std::string &firmware_dir)
+{
+    std::vector<Panel> panels;
+    std::size_t next_line = 0;
+    for (const lcd2inch::Model &model : lcd2inch::models()) {
+        const std::string file = model.name + ".bin";
+        if (model.wire != lcd2inch::Wire_pixels::rgb565 || !std::ifstream(firmware_dir + "/" + file))
+            continue;
+        if (next_line + 3 > sizeof FREE_LINES / sizeof FREE_LINES[0])
+            break;
+        panels.push_back({FIRST_EXTRA_SELECT + int(panels.size()), &model, file, FREE_LINES[next_line + 1],
+                          FREE_LINES[next_line + 2]});
+        next_line += 3;
+    }
+    return panels;
+}
+
+// "CS NAME WIDTH HEIGHT X_OFFSET Y_OFFSET CS_LINE DC_LINE RESET_LINE", one a
+// panel, for the device tree.
+void print_panels(const std::string &firmware_dir)
+{
+    std::size_t n = 0;
+    for (const Panel &p : extra_panels(firmware_dir)) {
+        std::printf("%d %s %u %u %u %u %u %u %u\n", p.chip_select, p.model->name.c_str(), p.model->width,
+                    p.model->height, p.model->offsets[0].x, p.model->offsets[0].y, FREE_LINES[3 * n], p.dc, p.rst);
+        ++n;
+    }
+}
+
+// The panels the device tree was given, as print_panels wrote them.
+std::vector<Panel> read_panels(const std::string &path, Wire_lines &lines)
+{
+    std::vector<Panel> panels;
+    std::ifstream in(path);
+    int cs;
+    std::string name;
+    unsigned width, height, x, y, cs_line, dc, rst;
+    while (in >> cs >> name >> width >> height >> x >> y >> cs_line >> dc >> rst) {
+        const lcd2inch::Model *model = lcd2inch::find_model(name);
+        if (!model)
+            continue;
+        panels.push_back({cs, model, name + ".bin", dc, rst});
+        lines.extra.push_back({cs_line, dc});
+    }
+    return panels;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--panels") {
+        print_panels(argv[2]);
+        return 0;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR\n");
+        std::fprintf(stderr, "usage: realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR\n"
+                             "       realkernel_check --panels FIRMWARE_DIR\n");
         return 2;
     }
     Checks checks(argv[2], argv[3]);
@@ -438,7 +517,12 @@ int main(int argc, char **argv)
         return checks.finish();
     }
     check_demo(records, checks);
-    check_firmware(records, checks, "lcd-2inch.bin");
+    Wire_lines lines;
+    const std::vector<Panel> extra = read_panels(checks.work() + "/panels.txt", lines);
+    const Panel lcd_2inch{1, &lcd2inch::default_model(), "lcd-2inch.bin", lines.ce1_dc, lines.ce1_rst};
+    check_firmware(records, checks, lcd_2inch, lines);
+    for (const Panel &panel : extra)
+        check_firmware(records, checks, panel, lines);
     check_table(records, checks);
     return checks.finish();
 }

@@ -157,18 +157,25 @@ inline bool page_events(const uint8_t *page, std::size_t page_size, const Layout
     return true;
 }
 
+// A chip select beyond the header's two, with its module's data/command
+// line.
+struct Extra_select {
+    unsigned cs, dc;
+};
+
 // The header's lines (BCM numbers) the wire is read from.
 struct Wire_lines {
     unsigned sclk = 11, mosi = 10, ce0 = 8, ce1 = 7;
     unsigned dc = 25, rst = 22, bl = 24;           // the demo's module, on CE0
     unsigned ce1_dc = 27, ce1_rst = 17, ce1_bl = 23;  // the module on CE1
+    std::vector<Extra_select> extra;               // chip selects 2, 3, ...
 };
 
 // One thing seen on the wire: a byte (`chip_select` 0 or 1 selected, its
 // data/command level), or a level change of a line other than SPI's.
 struct Wire_item {
     enum Kind : uint8_t { Byte, Level } kind;
-    uint8_t chip_select;  // Byte: 0 or 1
+    uint8_t chip_select;  // Byte: 0, 1, or 2 on for the extra ones
     bool dc;              // Byte: the module's data/command line
     uint8_t byte;         // Byte
     unsigned line;        // Level: the BCM line
@@ -195,7 +202,7 @@ public:
             shift_ = uint8_t(shift_ << 1 | (mosi_ ? 1 : 0));
             if (++bits_ == 8) {
                 const int cs = selected();
-                const bool dc = level(cs == 0 ? lines_.dc : lines_.ce1_dc);
+                const bool dc = level(dc_line(cs));
                 out.push_back({Wire_item::Byte, uint8_t(cs), dc, shift_, 0, false, event.ns});
                 bits_ = 0;
                 shift_ = 0;
@@ -210,7 +217,7 @@ public:
             const bool before = level(line), first = !seen(line);
             levels_ = high ? levels_ | (uint64_t(1) << line) : levels_ & ~(uint64_t(1) << line);
             seen_ |= uint64_t(1) << line;
-            if (line == lines_.ce0 || line == lines_.ce1) {
+            if (is_select(line)) {
                 if (bits_ != 0)
                     ++broken_bytes_;
                 bits_ = 0;
@@ -228,11 +235,29 @@ public:
 private:
     bool level(unsigned line) const { return (levels_ >> line) & 1; }
     bool seen(unsigned line) const { return (seen_ >> line) & 1; }
-    // The chip select held low, or -1 (none, or both).
+    unsigned select_line(std::size_t i) const { return i == 0 ? lines_.ce0 : i == 1 ? lines_.ce1 : lines_.extra[i - 2].cs; }
+    unsigned dc_line(int i) const { return i == 0 ? lines_.dc : i == 1 ? lines_.ce1_dc : lines_.extra[std::size_t(i) - 2].dc; }
+    std::size_t selects() const { return 2 + lines_.extra.size(); }
+    bool is_select(unsigned line) const
+    {
+        for (std::size_t i = 0; i < selects(); ++i)
+            if (select_line(i) == line)
+                return true;
+        return false;
+    }
+    // The one chip select held low, or -1 (none, or more than one).
     int selected() const
     {
-        const bool ce0 = seen(lines_.ce0) && !level(lines_.ce0), ce1 = seen(lines_.ce1) && !level(lines_.ce1);
-        return ce0 == ce1 ? -1 : ce0 ? 0 : 1;
+        int found = -1;
+        for (std::size_t i = 0; i < selects(); ++i) {
+            const unsigned line = select_line(i);
+            if (seen(line) && !level(line)) {
+                if (found >= 0)
+                    return -1;
+                found = int(i);
+            }
+        }
+        return found;
     }
 
     unsigned base_;
