@@ -158,4 +158,5 @@ for controller in spi-gpio bcm2835 designware; do
      FAKEKERNEL_SPIDEV_ALIGN=$align \
      "$host_build/realkernel_ioctl_table" >"fake-table-$controller.txt")
 done
-"$host_build/realkernel_check" "$work/records.img" "$work/console.log" "$work"
+"$host_build/realkernel_check" "$work/records.img" "$work/console.log" "$work" \
+  "$root/tests/realkernel/linux-6.1-$arch.table"

@@ -4,7 +4,9 @@
 // stand-in's own panel model and holds the result against the expected
 // wire and the golden frames. Prints one line a check; on a failure the
 // first differing byte or pixel, and the guest's kernel log.
-//   realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR
+//   realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR RECORDED_TABLE
+//   realkernel_check --panels FIRMWARE_DIR   (the extra panels, for run.sh)
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -410,7 +412,7 @@ std::string read_file(const std::string &path)
 // same controller (spi-gpio) and the same released lines (mainline's),
 // case by case; the fake's other controllers printed beside them, from
 // their drivers' declarations.
-void check_table(const Records &records, Checks &checks)
+void check_table(const Records &records, Checks &checks, const std::string &recorded_path)
 {
     const auto guest = records.find("table");
     if (guest == records.end()) {
@@ -439,6 +441,18 @@ void check_table(const Records &records, Checks &checks)
                   "table: " + std::to_string(kernel.size()) + " cases in the guest, as many on the fake",
                   std::to_string(fakes[0].size()) + " on the fake");
     checks.expect(differing.empty(), "table: the fake kernel answers every case as the real one", differing);
+    // The suite holds the fake to these recorded answers without a kernel
+    // (RealKernelTable.*); a kernel that answers otherwise shows here
+    // first.
+    const Table recorded = parse_table(read_file(recorded_path));
+    std::string changed;
+    for (std::size_t i = 0; i < std::max(recorded.size(), kernel.size()) && changed.empty(); ++i)
+        if (i >= recorded.size() || i >= kernel.size() || recorded[i] != kernel[i])
+            changed = "case " + std::to_string(i) + ": recorded " +
+                      (i < recorded.size() ? recorded[i].first + " " + recorded[i].second : "nothing") + ", now " +
+                      (i < kernel.size() ? kernel[i].first + " " + kernel[i].second : "nothing") +
+                      " (a kernel that changed: record its table there again)";
+    checks.expect(changed.empty(), "table: the kernel's answers are the ones recorded in " + recorded_path, changed);
 }
 
 // Lines of the simulated bank no other part of the guest takes, for the
@@ -504,8 +518,8 @@ int main(int argc, char **argv)
         print_panels(argv[2]);
         return 0;
     }
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR\n"
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR RECORDED_TABLE\n"
                              "       realkernel_check --panels FIRMWARE_DIR\n");
         return 2;
     }
@@ -523,6 +537,6 @@ int main(int argc, char **argv)
     check_firmware(records, checks, lcd_2inch, lines);
     for (const Panel &panel : extra)
         check_firmware(records, checks, panel, lines);
-    check_table(records, checks);
+    check_table(records, checks, argv[4]);
     return checks.finish();
 }
