@@ -1,14 +1,12 @@
 // The test pattern the guest puts in a DRM dumb buffer for panel-mipi-dbi,
-// and the host looks for on the glass: RGB565 that tells columns, rows,
-// their order and the bytes' order apart.
+// at the panel's size, and the host looks for on the glass: RGB565 that
+// tells columns, rows, their order and the bytes' order apart.
 #ifndef TESTS_REALKERNEL_PATTERN_H
 #define TESTS_REALKERNEL_PATTERN_H
 
 #include <cstdint>
 
 namespace realkernel {
-
-constexpr int PATTERN_WIDTH = 240, PATTERN_HEIGHT = 320;
 
 // Red climbs along a row, green down a column, blue counts the 32 x 64
 // blocks.
