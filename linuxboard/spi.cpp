@@ -22,25 +22,26 @@ namespace {
 
 constexpr int CHANNELS = 2;
 // spidev's buffers, a module parameter: spidev_message() in the kernel's
-// drivers/spi/spidev.c reserves each transfer's length rounded up to
-// ARCH_KMALLOC_MINALIGN in its transmit buffer and again in its receive
+// drivers/spi/spidev.c reserves each transfer's length rounded up to the
+// kernel's DMA alignment in its transmit buffer and again in its receive
 // buffer, and refuses a message with EMSGSIZE once either passes bufsiz.
 const char BUFSIZ_PATH[] = "/sys/module/spidev/parameters/bufsiz";
 constexpr std::size_t DEFAULT_BUFSIZ = 4096;
-// The largest ARCH_KMALLOC_MINALIGN among the Pi's kernels: 128 on 64-bit
-// kernels before Linux 6.5 (Raspberry Pi OS's 6.1), where
-// arch/arm64/include/asm/cache.h sets ARCH_DMA_MINALIGN to 128 and
-// include/linux/slab.h takes it as ARCH_KMALLOC_MINALIGN; from 6.5 arm64
-// sets ARCH_KMALLOC_MINALIGN to 8, and 32-bit kernels use L1_CACHE_BYTES
-// (32 or 64, arch/arm/include/asm/cache.h). A piece of a multiple of 128
-// bytes is its own rounded length under every one of them.
-constexpr std::size_t KMALLOC_MINALIGN_MAX = 128;
+// The largest of that alignment among the Pi's kernels: 128 on 64-bit
+// ones, arm64's ARCH_DMA_MINALIGN (spidev rounds to ARCH_KMALLOC_MINALIGN
+// in 6.1, which is ARCH_DMA_MINALIGN there; since a 2023 change, when
+// arm64's ARCH_KMALLOC_MINALIGN fell to 8, it rounds to ARCH_DMA_MINALIGN
+// itself); L1_CACHE_BYTES on 32-bit ones (64 on ARMv7, 32 on the ARMv6 of
+// the Pi 1 and Zero; arch/arm/include/asm/cache.h). A piece of a multiple
+// of 128 bytes is its own rounded length under every one of them; the
+// real-kernel stage's tables show 128 on arm64 and 64 on armhf.
+constexpr std::size_t SPIDEV_ALIGN_MAX = 128;
 
 // The longest piece that fits spidev's buffers whatever the kernel, or 0
 // when not even one aligned piece does.
-constexpr std::size_t piece_for(std::size_t bufsiz) { return bufsiz / KMALLOC_MINALIGN_MAX * KMALLOC_MINALIGN_MAX; }
+constexpr std::size_t piece_for(std::size_t bufsiz) { return bufsiz / SPIDEV_ALIGN_MAX * SPIDEV_ALIGN_MAX; }
 static_assert(piece_for(DEFAULT_BUFSIZ) == DEFAULT_BUFSIZ, "the default buffer is sent in whole pieces");
-static_assert(piece_for(5000) == 4992 && piece_for(KMALLOC_MINALIGN_MAX - 1) == 0, "pieces are aligned");
+static_assert(piece_for(5000) == 4992 && piece_for(SPIDEV_ALIGN_MAX - 1) == 0, "pieces are aligned");
 
 struct Spi {
     std::mutex mutex;
@@ -112,7 +113,7 @@ const Spidev_buffer &spidev_buffer()
 std::string small_buffer_reason(const Spidev_buffer &buffer)
 {
     return "spidev's buffer is " + std::to_string(buffer.bufsiz) + " bytes (" + BUFSIZ_PATH + "), less than the " +
-           std::to_string(KMALLOC_MINALIGN_MAX) + " a transfer needs";
+           std::to_string(SPIDEV_ALIGN_MAX) + " a transfer needs";
 }
 
 int spi_open(const std::string &path, uint32_t hz, const std::string &asked, std::string &reason)

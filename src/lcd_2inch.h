@@ -95,8 +95,9 @@ constexpr uint32_t LCD_SPI_WRITE_CYCLE_HZ = 62500000;
 constexpr uint32_t LCD_SPI_SPEED_MAX = 2147483647;
 
 // The SPI clock in Hz that Lcd_Init asks of the board, from the next
-// Lcd_Init on (default LCD_SPI_SPEED). 1 to 2,147,483,647 Hz; 0 or more is
-// refused with one line on standard error, keeping the clock there was.
+// Lcd_Init on (default LCD_SPI_SPEED). 1 to 2,147,483,647 Hz; 0, or more
+// than 2,147,483,647, is refused with one line on standard error, keeping
+// the clock there was.
 // Above 62.5 MHz the clock is taken, with one line on standard error saying
 // that the controller is not specified for it. The Pi's kernel rounds the
 // clock down to what its divider gives (see the README).

@@ -42,7 +42,25 @@ bool flags_valid(uint64_t flags)
         return false;
     if ((flags & drives) == drives || (bias & (bias - 1)))
         return false;
+    // gpio_v2_line_flags_validate() in drivers/gpio/gpiolib-cdev.c: "Bias
+    // requires explicit direction."
+    if (bias && !in && !out)
+        return false;
     return true;
+}
+
+// gpio_v2_line_config_validate(): "debounce requires explicit input"
+// (Linux 6.1's stable releases refuse it on an output, as later kernels
+// do).
+bool debounced_output(const gpio_v2_line_config &c, unsigned lines)
+{
+    if (c.flags & GPIO_V2_LINE_FLAG_INPUT)
+        return false;
+    const uint64_t all = lines >= 64 ? ~0ull : (1ull << lines) - 1;
+    for (unsigned a = 0; a < c.num_attrs && a < GPIO_V2_LINE_NUM_ATTRS_MAX; ++a)
+        if (c.attrs[a].attr.id == GPIO_V2_LINE_ATTR_ID_DEBOUNCE && (c.attrs[a].mask & all))
+            return true;
+    return false;
 }
 
 int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
@@ -50,7 +68,8 @@ int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
     const Chip &chip = k.config.chips[size_t(chip_device.index)];
     const gpio_v2_line_config &c = r->config;
     if (r->num_lines == 0 || r->num_lines > GPIO_V2_LINES_MAX || c.num_attrs > GPIO_V2_LINE_NUM_ATTRS_MAX ||
-        !all_zero(r->padding, 5) || !all_zero(c.padding, 5) || !flags_valid(c.flags) || !line_attributes_valid(c))
+        !all_zero(r->padding, 5) || !all_zero(c.padding, 5) || !flags_valid(c.flags) ||
+        !line_attributes_valid(c) || debounced_output(c, r->num_lines))
         return fail(EINVAL);
     std::ostringstream offsets;
     for (unsigned i = 0; i < r->num_lines; ++i) {
@@ -76,6 +95,12 @@ int line_request(Kernel &k, Device &chip_device, gpio_v2_line_request *r)
         }
     }
     const bool output = c.flags & GPIO_V2_LINE_FLAG_OUTPUT;
+    for (unsigned i = 0; i < r->num_lines; ++i) {
+        if (output)
+            k.once_output[chip_device.index].insert(r->offsets[i]);
+        else if (c.flags & GPIO_V2_LINE_FLAG_INPUT)
+            k.once_output[chip_device.index].erase(r->offsets[i]);
+    }
     Device line{Kind::Line, chip_device.path, chip_device.index, {r->offsets, r->offsets + r->num_lines}, output};
     const int fd = add_device(k, line);
     if (fd < 0)
@@ -126,7 +151,10 @@ int line_info(Kernel &k, Device &chip_device, gpio_v2_line_info *info)
         info->flags = GPIO_V2_LINE_FLAG_USED | GPIO_V2_LINE_FLAG_OUTPUT;
         std::snprintf(info->consumer, sizeof info->consumer, "%s", consumer.c_str());
     } else {
-        info->flags = GPIO_V2_LINE_FLAG_INPUT;
+        // gpiod_free_commit() in drivers/gpio/gpiolib.c leaves FLAG_IS_OUT
+        // as it was: a released output still reads as one, whatever the
+        // pin does after.
+        info->flags = k.once_output[chip_device.index].count(offset) ? GPIO_V2_LINE_FLAG_OUTPUT : GPIO_V2_LINE_FLAG_INPUT;
     }
     log_line(k, "line-info chip%d %u %s", chip_device.index, offset, consumer.empty() ? "free" : consumer.c_str());
     return 0;
@@ -143,8 +171,13 @@ int open_chip(Kernel &k, const char *path, int number)
     return add_device(k, Device{Kind::Chip, path, number, {}, false});
 }
 
+// gpio_ioctl() in drivers/gpio/gpiolib-cdev.c: a request it does not know
+// is EINVAL (not ENOTTY), before its argument is looked at.
 int chip_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
 {
+    if (request != GPIO_GET_CHIPINFO_IOCTL && request != GPIO_V2_GET_LINE_IOCTL &&
+        request != GPIO_V2_GET_LINEINFO_IOCTL)
+        return fail(EINVAL);
     if (!arg)
         return fail(EFAULT);
     if (request == GPIO_GET_CHIPINFO_IOCTL) {
@@ -159,15 +192,23 @@ int chip_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
         return line_request(k, d, static_cast<gpio_v2_line_request *>(arg));
     if (request == GPIO_V2_GET_LINEINFO_IOCTL)
         return line_info(k, d, static_cast<gpio_v2_line_info *>(arg));
-    return fail(ENOTTY);
+    return fail(EINVAL);
 }
 
+// linereq_ioctl(), linereq_get_values() and linereq_set_values_unlocked()
+// in drivers/gpio/gpiolib-cdev.c: an unknown request is EINVAL; the mask's
+// bits past the request's lines are ignored, and a mask naming none of
+// its lines is EINVAL, for reading as for writing.
 int line_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
 {
+    if (request != GPIO_V2_LINE_GET_VALUES_IOCTL && request != GPIO_V2_LINE_SET_VALUES_IOCTL)
+        return fail(EINVAL);
     if (!arg)
         return fail(EFAULT);
     auto *values = static_cast<gpio_v2_line_values *>(arg);
     const uint64_t all = d.offsets.size() >= 64 ? ~0ull : (1ull << d.offsets.size()) - 1;
+    if ((values->mask & all) == 0)
+        return fail(EINVAL);
     if (request == GPIO_V2_LINE_GET_VALUES_IOCTL) {
         values->bits = 0;
         for (size_t i = 0; i < d.offsets.size(); ++i)
@@ -175,16 +216,24 @@ int line_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
                 values->bits |= uint64_t(k.value[d.offsets[i]] & 1) << i;
         return 0;
     }
-    if (request != GPIO_V2_LINE_SET_VALUES_IOCTL)
-        return fail(ENOTTY);
-    if (values->mask == 0 || (values->mask & ~all))
-        return fail(EINVAL);
     if (!d.output)
         return fail(EPERM);
     for (size_t i = 0; i < d.offsets.size(); ++i)
         if (values->mask >> i & 1)
             line_set(k, d.offsets[i], int(values->bits >> i & 1));
     return 0;
+}
+
+// A line request closed: its lines free again, an output keeping its
+// level or (FAKEKERNEL_RELEASED=input) an input at its pull's level, the
+// BCM2835's power-on pulls: up on GPIO 0 to 8, down above.
+void line_released(Kernel &k, const Device &d)
+{
+    for (unsigned line : d.offsets) {
+        k.requested[d.index].erase(line);
+        if (d.output && !k.config.released_keep_level)
+            line_set(k, line, line <= 8 ? 1 : 0);
+    }
 }
 
 }  // namespace fakekernel

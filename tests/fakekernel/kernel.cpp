@@ -20,6 +20,18 @@
 //   FAKEKERNEL_FAIL    transfer: every SPI message fails with EIO;
 //                      interrupt: a signal cuts every other relative sleep
 //                      of the main thread short, half-way (EINTR)
+//   FAKEKERNEL_SPI_CONTROLLER  the controller behind spidev: bcm2835
+//                      (default: every Pi before the 5), designware (the
+//                      Pi 5's RP1) or spi-gpio (bit-banged, as the
+//                      real-kernel stage's guest has it)
+//   FAKEKERNEL_RELEASED  keep (default: Raspberry Pi OS's kernels keep a
+//                      released output's level) or input (mainline, and
+//                      dtparam=strict_gpiod: the line becomes an input at
+//                      its pull's level)
+//   FAKEKERNEL_SPIDEV_ALIGN  what spidev aligns each transfer to in its
+//                      buffers (default 128, a 64-bit kernel's; 64 or 32
+//                      for a 32-bit one)
+//   FAKEKERNEL_CHIPS   a label may end in :N, the chip's number of lines
 //   FAKEKERNEL_TURNS   spi: spidev0.0's and spidev0.1's messages take
 //                      turns, one of each, so that two threads driving them
 //                      interleave at every message however the machine
@@ -34,6 +46,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/spi/spidev.h>
 #include <malloc.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
@@ -70,6 +83,26 @@ static unsigned lines_of(const std::string &label)
     return 32;
 }
 
+// The controllers' declarations: drivers/spi/spi-bcm2835.c
+// (BCM2835_SPI_MODE_BITS, SPI_BPW_MASK(8)), spi-dw-core.c
+// (dw_spi_add_host(): SPI_CPOL | SPI_CPHA | SPI_LOOP, 4 to 32 bits with
+// DW_SPI_CAP_DFS32 as RP1's has), spi-gpio.c (spi_gpio_probe(): 3-wire,
+// LSB first, 1 to 32 bits); each with SPI_CS_HIGH, as
+// spi_register_controller() adds for GPIO chip selects.
+static const Controller CONTROLLERS[] = {
+    {"bcm2835", SPI_CPOL | SPI_CPHA | SPI_CS_HIGH | SPI_NO_CS | SPI_3WIRE, 1u << 7},
+    {"designware", SPI_CPOL | SPI_CPHA | SPI_LOOP | SPI_CS_HIGH, 0xFFFFFFF8u},
+    {"spi-gpio", SPI_3WIRE | SPI_3WIRE_HIZ | SPI_CPHA | SPI_CPOL | SPI_CS_HIGH | SPI_LSB_FIRST, 0xFFFFFFFFu},
+};
+
+static const Controller *find_controller(const std::string &name)
+{
+    for (const Controller &c : CONTROLLERS)
+        if (name == c.name)
+            return &c;
+    return &CONTROLLERS[0];
+}
+
 static std::string env(const char *name, const char *otherwise)
 {
     const char *value = std::getenv(name);
@@ -86,6 +119,9 @@ Config read_config()
     c.fail_transfers = faults == "transfer";
     c.interrupt_sleeps = faults == "interrupt";
     c.spi_turns = env("FAKEKERNEL_TURNS", "") == "spi";
+    c.controller = find_controller(env("FAKEKERNEL_SPI_CONTROLLER", "bcm2835"));
+    c.released_keep_level = env("FAKEKERNEL_RELEASED", "keep") != "input";
+    c.spidev_align = std::max(1ul, std::strtoul(env("FAKEKERNEL_SPIDEV_ALIGN", "128").c_str(), nullptr, 10));
     std::istringstream labels(env("FAKEKERNEL_CHIPS", "pinctrl-bcm2711"));
     std::string label;
     while (std::getline(labels, label, ',')) {
@@ -93,7 +129,13 @@ Config read_config()
         chip.present = label != "-";
         chip.denied = !label.empty() && label[0] == '!';
         chip.label = chip.denied ? label.substr(1) : label;
-        chip.lines = lines_of(chip.label);
+        const std::size_t colon = chip.label.find(':');
+        if (colon != std::string::npos) {
+            chip.lines = unsigned(std::strtoul(chip.label.c_str() + colon + 1, nullptr, 10));
+            chip.label.erase(colon);
+        } else {
+            chip.lines = lines_of(chip.label);
+        }
         c.chips.push_back(chip);
     }
     return c;
@@ -462,11 +504,10 @@ void device_closed(int fd)
     auto found = k.devices.find(fd);
     if (found == k.devices.end())
         return;
-    if (found->second.kind == Kind::Line)
+    if (found->second.kind == Kind::Line) {
         line_request_closed(fd);
-    if (found->second.kind == Kind::Line)
-        for (unsigned line : found->second.offsets)
-            k.requested[found->second.index].erase(line);
+        line_released(k, found->second);
+    }
     if (found->second.kind == Kind::Spi)
         spidev_counted(found->second.index, -1);
     log_line(k, "close %s", found->second.path.c_str());

@@ -17,18 +17,38 @@
 namespace fakekernel {
 namespace {
 
-// What the BCM283x SPI controller can do.
-constexpr unsigned SPI_MODES_SUPPORTED = SPI_CPHA | SPI_CPOL | SPI_CS_HIGH | SPI_NO_CS;
-// ARCH_KMALLOC_MINALIGN of a 64-bit Pi kernel before Linux 6.5, the
-// largest of the Pi's kernels.
-constexpr unsigned long KMALLOC_MINALIGN = 128;
+// spidev's own check of a mode (SPI_MODE_MASK in drivers/spi/spidev.c):
+// a bit outside it is refused before the controller is asked.
+constexpr uint32_t SPIDEV_MODE_MASK = SPI_MODE_X_MASK | SPI_CS_HIGH | SPI_LSB_FIRST | SPI_3WIRE | SPI_LOOP |
+                                      SPI_NO_CS | SPI_READY | SPI_TX_DUAL | SPI_TX_QUAD | SPI_TX_OCTAL |
+                                      SPI_RX_DUAL | SPI_RX_QUAD | SPI_RX_OCTAL | SPI_RX_CPHA_FLIP;
+// The bits spi_setup() drops with a warning when the controller lacks
+// them, rather than refusing.
+constexpr uint32_t MULTI_LINE_MODES = SPI_TX_DUAL | SPI_TX_QUAD | SPI_TX_OCTAL | SPI_RX_DUAL | SPI_RX_QUAD | SPI_RX_OCTAL;
+
+// spi_setup()'s verdict on a mode (drivers/spi/spi.c): every bit the
+// controller lacks is refused, but the multi-line ones and SPI_CS_WORD
+// (and the kernel's own SPI_NO_TX and SPI_NO_RX, which spidev's mask
+// keeps from a program).
+bool controller_takes_mode(const Controller &c, uint32_t mode)
+{
+    const uint32_t bad = mode & ~(c.mode_bits | SPI_CS_WORD) & ~MULTI_LINE_MODES;
+    return bad == 0;
+}
+
+// __spi_validate_bits_per_word(): a word size the controller declares.
+bool controller_takes_bits(const Controller &c, unsigned bits)
+{
+    return bits >= 1 && bits <= 32 && (c.word_sizes >> (bits - 1) & 1);
+}
+
 // spidev's buffer size when its parameter cannot be read: the module's own.
 constexpr unsigned long MODULE_BUFSIZ = 4096;
 
-unsigned long aligned(unsigned long len) { return (len + KMALLOC_MINALIGN - 1) / KMALLOC_MINALIGN * KMALLOC_MINALIGN; }
+unsigned long aligned(const Config &c, unsigned long len) { return (len + c.spidev_align - 1) / c.spidev_align * c.spidev_align; }
 
 // spidev_message()'s check: each transfer takes its length rounded up to
-// ARCH_KMALLOC_MINALIGN in the transmit buffer when it sends and in the
+// the kernel's alignment (FAKEKERNEL_SPIDEV_ALIGN) in the transmit buffer when it sends and in the
 // receive buffer when it receives, and neither may pass bufsiz.
 bool fits_buffers(const Config &c, const spi_ioc_transfer *transfers, unsigned count)
 {
@@ -37,29 +57,51 @@ bool fits_buffers(const Config &c, const spi_ioc_transfer *transfers, unsigned c
     unsigned long tx_total = 0, rx_total = 0;
     for (unsigned i = 0; i < count; ++i) {
         const spi_ioc_transfer &t = transfers[i];
-        if (t.rx_buf && (rx_total += aligned(t.len)) > bufsiz)
+        if (t.rx_buf && (rx_total += aligned(c, t.len)) > bufsiz)
             return false;
-        if (t.tx_buf && (tx_total += aligned(t.len)) > bufsiz)
+        if (t.tx_buf && (tx_total += aligned(c, t.len)) > bufsiz)
             return false;
     }
     return true;
 }
 
+// __spi_validate() in drivers/spi/spi.c: each transfer's word size (0:
+// the device's) one the controller takes, its length whole words.
+bool transfers_valid(const Controller &c, const Spi &s, const spi_ioc_transfer *transfers, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned bits = transfers[i].bits_per_word ? transfers[i].bits_per_word : s.bits;
+        if (!controller_takes_bits(c, bits))
+            return false;
+        const unsigned word_bytes = bits <= 8 ? 1 : bits <= 16 ? 2 : 4;
+        if (transfers[i].len % word_bytes)
+            return false;
+    }
+    return true;
+}
+
+// spidev's checks come first (spidev_message() fills its buffers before
+// spi_sync() validates the message): a message both too long and of a
+// bad word size is EMSGSIZE.
 int spi_message(Kernel &k, Device &d, unsigned size, spi_ioc_transfer *transfers)
 {
-    if (size % sizeof(spi_ioc_transfer) != 0 || !transfers)
+    if (size % sizeof(spi_ioc_transfer) != 0)
         return fail(EINVAL);
     const unsigned count = size / unsigned(sizeof(spi_ioc_transfer));
+    if (count == 0)
+        return 0;  // spidev_get_ioc_message() finds no transfer: nothing done
+    if (!transfers)
+        return fail(EFAULT);
     unsigned long total = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        const spi_ioc_transfer &t = transfers[i];
-        if (t.bits_per_word != 0 && t.bits_per_word != 8)
-            return fail(EINVAL);
-        total += t.len;
-    }
-    if (!fits_buffers(k.config, transfers, count)) {
+    for (unsigned i = 0; i < count; ++i)
+        total += transfers[i].len;
+    if (total > 0x7fffffff || !fits_buffers(k.config, transfers, count)) {
         log_line(k, "spi%d message %lu EMSGSIZE", d.index, total);
         return fail(EMSGSIZE);
+    }
+    if (!transfers_valid(*k.config.controller, k.spi[d.index], transfers, count)) {
+        log_line(k, "spi%d message %lu EINVAL", d.index, total);
+        return fail(EINVAL);
     }
     if (k.config.fail_transfers) {
         log_line(k, "spi%d message %lu EIO", d.index, total);
@@ -98,30 +140,42 @@ bool is_spi_message(unsigned long request)
     return _IOC_TYPE(request) == SPI_IOC_MAGIC && _IOC_NR(request) == 0 && _IOC_DIR(request) == _IOC_WRITE;
 }
 
+// spidev_ioctl(): a request of another kind than spidev's is ENOTTY
+// before anything is read.
 int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
 {
     Spi &s = k.spi[d.index];
-    if (!arg)
-        return fail(EFAULT);
+    if (_IOC_TYPE(request) != SPI_IOC_MAGIC)
+        return fail(ENOTTY);
     if (is_spi_message(request))
         return spi_message(k, d, _IOC_SIZE(request), static_cast<spi_ioc_transfer *>(arg));
+    const bool known = request == SPI_IOC_WR_MODE || request == SPI_IOC_WR_MODE32 ||
+                       request == SPI_IOC_WR_BITS_PER_WORD || request == SPI_IOC_WR_MAX_SPEED_HZ ||
+                       request == SPI_IOC_RD_MODE || request == SPI_IOC_RD_MODE32 ||
+                       request == SPI_IOC_RD_BITS_PER_WORD || request == SPI_IOC_RD_MAX_SPEED_HZ;
+    if (!known)
+        return fail(ENOTTY);
+    if (!arg)
+        return fail(EFAULT);
     switch (request) {
-    case SPI_IOC_WR_MODE: {
-        const uint8_t mode = *static_cast<uint8_t *>(arg);
-        const bool ok = (mode & ~SPI_MODES_SUPPORTED) == 0;
+    case SPI_IOC_WR_MODE:
+    case SPI_IOC_WR_MODE32: {
+        const uint32_t mode =
+            request == SPI_IOC_WR_MODE ? *static_cast<uint8_t *>(arg) : *static_cast<uint32_t *>(arg);
+        const bool ok = (mode & ~SPIDEV_MODE_MASK) == 0 && controller_takes_mode(*k.config.controller, mode);
         log_line(k, "spi%d mode %u%s", d.index, mode, ok ? "" : " EINVAL");
         if (!ok)
             return fail(EINVAL);
-        s.mode = mode;
+        s.mode = uint8_t(mode & ~MULTI_LINE_MODES);
         return 0;
     }
     case SPI_IOC_WR_BITS_PER_WORD: {
         const uint8_t bits = *static_cast<uint8_t *>(arg);
-        const bool ok = bits == 0 || bits == 8;
+        const bool ok = bits == 0 || controller_takes_bits(*k.config.controller, bits);
         log_line(k, "spi%d bits %u%s", d.index, bits, ok ? "" : " EINVAL");
         if (!ok)
             return fail(EINVAL);
-        s.bits = 8;
+        s.bits = bits ? bits : 8;  // spi_setup(): 0 is 8
         return 0;
     }
     case SPI_IOC_WR_MAX_SPEED_HZ: {
@@ -134,6 +188,7 @@ int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg)
         return 0;
     }
     case SPI_IOC_RD_MODE: *static_cast<uint8_t *>(arg) = s.mode; return 0;
+    case SPI_IOC_RD_MODE32: *static_cast<uint32_t *>(arg) = s.mode; return 0;
     case SPI_IOC_RD_BITS_PER_WORD: *static_cast<uint8_t *>(arg) = s.bits; return 0;
     case SPI_IOC_RD_MAX_SPEED_HZ: *static_cast<uint32_t *>(arg) = s.speed; return 0;
     default: return fail(ENOTTY);

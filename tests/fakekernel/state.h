@@ -24,6 +24,16 @@ constexpr Module_lines MODULE_LINES[2] = {{25, 22, 24}, {27, 17, 23}};
 constexpr unsigned DC_LINE = MODULE_LINES[0].dc, RST_LINE = MODULE_LINES[0].rst, BL_LINE = MODULE_LINES[0].bl;
 constexpr uint32_t DEFAULT_SPEED = 125000000;
 
+// The SPI controller behind spidev, as the kernel's driver declares it:
+// the mode bits it takes (spi_setup() in drivers/spi/spi.c refuses any
+// other, SPI_CS_HIGH always allowed with GPIO chip selects) and the word
+// sizes, bit n - 1 for n bits.
+struct Controller {
+    const char *name;
+    unsigned mode_bits;
+    uint32_t word_sizes;
+};
+
 struct Chip {
     std::string label;
     unsigned lines = 0;
@@ -39,6 +49,16 @@ struct Config {
     bool fail_transfers = false;
     bool interrupt_sleeps = false;
     bool spi_turns = false;
+    const Controller *controller = nullptr;
+    // What a released output keeps: its level (Raspberry Pi OS's
+    // pinctrl-bcm2835 and pinctrl-rp1, persist_gpio_outputs), or none, the
+    // line an input again at its pull's level (mainline kernels, and
+    // dtparam=strict_gpiod).
+    bool released_keep_level = true;
+    // What spidev rounds each transfer up to in its buffers: 128 on 64-bit
+    // Pi kernels (ARCH_DMA_MINALIGN), L1_CACHE_BYTES on 32-bit ones (64
+    // on ARMv7, 32 on the ARMv6 of the Pi 1 and Zero).
+    unsigned long spidev_align = 128;
 };
 
 enum class Kind { Spi, Chip, Line, Bufsiz };
@@ -115,6 +135,8 @@ struct Kernel {
     // values.
     std::map<int, std::map<unsigned, std::string>> requested;
     std::map<unsigned, int> value;
+    // Lines of each chip last requested as outputs, held or not.
+    std::map<int, std::set<unsigned>> once_output;
     // By chip select.
     Backlight backlight[2];
     int backlight_shown[2] = {-1, -1};
@@ -150,6 +172,7 @@ int spi_ioctl(Kernel &k, Device &d, unsigned long request, void *arg);
 int open_chip(Kernel &k, const char *path, int number);
 int chip_ioctl(Kernel &k, Device &d, unsigned long request, void *arg);
 int line_ioctl(Kernel &k, Device &d, unsigned long request, void *arg);
+void line_released(Kernel &k, const Device &d);
 
 }  // namespace fakekernel
 

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Boots a real Linux kernel under qemu with the Raspberry Pi's SPI0 on
+# simulated GPIO lines and checks the project against the kernel's own
+# drivers: the kernel (cached, kernel.sh), the guest's programs cross-built
+# statically, an initramfs with the project's own /init
+# (tests/realkernel/init.cpp), the device tree (guest.dts.in), one boot;
+# then the host decodes the trace the guest hands back on a virtio disk and
+# checks it (tests/realkernel/check.cpp).
+#   ci/real-kernel/run.sh arm64|armhf WORK_DIR HOST_BUILD_DIR
+# HOST_BUILD_DIR holds the host's realkernel_check; JOBS the builds' jobs;
+# REAL_KERNEL_TIMEOUT bounds a hung guest (seconds, default 900: a bound
+# for hangs only, far above a run's time); REAL_KERNEL_ALL_FIRMWARE=1 adds
+# every module's firmware file (below).
+set -euo pipefail
+
+arch=$1
+work=$2
+host_build=$3
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$root/ci/real-kernel
+jobs=${JOBS:-2}
+timeout=${REAL_KERNEL_TIMEOUT:-900}
+
+case $arch in
+  arm64)
+    cross=aarch64-linux-gnu-
+    # spidev's alignment: ARCH_KMALLOC_MINALIGN, arm64's ARCH_DMA_MINALIGN
+    align=128
+    qemu=(qemu-system-aarch64 -M virt,gic-version=3 -cpu cortex-a57)
+    ;;
+  armhf)
+    cross=arm-linux-gnueabihf-
+    # L1_CACHE_BYTES of ARMv7 (CONFIG_ARM_L1_CACHE_SHIFT=6)
+    align=64
+    qemu=(qemu-system-arm -M virt,highmem=off -cpu cortex-a15)
+    ;;
+  *) echo "run.sh: no architecture $arch (arm64 or armhf)" >&2; exit 2 ;;
+esac
+qemu+=(-smp 2 -m 1024 -nographic -no-reboot -nic none)
+
+# Each tool with the Debian package that brings it (mk/real-kernel.mk
+# lists them for CI).
+missing=""
+for need in "${qemu[0]}:qemu-system-arm" "${cross}g++:g++-${cross%-}" dtc:device-tree-compiler \
+            cpio:cpio flex:flex bison:bison bc:bc xz:xz-utils; do
+  command -v "${need%%:*}" >/dev/null || missing="$missing ${need#*:}"
+done
+if [ -n "$missing" ]; then
+  echo "run.sh: missing the Debian packages:$missing" >&2
+  exit 2
+fi
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+host_build=$(cd "$host_build" && pwd)
+
+start=$(date +%s)
+kernel=$("$here/kernel.sh" "$arch")
+echo "real-kernel: the $arch kernel ready in $(( $(date +%s) - start )) s ($kernel)" >&2
+
+start=$(date +%s)
+# The guest's programs: the demo on the Linux board as the project builds
+# it, static; /init and the table's program beside it.
+guest=$work/guest-build
+cmake -S "$root" -B "$guest" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$arch.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DLCD_BOARD=STANDIN -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF \
+  -DLCD_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
+cmake --build "$guest" -j "$jobs" --target lcd_demo_linux -- --no-print-directory >/dev/null
+
+initramfs=$work/initramfs
+rm -rf "$initramfs"
+mkdir -p "$initramfs"/{proc,sys,dev,demo,modeset,table,lib/firmware}
+guest_cxx() { "${cross}g++" -std=c++17 -O2 -Wall -Wextra -Werror -Wno-psabi -static -I "$root/tests" "$@"; }
+guest_cxx -o "$initramfs/init" "$root/tests/realkernel/init.cpp"
+guest_cxx -o "$initramfs/table/realkernel_ioctl_table" "$root/tests/realkernel/ioctl_table.cpp"
+guest_cxx -o "$initramfs/modeset/realkernel_modeset" "$root/tests/realkernel/modeset.cpp"
+cp "$guest/lcd_demo_linux" "$initramfs/demo/"
+cp "$root/pictures/fruits8.bmp" "$initramfs/demo/"
+cp "$root/firmware/lcd-2inch.bin" "$initramfs/lib/firmware/"
+
+# With REAL_KERNEL_ALL_FIRMWARE=1, on the 64-bit guest every 16-bit
+# module's firmware file besides, each on a chip select of its own ("CS
+# NAME WIDTH HEIGHT X Y CS_LINE DC RESET"): some minutes more, for a
+# developer's run, not CI's.
+if [ "$arch" = arm64 ] && [ "${REAL_KERNEL_ALL_FIRMWARE:-0}" = 1 ]; then
+  "$host_build/realkernel_check" --panels "$root/firmware" >"$work/panels.txt"
+else
+  : >"$work/panels.txt"
+fi
+extra_selects=""
+extra_panels=$work/extra-panels.dtsi
+: >"$extra_panels"
+# The driver requires a physical size; the wire does not depend on it.
+while read -r cs name width height x y cs_line dc reset; do
+  cp "$root/firmware/$name.bin" "$initramfs/lib/firmware/"
+  extra_selects="$extra_selects, <\&sim $cs_line 1>"
+  cat >>"$extra_panels" <<PANEL
+		display@$cs {
+			compatible = "$name", "panel-mipi-dbi-spi";
+			reg = <$cs>;
+			spi-max-frequency = <32000000>;
+			dc-gpios = <&sim $dc 0>;
+			reset-gpios = <&sim $reset 0>;
+			write-only;
+			width-mm = <$(( width / 8 ))>;
+			height-mm = <$(( height / 8 ))>;
+			panel-timing {
+				hactive = <$width>;
+				vactive = <$height>;
+				hback-porch = <$x>;
+				vback-porch = <$y>;
+				clock-frequency = <0>;
+				hfront-porch = <0>;
+				hsync-len = <0>;
+				vfront-porch = <0>;
+				vsync-len = <0>;
+			};
+		};
+PANEL
+done <"$work/panels.txt"
+selects=$(( 2 + $(wc -l <"$work/panels.txt") ))
+(cd "$initramfs" && find . | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet) | gzip -1 >"$work/initramfs.cpio.gz"
+
+# qemu's own machine, its device tree with the guest's devices merged on.
+names=$(seq 0 53 | sed 's/.*/"GPIO&"/' | paste -sd, -)
+"${qemu[@]}" -machine dumpdtb="$work/virt.dtb" >/dev/null 2>&1
+{
+  dtc -q -I dtb -O dts "$work/virt.dtb"
+  sed -e "s/@LINE_NAMES@/$names/" -e 's/@PANEL_COMPATIBLE@/"lcd-2inch"/' \
+      -e 's/@PANEL_WIDTH@/240/' -e 's/@PANEL_HEIGHT@/320/' \
+      -e "s/@EXTRA_SELECTS@/$extra_selects/" -e "s/@SELECTS@/$selects/" \
+      -e "/@EXTRA_PANELS@/{r $extra_panels" -e 'd}' "$here/guest.dts.in"
+} >"$work/guest.dts"
+dtc -q -I dts -O dtb -o "$work/guest.dtb" "$work/guest.dts"
+
+echo "real-kernel: the $arch guest's programs, initramfs and device tree ready in $(( $(date +%s) - start )) s" >&2
+rm -f "$work/records.img"
+truncate -s "$(( 1 + 2 * $(wc -l <"$work/panels.txt") ))G" "$work/records.img"
+start=$(date +%s)
+status=0
+timeout "$timeout" "${qemu[@]}" -kernel "$kernel" -dtb "$work/guest.dtb" -initrd "$work/initramfs.cpio.gz" \
+  -append "console=ttyAMA0 panic=-1 rdinit=/init" \
+  -drive file="$work/records.img",format=raw,if=none,id=records -device virtio-blk-device,drive=records \
+  </dev/null >"$work/console.log" 2>&1 || status=$?
+echo "real-kernel: the $arch guest ran for $(( $(date +%s) - start )) s" >&2
+if [ "$status" -ne 0 ]; then
+  echo "real-kernel: qemu ended with status $status (124: no power-off within $timeout s); the guest's log:" >&2
+  cat "$work/console.log" >&2
+  exit 1
+fi
+# The same table on the host against the fake kernel, once for each of its
+# controllers; spi-gpio's with mainline's released lines is the guest's.
+for controller in spi-gpio bcm2835 designware; do
+  released=keep
+  [ "$controller" = spi-gpio ] && released=input
+  (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
+     FAKEKERNEL_CHIPS=lcd2inch-sim:54 FAKEKERNEL_SPI_CONTROLLER=$controller FAKEKERNEL_RELEASED=$released \
+     FAKEKERNEL_SPIDEV_ALIGN=$align \
+     "$host_build/realkernel_ioctl_table" >"fake-table-$controller.txt")
+done
+"$host_build/realkernel_check" "$work/records.img" "$work/console.log" "$work" \
+  "$root/tests/realkernel/linux-6.1-$arch.table"

@@ -1,0 +1,19 @@
+# The project against a real Linux kernel under qemu-system (see
+# ci/real-kernel/run.sh): Debian's linux-source-6.1 built for the guest once
+# and kept outside the clone (ci/real-kernel/kernel.sh; REAL_KERNEL_CACHE),
+# booted with the Raspberry Pi's SPI0 on simulated GPIO lines, the wire
+# read from the kernel's own trace and checked on the host through the
+# stand-in's panel model: a 64-bit guest (today's Raspberry Pi OS) and a
+# 32-bit one (the Pi's armhf userland).
+REAL_KERNEL_WORK ?= $(BUILD)/real-kernel
+
+CI_PACKAGES += linux-source-6.1 qemu-system-arm gcc-aarch64-linux-gnu g++-aarch64-linux-gnu \
+               gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf flex bison bc \
+               device-tree-compiler cpio xz-utils libssl-dev libelf-dev
+CI_STAGES += real-kernel
+
+.PHONY: real-kernel
+real-kernel:
+	$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target realkernel_check realkernel_ioctl_table fakekernel
+	JOBS=$(JOBS) ci/real-kernel/run.sh arm64 $(REAL_KERNEL_WORK)-arm64 $(BUILD)
+	JOBS=$(JOBS) ci/real-kernel/run.sh armhf $(REAL_KERNEL_WORK)-armhf $(BUILD)

@@ -1,0 +1,354 @@
+// The guest's /init: mounts what the steps need, runs each step against the
+// kernel's own drivers while ftrace records the GPIO lines, hands the trace
+// pages and the steps' output to the host on the virtio disk /dev/vda
+// (records.h), and powers off. Each step prints one "step NAME: ..." line
+// on the console. A static program: the initramfs holds no shell.
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/reboot.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "realkernel/records.h"
+#include "realkernel/trace.h"
+
+namespace {
+
+using namespace realkernel;
+
+const std::string TRACING = "/sys/kernel/tracing/";
+const char CHIP_LABEL[] = "lcd2inch-sim";
+// The demo's frame, 240 x 320 at two bytes a pixel.
+constexpr std::size_t FRAME_BYTES = 240 * 320 * 2;
+constexpr uint8_t RAMWR = 0x2C;
+const char DEMO[] = "/demo/lcd_demo_linux";
+const char MODESET[] = "/modeset/realkernel_modeset";
+const char TABLE[] = "/table/realkernel_ioctl_table";
+
+void say(const std::string &line) { std::fprintf(stderr, "init: %s\n", line.c_str()); }
+
+std::string read_text(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, std::size_t(n));
+    close(fd);
+    return text;
+}
+
+bool write_text(const std::string &path, const std::string &text)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        say("cannot open " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    const bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (!ok)
+        say("cannot write '" + text + "' to " + path + ": " + std::strerror(errno));
+    close(fd);
+    return ok;
+}
+
+// The records on /dev/vda, written one after another.
+class Disk {
+public:
+    Disk() : fd_(open("/dev/vda", O_RDWR | O_CLOEXEC)) {}
+    bool ok() const { return fd_ >= 0; }
+
+    void begin(const std::string &name)
+    {
+        name_ = name;
+        start_ = at_;
+        length_ = 0;
+    }
+    void append(const void *data, std::size_t count)
+    {
+        if (pwrite(fd_, data, count, off_t(start_ + RECORD_HEADER + length_)) != ssize_t(count))
+            say("cannot write the record " + name_ + ": " + std::strerror(errno));
+        length_ += count;
+    }
+    void end()
+    {
+        uint8_t header[RECORD_HEADER];
+        record_header(header, name_, length_);
+        if (pwrite(fd_, header, sizeof header, off_t(start_)) != ssize_t(sizeof header))
+            say("cannot write the record " + name_ + "'s header");
+        at_ = start_ + record_aligned(RECORD_HEADER + length_);
+    }
+    void record(const std::string &name, const std::string &text)
+    {
+        begin(name);
+        append(text.data(), text.size());
+        end();
+    }
+    void close_all()
+    {
+        begin("end");
+        end();
+        fsync(fd_);
+    }
+
+private:
+    int fd_;
+    std::string name_;
+    std::size_t start_ = 0, at_ = 0, length_ = 0;
+};
+
+void pin_to(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// Tracing set up, off: the gpio_value event, writes only and only the
+// clock's rising edges, the buffer never overwriting what is unread.
+bool trace_setup(long base, const Wire_lines &lines)
+{
+    const std::string filter = "get == 0 && (gpio != " + std::to_string(base + lines.sclk) + " || value == 1)";
+    return write_text(TRACING + "tracing_on", "0") && write_text(TRACING + "options/overwrite", "0") &&
+           write_text(TRACING + "buffer_size_kb", "65536") && write_text(TRACING + "buffer_percent", "0") &&
+           write_text(TRACING + "events/gpio/gpio_value/filter", filter) &&
+           write_text(TRACING + "events/gpio/gpio_value/enable", "1") && write_text(TRACING + "trace", "");
+}
+
+unsigned long cpu_entries(int cpu)
+{
+    const std::string stats = read_text(TRACING + "per_cpu/cpu" + std::to_string(cpu) + "/stats");
+    const std::size_t at = stats.find("entries: ");
+    return at == std::string::npos ? 0 : std::strtoul(stats.c_str() + at + 9, nullptr, 10);
+}
+
+// CPU 0's trace pages, each copied into the disk's open record as it is
+// read and decoded at once.
+struct Reader {
+    int fd;
+    std::size_t page;
+    Layout layout;
+    Wire_decoder decoder;
+    std::vector<Wire_item> items;
+    std::string error;
+
+    // One page read and decoded; false when none was there.
+    bool read_page(Disk &disk)
+    {
+        std::vector<uint8_t> buffer(page);
+        const ssize_t n = read(fd, buffer.data(), page);
+        if (n <= 0)
+            return false;
+        disk.append(buffer.data(), page);
+        std::vector<Gpio_event> events;
+        if (!page_events(buffer.data(), page, layout, events, error) && error.empty())
+            error = "unreadable page";
+        for (const Gpio_event &e : events)
+            decoder.take(e, items);
+        return true;
+    }
+    void drain(Disk &disk)
+    {
+        for (int empty = 0; empty < 3;) {
+            if (read_page(disk))
+                empty = 0;
+            else {
+                ++empty;
+                usleep(10000);
+            }
+        }
+    }
+};
+
+// A program run on CPU 0 while CPU 0's trace pages stream into the record
+// NAME-trace: until `enough` says the wire holds what the step needs (the
+// program then killed), or until the program ends. Its standard output
+// and error go to NAME-output, the step's verdict to NAME-status.
+template <typename Enough>
+void traced_step(Disk &disk, long base, const Layout &layout, const std::string &name, const char *path,
+                 const std::vector<std::string> &environment, Enough enough)
+{
+    const Wire_lines lines;
+    if (!trace_setup(base, lines)) {
+        disk.record(name + "-status", "tracing could not be set up");
+        return;
+    }
+    Reader reader{open((TRACING + "per_cpu/cpu0/trace_pipe_raw").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC),
+                  std::size_t(sysconf(_SC_PAGESIZE)), layout, Wire_decoder(unsigned(base), lines), {}, ""};
+    int out[2];
+    if (reader.fd < 0 || pipe(out) != 0) {
+        disk.record(name + "-status", "cannot open trace_pipe_raw");
+        return;
+    }
+    write_text(TRACING + "tracing_on", "1");
+    const pid_t child = fork();
+    if (child == 0) {
+        pin_to(0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        const std::string folder = std::string(path).substr(0, std::string(path).rfind('/'));
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        for (const std::string &setting : environment)
+            putenv(const_cast<char *>(setting.c_str()));
+        execl(path, path, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    disk.begin(name + "-trace");
+    std::string status;
+    int wstatus = 0;
+    bool ended = false;
+    while (status.empty()) {
+        if (reader.read_page(disk)) {
+            if (!reader.error.empty())
+                status = reader.error;
+            else
+                status = enough(reader.items);
+            continue;
+        }
+        if (waitpid(child, &wstatus, WNOHANG) == child) {
+            ended = true;
+            status = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0
+                         ? "ended"
+                         : "ended with status " + std::to_string(wstatus);
+            break;
+        }
+        usleep(2000);
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &wstatus, 0);
+    }
+    write_text(TRACING + "tracing_on", "0");
+    reader.drain(disk);
+    disk.end();
+    close(reader.fd);
+    const unsigned long elsewhere = cpu_entries(1);
+    if (elsewhere)
+        status += "; " + std::to_string(elsewhere) + " events on CPU 1, not read";
+    disk.record(name + "-status", status);
+    disk.record(name + "-output", read_text("/proc/self/fd/" + std::to_string(out[0])));
+    close(out[0]);
+    say("step " + name + ": " + status);
+}
+
+// The demo until the trace holds its second frame's last byte: power-up
+// and two pushes, the stop counted on the wire.
+void demo_step(Disk &disk, long base, const Layout &layout)
+{
+    std::size_t pushes = 0, after_last_push = 0, seen = 0;
+    traced_step(disk, base, layout, "demo", DEMO, {std::string("LCD_GPIO_CHIP=") + CHIP_LABEL},
+                [&](const std::vector<Wire_item> &items) -> std::string {
+                    for (; seen < items.size(); ++seen) {
+                        const Wire_item &item = items[seen];
+                        if (item.kind != Wire_item::Byte || item.chip_select != 0)
+                            continue;
+                        if (!item.dc) {
+                            pushes += item.byte == RAMWR;
+                            after_last_push = 0;
+                        } else if (pushes == 2 && ++after_last_push == FRAME_BYTES) {
+                            return "stopped after frame 2";
+                        }
+                    }
+                    return "";
+                });
+}
+
+// panel-mipi-dbi on CE1: one modeset, the program ending the trace itself.
+void firmware_step(Disk &disk, long base, const Layout &layout)
+{
+    traced_step(disk, base, layout, "firmware", MODESET, {},
+                [](const std::vector<Wire_item> &) { return std::string(); });
+}
+
+// A program's standard output, whole, into the record `name`.
+void table_step(Disk &disk, const char *path, const char *name)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return;
+    const pid_t child = fork();
+    if (child == 0) {
+        pin_to(0);
+        dup2(out[1], 1);
+        execl(path, path, CHIP_LABEL, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, std::size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    disk.record(name, text);
+    say(std::string("step ") + name + ": " + std::to_string(std::count(text.begin(), text.end(), '\n')) + " cases");
+}
+
+void mount_all()
+{
+    mount("proc", "/proc", "proc", 0, nullptr);
+    mount("sysfs", "/sys", "sysfs", 0, nullptr);
+    mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr);
+    const int console = open("/dev/console", O_RDWR);
+    if (console >= 0) {
+        for (int fd = 0; fd < 3; ++fd)
+            dup2(console, fd);
+        if (console > 2)
+            close(console);
+    }
+    mount("tracefs", "/sys/kernel/tracing", "tracefs", 0, nullptr);
+    mount("debugfs", "/sys/kernel/debug", "debugfs", 0, nullptr);
+}
+
+}  // namespace
+
+int main()
+{
+    mount_all();
+    pin_to(1);
+    Disk disk;
+    if (!disk.ok()) {
+        say(std::string("no /dev/vda: ") + std::strerror(errno));
+    } else {
+        const std::string header_page = read_text(TRACING + "events/header_page");
+        const std::string format = read_text(TRACING + "events/gpio/gpio_value/format");
+        disk.record("header_page", header_page);
+        disk.record("format", format);
+        disk.record("gpio", read_text("/sys/kernel/debug/gpio"));
+        Layout layout;
+        const std::string problem = read_layout(header_page, format, layout);
+        const long base = chip_base(read_text("/sys/kernel/debug/gpio"), CHIP_LABEL);
+        if (!problem.empty())
+            say(problem);
+        else if (base < 0)
+            say(std::string("no GPIO chip labelled ") + CHIP_LABEL);
+        if (problem.empty() && base >= 0 && access(DEMO, X_OK) == 0)
+            demo_step(disk, base, layout);
+        if (problem.empty() && base >= 0 && access(MODESET, X_OK) == 0)
+            firmware_step(disk, base, layout);
+        if (access(TABLE, X_OK) == 0)
+            table_step(disk, TABLE, "table");
+        disk.close_all();
+    }
+    sync();
+    reboot(RB_POWER_OFF);
+    return 0;
+}
