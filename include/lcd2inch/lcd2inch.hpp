@@ -19,10 +19,9 @@
 // Errors are values: whatever can be refused returns a Result<T> holding
 // either the value or an Error with the library's reason, and nothing is
 // thrown through this face, so that it also serves programs built without
-// exceptions (-fno-exceptions). Drawing into a canvas cannot fail and
-// returns nothing; a shape that reaches past the canvas is clipped or
-// refused by the library as the demo's calls are, with its line on
-// standard output (Options::quiet turns those lines off).
+// exceptions (-fno-exceptions). Drawing a shape cannot fail and returns
+// nothing: whatever lies off the canvas is clipped, in silence, whatever
+// the coordinates (the demo's global calls keep their own rules).
 //
 // Threads: canvases and panels share no state. Two threads, each drawing
 // its own canvas and pushing it to its own panel, need no lock; one canvas
@@ -56,12 +55,6 @@ enum class Rotation : uint16_t { none = 0, quarter = 1, half = 2, three_quarters
 // The library's bitmap fonts: 17 x 24 ASCII and its six 24 x 24 GB2312
 // characters.
 enum class Font { ascii_24, gb2312_24 };
-
-// Whether a line is drawn whole or as every third point.
-enum class Line { solid, dotted };
-
-// Whether a rectangle or circle is an outline or filled.
-enum class Fill { outline, solid };
 
 // How a line of text lies against its x: starting there, centred on it, or
 // ending there.
