@@ -24,3 +24,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 get_filename_component(_lcd_ci_dir ${CMAKE_CURRENT_LIST_DIR}/../../ci ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${_lcd_ci_dir}/qemu/${LCD_TARGET_EMULATOR})
+
+# pkg-config looks in the target's multiarch folder alone: the host's .pc
+# files name the host's libraries, which the cross linker cannot take (a
+# component whose library the target lacks is then left out, as with
+# find_package).
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${LCD_TARGET_TRIPLE}/pkgconfig:/usr/share/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
