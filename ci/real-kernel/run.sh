@@ -74,7 +74,7 @@ guest_cxx() { "${cross}g++" -std=c++17 -O2 -Wall -Wextra -Werror -Wno-psabi -sta
 guest_cxx -o "$initramfs/init" "$root/tests/realkernel/init.cpp"
 guest_cxx -o "$initramfs/table/realkernel_ioctl_table" "$root/tests/realkernel/ioctl_table.cpp"
 guest_cxx -o "$initramfs/modeset/realkernel_modeset" "$root/tests/realkernel/modeset.cpp"
-cp "$guest/lcd_demo_linux" "$initramfs/demo/"
+cp "$guest/bin/lcd_demo_linux" "$initramfs/demo/"
 cp "$root/pictures/fruits8.bmp" "$initramfs/demo/"
 cp "$root/firmware/lcd-2inch.bin" "$initramfs/lib/firmware/"
 
@@ -83,7 +83,7 @@ cp "$root/firmware/lcd-2inch.bin" "$initramfs/lib/firmware/"
 # NAME WIDTH HEIGHT X Y CS_LINE DC RESET"): some minutes more, for a
 # developer's run, not CI's.
 if [ "$arch" = arm64 ] && [ "${REAL_KERNEL_ALL_FIRMWARE:-0}" = 1 ]; then
-  "$host_build/realkernel_check" --panels "$root/firmware" >"$work/panels.txt"
+  "$host_build/bin/realkernel_check" --panels "$root/firmware" >"$work/panels.txt"
 else
   : >"$work/panels.txt"
 fi
@@ -156,7 +156,7 @@ for controller in spi-gpio bcm2835 designware; do
   (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
      FAKEKERNEL_CHIPS=lcd2inch-sim:54 FAKEKERNEL_SPI_CONTROLLER=$controller FAKEKERNEL_RELEASED=$released \
      FAKEKERNEL_SPIDEV_ALIGN=$align \
-     "$host_build/realkernel_ioctl_table" >"fake-table-$controller.txt")
+     "$host_build/bin/realkernel_ioctl_table" >"fake-table-$controller.txt")
 done
-"$host_build/realkernel_check" "$work/records.img" "$work/console.log" "$work" \
+"$host_build/bin/realkernel_check" "$work/records.img" "$work/console.log" "$work" \
   "$root/tests/realkernel/linux-6.1-$arch.table"
