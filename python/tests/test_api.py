@@ -90,10 +90,30 @@ def signatures_and_text(doc):
     return signatures, text
 
 
+def top_level_parts(inside):
+    """The comma-separated parts of an argument list, the commas inside
+    brackets (Tuple[int, int]), parentheses and quotes left whole."""
+    parts, depth, quote, start = [], 0, None, 0
+    for at, c in enumerate(inside):
+        if quote:
+            quote = None if c == quote else quote
+        elif c in "'\"":
+            quote = c
+        elif c in "([{<":
+            depth += 1
+        elif c in ")]}>":
+            depth -= 1
+        elif c == "," and depth == 0:
+            parts.append(inside[start:at])
+            start = at + 1
+    parts.append(inside[start:])
+    return [part.strip() for part in parts if part.strip()]
+
+
 def arguments(signature):
     inside = signature[signature.index("(") + 1:signature.rindex(") ->")]
-    names = re.findall(r"(?:^|, )\*?(\w+)(?=: |=|,|$)", inside)
-    return [n for n in names if n not in ("self", "args", "kwargs")]
+    names = [re.match(r"\**(\w*)", part).group(1) for part in top_level_parts(inside)]
+    return [n for n in names if n and n not in ("self", "args", "kwargs")]
 
 
 def test_every_public_name_is_documented_with_its_arguments():
@@ -121,6 +141,11 @@ def test_a_name_left_undocumented_is_found():
     signatures, text = signatures_and_text("clear(self: lcd2inch.Canvas, colour: lcd2inch.Colour) -> None\n")
     assert signatures and not text
     assert arguments("f(self: X, x: int, y: int = 3, *, fill: bool = False) -> None") == ["x", "y", "fill"]
+    # A type or a default holding commas is one argument.
+    assert arguments("f(self: X, rect: Optional[Tuple[int, int, int, int]] = None, "
+                     "keys: Dict[str, int] = {'up': 6, 'down': 19}, at: tuple = (1, 2), "
+                     "sep: str = ', ', font: F = <F.A: 0>, *args, **kwargs) -> None") == \
+        ["rect", "keys", "at", "sep", "font"]
 
 
 def stub_names():
