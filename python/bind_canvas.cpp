@@ -28,18 +28,23 @@ using lcd2inch::Rect;
 // The images component's bound on a picture's pixels.
 constexpr uint64_t MAX_PIXELS = 100000000;
 
-// ValueError for a value out of range, OSError (its filename the path
-// when one is given) for a file or the board.
+// ValueError for a value out of range, OSError for a file or the board.
+// With a path, the OSError is made as OSError(None, reason, path): its
+// strerror the reason and its filename the path, both in its message (an
+// OSError given its filename afterwards prints neither the reason nor
+// anything but "None").
 [[noreturn]] void raise(const Error &error, const std::string &path = "")
 {
     if (error.fault == Fault::argument)
         throw py::value_error(error.reason);
-    py::object raised = py::reinterpret_steal<py::object>(
-        PyObject_CallFunction(PyExc_OSError, "s", error.reason.c_str()));
+    if (path.empty()) {
+        PyErr_SetString(PyExc_OSError, error.reason.c_str());
+        throw py::error_already_set();
+    }
+    const py::object raised = py::reinterpret_steal<py::object>(
+        PyObject_CallFunction(PyExc_OSError, "Oss", Py_None, error.reason.c_str(), path.c_str()));
     if (!raised)
         throw py::error_already_set();
-    if (!path.empty())
-        raised.attr("filename") = path;
     PyErr_SetObject(PyExc_OSError, raised.ptr());
     throw py::error_already_set();
 }

@@ -104,10 +104,12 @@ def test_probe_every_format(tmp_path, name, format):
 
 def test_probe_refusals(tmp_path):
     (tmp_path / "not.txt").write_text("hi")
-    for path in (tmp_path / "not.txt", tmp_path / "missing.png"):
+    for path, reason in ((tmp_path / "not.txt", "not a PNG, JPEG, BMP, GIF or WebP picture"),
+                         (tmp_path / "missing.png", "cannot be opened: No such file or directory")):
         with pytest.raises(OSError) as raised:
             lcd2inch.probe(path)
-        assert raised.value.filename == str(path)
+        assert (raised.value.strerror, raised.value.filename) == (reason, str(path))
+        assert f"{reason}: {str(path)!r}" in str(raised.value)
     with pytest.raises(ValueError, match="NUL"):
         lcd2inch.probe("a\0b")
 
