@@ -163,6 +163,33 @@ def test_frame_clock_on_virtual_time(tmp_path):
     assert lines[1:] == ["a frame clock runs at more than 0 and at most 1000 frames a second"] * 3
 
 
+# A clock keeps its panel open while it lives; a panel closed, its clock
+# refuses to wait.
+def test_a_frame_clock_keeps_its_panel(tmp_path):
+    run = panel_run(tmp_path, """
+        import gc
+        clock = Panel.open(quiet=True).frame_clock(50)
+        gc.collect()
+        print(clock.wait())
+        try:
+            Panel.open(quiet=True)
+        except OSError as error:
+            print(error)
+        del clock
+        gc.collect()
+        panel = Panel.open(quiet=True)
+        clock = panel.frame_clock(50)
+        panel.close()
+        try:
+            clock.wait()
+        except ValueError as error:
+            print(error)
+        """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [
+        "0", "chip select 0 has a panel open already: one panel a chip select", "the panel is closed"]
+
+
 def test_sleep_and_wake(tmp_path):
     run = panel_run(tmp_path, """
         panel = Panel.open(quiet=True)
