@@ -28,18 +28,23 @@ using lcd2inch::Rect;
 // The images component's bound on a picture's pixels.
 constexpr uint64_t MAX_PIXELS = 100000000;
 
-// ValueError for a value out of range, OSError (its filename the path
-// when one is given) for a file or the board.
+// ValueError for a value out of range, OSError for a file or the board.
+// With a path, the OSError is made as OSError(None, reason, path): its
+// strerror the reason and its filename the path, both in its message (an
+// OSError given its filename afterwards prints neither the reason nor
+// anything but "None").
 [[noreturn]] void raise(const Error &error, const std::string &path = "")
 {
     if (error.fault == Fault::argument)
         throw py::value_error(error.reason);
-    py::object raised = py::reinterpret_steal<py::object>(
-        PyObject_CallFunction(PyExc_OSError, "s", error.reason.c_str()));
+    if (path.empty()) {
+        PyErr_SetString(PyExc_OSError, error.reason.c_str());
+        throw py::error_already_set();
+    }
+    const py::object raised = py::reinterpret_steal<py::object>(
+        PyObject_CallFunction(PyExc_OSError, "Oss", Py_None, error.reason.c_str(), path.c_str()));
     if (!raised)
         throw py::error_already_set();
-    if (!path.empty())
-        raised.attr("filename") = path;
     PyErr_SetObject(PyExc_OSError, raised.ptr());
     throw py::error_already_set();
 }
@@ -326,15 +331,15 @@ int width_of(std::optional<int> width)
     return width.value_or(0);
 }
 
-// The Python frame clock: the face's, and the panel it paces, kept alive
-// with it; refused once the panel is closed.
+// The Python frame clock: the face's, and the panel it paces (which the
+// binding keeps alive with it); refused once the panel is closed.
 struct Python_Frame_Clock {
-    py::object panel;
+    Python_Panel *panel;
     lcd2inch::Frame_clock clock;
 
     uint64_t wait()
     {
-        if (!panel.cast<Python_Panel &>().panel)
+        if (!panel->panel)
             throw py::value_error("the panel is closed");
         py::gil_scoped_release unlocked;
         return clock.wait();
@@ -562,13 +567,13 @@ void add_panel_calls(py::module_ &m, py::class_<Python_Panel> &panel)
     panel
         .def(
             "frame_clock",
-            [](py::object self, double fps) {
-                auto made = self.cast<Python_Panel &>().open_panel().frame_clock(fps);
+            [](Python_Panel &p, double fps) {
+                auto made = p.open_panel().frame_clock(fps);
                 if (!made)
                     raise(made.error());
-                return Python_Frame_Clock{self, std::move(made).value()};
+                return Python_Frame_Clock{&p, std::move(made).value()};
             },
-            "fps"_a,
+            "fps"_a, py::keep_alive<0, 1>(),
             "A FrameClock of `fps` frames a second whose wait() keeps the rate through this panel's\n"
             "waits.\n\n"
             "Args:\n"

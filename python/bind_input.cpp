@@ -87,9 +87,11 @@ void add_input(py::module_ &m)
                     "native_height"_a = 320,
                     "Requests the keys' lines (name -> line: BCM on the Linux board, the wiringPi pin "
                     "on wiringPi's) and opens the touch device (a path or its evdev name, or None), "
-                    "its points for a canvas of that rotation (0 to 3) through the calibration file "
-                    "if given; debounce, repeat_delay and repeat_interval in ms (repeat_delay 0: no "
-                    "repeat). ValueError for an argument out of range, OSError when the board refused.")
+                    "its points for a canvas of that rotation (0 to 3) on a panel of native_width x "
+                    "native_height pixels (its native layout, as NATIVE_WIDTH and NATIVE_HEIGHT), "
+                    "through the calibration file if given; debounce, repeat_delay and "
+                    "repeat_interval in ms (repeat_delay 0: no repeat). ValueError for an argument "
+                    "out of range, OSError when the board refused.")
         .def("wait", &wait_for, py::kw_only(), "timeout"_a = py::none(),
              "The next event, waiting at most `timeout` ms (None: for ever) with the interpreter "
              "lock released; None when the time ran out or every source is gone.")

@@ -7,7 +7,7 @@ ITEMS = ["Clock", "Pictures", "Meter", "Settings", "About"]
 TOP, ROW, LEFT = 40, 36, 20
 
 
-def draw(canvas, selected, chosen):
+def draw(canvas: Canvas, selected: int, chosen: str) -> None:
     canvas.clear(lcd2inch.WHITE)
     canvas.rectangle(0, 0, canvas.width, 32, lcd2inch.BLUE, fill=True)
     canvas.text(LEFT, 4, "Chose " + chosen if chosen else "Menu", lcd2inch.WHITE)
@@ -18,7 +18,7 @@ def draw(canvas, selected, chosen):
         canvas.text(LEFT, y + 4, item, lcd2inch.BLACK)
 
 
-def item_at(y):
+def item_at(y: int) -> int:
     i = (y - TOP) // ROW
     return i if y >= TOP and i < len(ITEMS) else -1
 

@@ -15,31 +15,6 @@ import pytest
 
 import lcd2inch
 
-# The calls that are to change, each named once: the lead empties these
-# lists as the calls' new bindings come in (after that, every name is held).
-# In the stubs, not bound yet:
-NOT_BOUND_YET = {
-    "probe", "Canvas.ellipse", "Canvas.arc", "Canvas.polygon", "Canvas.blit", "Canvas.copy",
-    "Canvas.save", "Canvas.to_image", "Canvas.image", "Canvas.measure_text",
-    "Canvas.bitmap_text", "Panel.backlight", "Panel.sleep", "Panel.wake", "Panel.frame_clock",
-}
-# Bound, not in the stubs (the 1.x calls that go):
-GOING = {"Canvas.font_text", "Canvas.show_array", "Canvas.show_image"}
-# Bound with the 1.x arguments, the stubs holding the new ones:
-ARGUMENTS_CHANGING = {"Canvas.line", "Canvas.rectangle", "Canvas.circle", "Canvas.text",
-                      "Canvas.picture"}
-# Without their documentation until the new bindings come:
-UNDOCUMENTED_YET = {"Canvas.point", "Canvas.line", "Canvas.rectangle", "Canvas.circle",
-                    "Canvas.text", "Canvas.font_text", "Canvas.picture", "Canvas.show_array",
-                    "Canvas.show_image"}
-
-# What mypy finds in the examples that still make the 1.x calls, each
-# "file:line: message" as mypy prints it:
-EXAMPLES_ON_1X_CALLS = [
-    'face_python.py:7: error: Unexpected keyword argument "width" for "circle" of "Canvas"',
-]
-
-
 STUBS = os.path.join(os.path.dirname(lcd2inch.__file__), "__init__.pyi")
 
 
@@ -90,17 +65,35 @@ def signatures_and_text(doc):
     return signatures, text
 
 
+def top_level_parts(inside):
+    """The comma-separated parts of an argument list, the commas inside
+    brackets (Tuple[int, int]), parentheses and quotes left whole."""
+    parts, depth, quote, start = [], 0, None, 0
+    for at, c in enumerate(inside):
+        if quote:
+            quote = None if c == quote else quote
+        elif c in "'\"":
+            quote = c
+        elif c in "([{<":
+            depth += 1
+        elif c in ")]}>":
+            depth -= 1
+        elif c == "," and depth == 0:
+            parts.append(inside[start:at])
+            start = at + 1
+    parts.append(inside[start:])
+    return [part.strip() for part in parts if part.strip()]
+
+
 def arguments(signature):
     inside = signature[signature.index("(") + 1:signature.rindex(") ->")]
-    names = re.findall(r"(?:^|, )\*?(\w+)(?=: |=|,|$)", inside)
-    return [n for n in names if n not in ("self", "args", "kwargs")]
+    names = [re.match(r"\**(\w*)", part).group(1) for part in top_level_parts(inside)]
+    return [n for n in names if n and n not in ("self", "args", "kwargs")]
 
 
 def test_every_public_name_is_documented_with_its_arguments():
     missing = []
     for name, item in public_names():
-        if name in UNDOCUMENTED_YET:
-            continue
         if inspect.isclass(item):
             if not (item.__doc__ or "").strip():
                 missing.append(f"{name}: no docstring")
@@ -121,6 +114,11 @@ def test_a_name_left_undocumented_is_found():
     signatures, text = signatures_and_text("clear(self: lcd2inch.Canvas, colour: lcd2inch.Colour) -> None\n")
     assert signatures and not text
     assert arguments("f(self: X, x: int, y: int = 3, *, fill: bool = False) -> None") == ["x", "y", "fill"]
+    # A type or a default holding commas is one argument.
+    assert arguments("f(self: X, rect: Optional[Tuple[int, int, int, int]] = None, "
+                     "keys: Dict[str, int] = {'up': 6, 'down': 19}, at: tuple = (1, 2), "
+                     "sep: str = ', ', font: F = <F.A: 0>, *args, **kwargs) -> None") == \
+        ["rect", "keys", "at", "sep", "font"]
 
 
 def stub_names():
@@ -169,6 +167,10 @@ def module_names():
         for name, value in vars(cls).items():
             if isinstance(value, cls):
                 names[f"{cls.__name__}.{name}"] = None
+    # The fields of what calls return as named tuples.
+    for cls in (lcd2inch.TextMetrics, lcd2inch.PictureInfo):
+        for field in cls._fields:
+            names[f"{cls.__name__}.{field}"] = None
     # What pybind11 gives every enum.
     names.update({"Font.name": None, "Font.value": None, "Font.__init__": ["value"]})
     return names
@@ -176,18 +178,10 @@ def module_names():
 
 def test_the_stubs_hold_the_module_s_names_and_arguments():
     stubs, module = stub_names(), module_names()
-    in_stubs_only = set(stubs) - set(module) - NOT_BOUND_YET
-    in_module_only = set(module) - set(stubs) - GOING
-    assert (in_stubs_only, in_module_only) == (set(), set())
+    assert (set(stubs) - set(module), set(module) - set(stubs)) == (set(), set())
     differing = {name for name in set(stubs) & set(module)
-                 if module[name] is not None and stubs[name] != module[name]
-                 and name not in ARGUMENTS_CHANGING}
+                 if module[name] is not None and stubs[name] != module[name]}
     assert {name: (stubs[name], module[name]) for name in differing} == {}
-    # The lists say only what is still so: a name bound, gone or changed
-    # comes off its list.
-    assert NOT_BOUND_YET - (set(stubs) - set(module)) == set()
-    assert GOING - (set(module) - set(stubs)) == set()
-    assert {n for n in ARGUMENTS_CHANGING if stubs.get(n) == module.get(n)} == set()
 
 
 def test_the_version_is_the_project_s(source_dir):
@@ -208,7 +202,8 @@ def test_the_stubs_check_the_examples(source_dir, tmp_path):
         fragments = [re.sub(r"^    ", "", block, flags=re.M)
                      for block in README_PYTHON.findall(readme.read())]
     assert fragments, "the README has a Python example"
-    programs = [os.path.join(source_dir, "examples", "face_python", "face_python.py")]
+    programs = [os.path.join(source_dir, "examples", "face_python", "face_python.py"),
+                os.path.join(source_dir, "examples", "menu", "menu.py")]
     for n, fragment in enumerate(fragments):
         programs.append(str(tmp_path / f"readme_{n}.py"))
         with open(programs[-1], "w") as program:
@@ -218,4 +213,4 @@ def test_the_stubs_check_the_examples(source_dir, tmp_path):
                           "--no-error-summary", "--hide-error-codes", *programs],
                          capture_output=True, text=True, env=env)
     errors = [os.path.basename(line) for line in run.stdout.splitlines() if ": error: " in line]
-    assert errors == EXAMPLES_ON_1X_CALLS, run.stdout + run.stderr
+    assert errors == [], run.stdout + run.stderr

@@ -104,10 +104,12 @@ def test_probe_every_format(tmp_path, name, format):
 
 def test_probe_refusals(tmp_path):
     (tmp_path / "not.txt").write_text("hi")
-    for path in (tmp_path / "not.txt", tmp_path / "missing.png"):
+    for path, reason in ((tmp_path / "not.txt", "not a PNG, JPEG, BMP, GIF or WebP picture"),
+                         (tmp_path / "missing.png", "cannot be opened: No such file or directory")):
         with pytest.raises(OSError) as raised:
             lcd2inch.probe(path)
-        assert raised.value.filename == str(path)
+        assert (raised.value.strerror, raised.value.filename) == (reason, str(path))
+        assert f"{reason}: {str(path)!r}" in str(raised.value)
     with pytest.raises(ValueError, match="NUL"):
         lcd2inch.probe("a\0b")
 
@@ -159,6 +161,33 @@ def test_frame_clock_on_virtual_time(tmp_path):
     lines = run.stdout.splitlines()
     assert lines[0] == "0 60.0 40"
     assert lines[1:] == ["a frame clock runs at more than 0 and at most 1000 frames a second"] * 3
+
+
+# A clock keeps its panel open while it lives; a panel closed, its clock
+# refuses to wait.
+def test_a_frame_clock_keeps_its_panel(tmp_path):
+    run = panel_run(tmp_path, """
+        import gc
+        clock = Panel.open(quiet=True).frame_clock(50)
+        gc.collect()
+        print(clock.wait())
+        try:
+            Panel.open(quiet=True)
+        except OSError as error:
+            print(error)
+        del clock
+        gc.collect()
+        panel = Panel.open(quiet=True)
+        clock = panel.frame_clock(50)
+        panel.close()
+        try:
+            clock.wait()
+        except ValueError as error:
+            print(error)
+        """)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [
+        "0", "chip select 0 has a panel open already: one panel a chip select", "the panel is closed"]
 
 
 def test_sleep_and_wake(tmp_path):
