@@ -1,6 +1,7 @@
 // lcd2inch.Input and lcd2inch.Event: the input component for Python. A
 // wait releases the interpreter lock, so that other threads run while a
 // program waits for a key; an Input is also an iterator of its events.
+#include <cstdint>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -29,17 +30,22 @@ using lcd2inch::Input;
 }
 
 Input open_input(const std::map<std::string, int> &keys, std::optional<std::string> touch, int rotation,
-                 const std::string &calibration, uint32_t debounce, uint32_t repeat_delay, uint32_t repeat_interval,
-                 int native_width, int native_height)
+                 const std::string &calibration, long long debounce, long long repeat_delay,
+                 long long repeat_interval, int native_width, int native_height)
 {
+    // Taken as wide integers, so that a negative time is a ValueError here
+    // rather than pybind11's TypeError for an unsigned argument.
+    for (const long long ms : {debounce, repeat_delay, repeat_interval})
+        if (ms < 0 || ms > UINT32_MAX)
+            throw py::value_error("debounce, repeat_delay and repeat_interval are 0 to 4294967295 ms");
     lcd2inch::InputOptions o;
     o.keys = keys;
     o.touch = std::move(touch);
     o.rotation = rotation;
     o.calibration = calibration;
-    o.debounce_ms = debounce;
-    o.repeat_delay_ms = repeat_delay;
-    o.repeat_interval_ms = repeat_interval;
+    o.debounce_ms = uint32_t(debounce);
+    o.repeat_delay_ms = uint32_t(repeat_delay);
+    o.repeat_interval_ms = uint32_t(repeat_interval);
     o.native_width = native_width;
     o.native_height = native_height;
     auto opened = Input::open(o);

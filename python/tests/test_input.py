@@ -66,6 +66,12 @@ def test_bad_rotation_is_a_value_error():
         lcd2inch.Input.open(keys={"up": 6}, rotation=4)
 
 
+@pytest.mark.parametrize("times", [{"debounce": -1}, {"repeat_delay": -5}, {"repeat_interval": 2**32}])
+def test_a_time_out_of_range_is_a_value_error(times):
+    with pytest.raises(ValueError, match="^debounce, repeat_delay and repeat_interval are 0 to 4294967295 ms$"):
+        lcd2inch.Input.open(keys={"up": 6}, **times)
+
+
 def test_wait_lets_other_threads_run(tmp_path):
     # On real time, with no switch of threads but where the lock is let
     # go: the counting thread moves only while the main thread waits.
