@@ -29,6 +29,8 @@ ProgramRun run(const std::string &folder, const std::vector<std::string> &argume
     return run_command_in(LCD_COMMAND_PATH, folder, arguments, extra);
 }
 
+#ifdef LCD2INCH_IMAGES
+
 using Expected = std::function<uint16_t(int x, int y)>;
 
 // Every pixel of the glass (`width` x `height`, as panel.png shows it) is
@@ -92,8 +94,6 @@ size_t count_of(const std::string &text, const std::string &part)
         ++n;
     return n;
 }
-
-#ifdef LCD2INCH_IMAGES
 
 // An opaque red block of 40 x 30: shown one to one, it is not dithered.
 std::string red_block(const std::string &folder)
