@@ -80,6 +80,9 @@ TEST(Examples, HelloShowsItsGreeting)
 // frames are held against the same golden ones.
 TEST(Examples, MenuFollowsItsScriptedSession)
 {
+    if (!LCD_EXAMPLES_TEXT)
+        GTEST_SKIP() << "this build has no text in installed fonts (Debian packages libfreetype-dev "
+                        "libharfbuzz-dev libfontconfig-dev)";
     const std::string folder = scratch_folder();
     expect_golden_run("menu", folder, 6,
                       run_example("menu", folder, 6, {}, {{"LCDSIM_INPUT", EXAMPLES + "/menu/session.txt"}}));
@@ -89,6 +92,9 @@ TEST(Examples, MenuFollowsItsScriptedSession)
 // same golden ones (python/tests/test_examples.py).
 TEST(Examples, FaceCppShowsItsGreetingAndItsBand)
 {
+    if (!LCD_EXAMPLES_TEXT)
+        GTEST_SKIP() << "this build has no text in installed fonts (Debian packages libfreetype-dev "
+                        "libharfbuzz-dev libfontconfig-dev)";
     const std::string folder = scratch_folder();
     expect_golden_run("face_cpp", folder, 2, run_example("face_cpp", folder, 2, {}));
 }
