@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "antialias/antialias.h"
+#include "support/boxed_shape.h"
 
 namespace {
 
@@ -35,18 +36,6 @@ struct Shape_case {
     std::function<void(cairo_t *)> cairo;  // the same shape in Cairo's calls
 };
 
-Shape boxed(Kind kind, int x, int y, int w, int h, bool fill, int line_width = 1)
-{
-    Shape shape;
-    shape.kind = kind;
-    shape.x = x;
-    shape.y = y;
-    shape.w = w;
-    shape.h = h;
-    shape.fill = fill;
-    shape.line_width = line_width;
-    return shape;
-}
 
 Shape through(Kind kind, const Point *points, std::size_t count, bool fill, int line_width)
 {
@@ -84,12 +73,12 @@ void centres(cairo_t *cr, const Point *points, std::size_t count)
 
 std::vector<Shape_case> cases()
 {
-    Shape rounded = boxed(Kind::rectangle, 20, 30, 280, 180, true);
+    Shape rounded = boxed_shape(Kind::rectangle, 20, 30, 280, 180, true);
     rounded.radius = 24;
-    Shape arc = boxed(Kind::arc, 40, 20, 240, 200, false, 4);
+    Shape arc = boxed_shape(Kind::arc, 40, 20, 240, 200, false, 4);
     arc.start = 20;
     arc.end = 250;
-    Shape pie = boxed(Kind::arc, 40, 20, 240, 200, true);
+    Shape pie = boxed_shape(Kind::arc, 40, 20, 240, 200, true);
     pie.start = -60;
     pie.end = 130;
     pie.pie = true;
@@ -106,24 +95,24 @@ std::vector<Shape_case> cases()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"rectangle_outline", boxed(Kind::rectangle, 20, 30, 280, 180, false, 3),
+        {"rectangle_outline", boxed_shape(Kind::rectangle, 20, 30, 280, 180, false, 3),
          [](cairo_t *cr) {
              cairo_rectangle(cr, 21.5, 31.5, 277, 177);
              cairo_set_line_width(cr, 3);
              cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
              cairo_stroke(cr);
          }},
-        {"filled_circle", boxed(Kind::ellipse, 60, 20, 201, 201, true),
+        {"filled_circle", boxed_shape(Kind::ellipse, 60, 20, 201, 201, true),
          [](cairo_t *cr) {
              cairo_arc(cr, 160.5, 120.5, 100.5, 0, 2 * PI);
              cairo_fill(cr);
          }},
-        {"circle_outline", boxed(Kind::ellipse, 60, 20, 201, 201, false, 3),
+        {"circle_outline", boxed_shape(Kind::ellipse, 60, 20, 201, 201, false, 3),
          [](cairo_t *cr) {
              cairo_arc(cr, 160.5, 120.5, 99, 0, 2 * PI);
              stroke(cr, 3);
          }},
-        {"filled_ellipse", boxed(Kind::ellipse, 10, 40, 300, 160, true),
+        {"filled_ellipse", boxed_shape(Kind::ellipse, 10, 40, 300, 160, true),
          [](cairo_t *cr) {
              ellipse_path(cr, 160, 120, 150, 80, 0, 360);
              cairo_fill(cr);
