@@ -15,6 +15,7 @@
 #include "antialias/antialias.h"
 #include "lcd_colour.h"
 #include "support/boxed_shape.h"
+#include "support/cairo_paths.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ using lcd2inch::shapes::Shape;
 using Kind = Shape::Kind;
 
 constexpr int WIDTH = 40, HEIGHT = 30;
-constexpr double PI = 3.14159265358979323846;
+using cairo_paths::PI;
+using cairo_paths::ellipse_path;
+using cairo_paths::stroked;
 constexpr int TOLERANCE = 2;
 
 std::vector<std::vector<Point>> &kept_points()
@@ -35,7 +38,6 @@ std::vector<std::vector<Point>> &kept_points()
     static std::vector<std::vector<Point>> kept;
     return kept;
 }
-
 
 Shape through(Kind kind, std::vector<Point> points, bool fill, int line_width,
               Fill_rule rule = Fill_rule::even_odd)
@@ -61,23 +63,6 @@ Shape with(Shape shape, const std::function<void(Shape &)> &change)
 // covering x..x+1, point centres at +0.5, outlines stroked along the box
 // inset by half their width.
 using Reference = std::function<void(cairo_t *)>;
-
-void ellipse_path(cairo_t *cr, double cx, double cy, double a, double b, double from, double to)
-{
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, a, b);
-    cairo_arc(cr, 0, 0, 1, from * PI / 180, to * PI / 180);
-    cairo_restore(cr);
-}
-
-void stroked(cairo_t *cr, double width)
-{
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
-    cairo_stroke(cr);
-}
 
 void through_centres(cairo_t *cr, const std::vector<std::pair<int, int>> &points)
 {

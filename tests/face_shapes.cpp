@@ -31,7 +31,6 @@ using Style = Canvas::Style;
 const Rotation ROTATIONS[] = {Rotation::none, Rotation::quarter, Rotation::half,
                               Rotation::three_quarters};
 
-
 const lcd2inch::shapes::Point TRIANGLE[] = {{20, 30}, {300, 60}, {90, 235}};
 const lcd2inch::shapes::Point LINE[] = {{-10, 50}, {100, 60}};
 

@@ -83,7 +83,6 @@ std::vector<std::vector<Point>> &kept_points()
     return kept;
 }
 
-
 Shape rounded(Shape shape, int radius)
 {
     shape.radius = radius;
