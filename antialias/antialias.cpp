@@ -39,20 +39,6 @@ bool is_boxed(Kind kind)
     return kind == Kind::rectangle || kind == Kind::ellipse || kind == Kind::arc;
 }
 
-std::vector<shapes::Point> distinct_points(const Shape &shape, bool closed)
-{
-    std::vector<shapes::Point> points;
-    for (std::size_t i = 0; i < shape.count; ++i) {
-        const shapes::Point p = shape.points[i];
-        if (points.empty() || p.x != points.back().x || p.y != points.back().y)
-            points.push_back(p);
-    }
-    if (closed && points.size() > 1 && points.front().x == points.back().x &&
-        points.front().y == points.back().y)
-        points.pop_back();
-    return points;
-}
-
 // What the shape reaches, in the canvas's continuous coordinates: a boxed
 // shape its box (outlines lie inside), a path its points' centres and half
 // its width beyond (a bevel reaches no further), and a pixel more.
@@ -519,7 +505,7 @@ void blend(const Surface &s, const Window &window, const Coverage &coverage, Col
 bool coverage(const Shape &shape, int x, int y, int w, int h, uint8_t *out)
 {
     const std::vector<shapes::Point> points =
-        distinct_points(shape, shape.kind == Kind::polygon);
+        shapes::distinct_points(shape, shape.kind == Kind::polygon);
     const Window window = {x, y, w, h};
     if (w <= 0 || h <= 0)
         return true;
@@ -542,7 +528,7 @@ void draw(const Surface &s, const Shape &shape, Colour colour)
     if (!s.buffer || colour.a() == 0)
         return;
     const std::vector<shapes::Point> points =
-        distinct_points(shape, shape.kind == Kind::polygon);
+        shapes::distinct_points(shape, shape.kind == Kind::polygon);
     if (!draws(shape, points))
         return;
     // A box of whole pixels covers each pixel wholly or not at all: its

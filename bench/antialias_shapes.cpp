@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "antialias/antialias.h"
+#include "support/boxed_shape.h"
+#include "support/cairo_paths.h"
 
 namespace {
 
@@ -23,7 +25,9 @@ using lcd2inch::shapes::Shape;
 using Kind = Shape::Kind;
 
 constexpr int WIDTH = 320, HEIGHT = 240;
-constexpr double PI = 3.14159265358979323846;
+using cairo_paths::PI;
+using cairo_paths::ellipse_path;
+using cairo_paths::stroked;
 
 const Point STAR[] = {{160, 10}, {250, 230}, {20, 90}, {300, 90}, {70, 230}};
 const Point ZIGZAG[] = {{10, 220}, {80, 20}, {160, 220}, {240, 20}, {310, 220}};
@@ -34,19 +38,6 @@ struct Shape_case {
     Shape shape;
     std::function<void(cairo_t *)> cairo;  // the same shape in Cairo's calls
 };
-
-Shape boxed(Kind kind, int x, int y, int w, int h, bool fill, int line_width = 1)
-{
-    Shape shape;
-    shape.kind = kind;
-    shape.x = x;
-    shape.y = y;
-    shape.w = w;
-    shape.h = h;
-    shape.fill = fill;
-    shape.line_width = line_width;
-    return shape;
-}
 
 Shape through(Kind kind, const Point *points, std::size_t count, bool fill, int line_width)
 {
@@ -59,22 +50,6 @@ Shape through(Kind kind, const Point *points, std::size_t count, bool fill, int 
     return shape;
 }
 
-void ellipse_path(cairo_t *cr, double cx, double cy, double a, double b, double from, double to)
-{
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, a, b);
-    cairo_arc(cr, 0, 0, 1, from * PI / 180, to * PI / 180);
-    cairo_restore(cr);
-}
-
-void stroke(cairo_t *cr, double width)
-{
-    cairo_set_line_width(cr, width);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
-    cairo_stroke(cr);
-}
-
 void centres(cairo_t *cr, const Point *points, std::size_t count)
 {
     cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
@@ -84,12 +59,12 @@ void centres(cairo_t *cr, const Point *points, std::size_t count)
 
 std::vector<Shape_case> cases()
 {
-    Shape rounded = boxed(Kind::rectangle, 20, 30, 280, 180, true);
+    Shape rounded = boxed_shape(Kind::rectangle, 20, 30, 280, 180, true);
     rounded.radius = 24;
-    Shape arc = boxed(Kind::arc, 40, 20, 240, 200, false, 4);
+    Shape arc = boxed_shape(Kind::arc, 40, 20, 240, 200, false, 4);
     arc.start = 20;
     arc.end = 250;
-    Shape pie = boxed(Kind::arc, 40, 20, 240, 200, true);
+    Shape pie = boxed_shape(Kind::arc, 40, 20, 240, 200, true);
     pie.start = -60;
     pie.end = 130;
     pie.pie = true;
@@ -106,24 +81,24 @@ std::vector<Shape_case> cases()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"rectangle_outline", boxed(Kind::rectangle, 20, 30, 280, 180, false, 3),
+        {"rectangle_outline", boxed_shape(Kind::rectangle, 20, 30, 280, 180, false, 3),
          [](cairo_t *cr) {
              cairo_rectangle(cr, 21.5, 31.5, 277, 177);
              cairo_set_line_width(cr, 3);
              cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
              cairo_stroke(cr);
          }},
-        {"filled_circle", boxed(Kind::ellipse, 60, 20, 201, 201, true),
+        {"filled_circle", boxed_shape(Kind::ellipse, 60, 20, 201, 201, true),
          [](cairo_t *cr) {
              cairo_arc(cr, 160.5, 120.5, 100.5, 0, 2 * PI);
              cairo_fill(cr);
          }},
-        {"circle_outline", boxed(Kind::ellipse, 60, 20, 201, 201, false, 3),
+        {"circle_outline", boxed_shape(Kind::ellipse, 60, 20, 201, 201, false, 3),
          [](cairo_t *cr) {
              cairo_arc(cr, 160.5, 120.5, 99, 0, 2 * PI);
-             stroke(cr, 3);
+             stroked(cr, 3);
          }},
-        {"filled_ellipse", boxed(Kind::ellipse, 10, 40, 300, 160, true),
+        {"filled_ellipse", boxed_shape(Kind::ellipse, 10, 40, 300, 160, true),
          [](cairo_t *cr) {
              ellipse_path(cr, 160, 120, 150, 80, 0, 360);
              cairo_fill(cr);
@@ -131,7 +106,7 @@ std::vector<Shape_case> cases()
         {"arc", arc,
          [](cairo_t *cr) {
              ellipse_path(cr, 160, 120, 118, 98, 20, 250);
-             stroke(cr, 4);
+             stroked(cr, 4);
          }},
         {"pie", pie,
          [](cairo_t *cr) {
@@ -150,12 +125,12 @@ std::vector<Shape_case> cases()
         {"polyline", through(Kind::polyline, ZIGZAG, 5, false, 4),
          [](cairo_t *cr) {
              centres(cr, ZIGZAG, 5);
-             stroke(cr, 4);
+             stroked(cr, 4);
          }},
         {"line", through(Kind::polyline, DIAGONAL, 2, false, 1),
          [](cairo_t *cr) {
              centres(cr, DIAGONAL, 2);
-             stroke(cr, 1);
+             stroked(cr, 1);
          }},
     };
 }

@@ -1,6 +1,7 @@
 #include "common/whole_file.h"
 
 #include "lcd_lines.h"
+#include "lcd_regular_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -75,21 +76,6 @@ std::size_t digits_at_start(const std::string &text, std::size_t most)
 
 }  // namespace
 
-const char *file_kind(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
-
 long temporary_owner(const std::string &entry, const std::string &name)
 {
     const std::string start = "." + name + MARK;
@@ -133,7 +119,7 @@ std::string other_kind_of_file(const std::string &path)
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
         return "";
-    return file_kind(st.st_mode);
+    return lcd2inch::file_kind(st.st_mode);
 }
 
 std::string not_replaceable(const std::string &path)

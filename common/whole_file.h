@@ -15,12 +15,8 @@
 
 namespace common {
 
-// "a directory", "a character device", "a block device", "a FIFO",
-// "a socket" for such a mode.
-const char *file_kind(mode_t mode);
-
 // What `path` names when it exists (links followed) and is not a regular
-// file, as file_kind. Empty when it is a regular file or does not exist.
+// file, in lcd2inch::file_kind's words (src/lcd_regular_file.h). Empty when it is a regular file or does not exist.
 std::string other_kind_of_file(const std::string &path);
 
 // Why a whole file may not be renamed over `path`: as other_kind_of_file,

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "images/lanes.h"
 #include "lcd2inch/surface.hpp"
 
 namespace lcd2inch::images {

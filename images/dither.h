@@ -9,6 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lcd_lanes.h"
+
+// Whether the rows are converted in vector registers (lcd_lanes.h);
+// LCD_IMAGES_SCALAR forces the scalar path, which gives the same pixels.
+#if !defined(LCD_IMAGES_SCALAR) && LCD_LANES_WORTH_USING
+#define LCD_IMAGES_VECTOR 1
+#else
+#define LCD_IMAGES_VECTOR 0
+#endif
+
 namespace lcd2inch::images {
 
 constexpr size_t BAYER_SIZE = 8;

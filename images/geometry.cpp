@@ -22,6 +22,16 @@ double mirrored(double extent, double start, double length)
     return extent - start - length;
 }
 
+// A stored point mirrored as the orientation mirrors it; mirroring twice
+// gives the point back, so it serves both ways.
+void mirror_point(Orientation orientation, Size stored, int &x, int &y)
+{
+    if (orientation.mirror_x)
+        x = stored.width - 1 - x;
+    if (orientation.mirror_y)
+        y = stored.height - 1 - y;
+}
+
 // One axis of a fit or fill: `scale` canvas pixels a picture pixel.
 int scaled_extent(int extent, double scale, int canvas)
 {
@@ -55,10 +65,14 @@ void stored_point(Orientation orientation, Size stored, int u, int v, int &x, in
 {
     x = orientation.transposed ? v : u;
     y = orientation.transposed ? u : v;
-    if (orientation.mirror_x)
-        x = stored.width - 1 - x;
-    if (orientation.mirror_y)
-        y = stored.height - 1 - y;
+    mirror_point(orientation, stored, x, y);
+}
+
+void upright_point(Orientation orientation, Size stored, int x, int y, int &u, int &v)
+{
+    mirror_point(orientation, stored, x, y);
+    u = orientation.transposed ? y : x;
+    v = orientation.transposed ? x : y;
 }
 
 Area stored_area(Orientation orientation, Size stored, const Area &upright)

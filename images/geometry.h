@@ -40,6 +40,9 @@ Size upright_size(Orientation orientation, Size stored);
 // The stored pixel seen at upright (u, v), for a stored size `stored`.
 void stored_point(Orientation orientation, Size stored, int u, int v, int &x, int &y);
 
+// Where stored pixel (x, y) is seen upright: stored_point's inverse.
+void upright_point(Orientation orientation, Size stored, int x, int y, int &u, int &v);
+
 // The stored area seen as upright area `upright`.
 Area stored_area(Orientation orientation, Size stored, const Area &upright);
 

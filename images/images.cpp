@@ -5,7 +5,6 @@
 // from the corner is the loader's own drawing, straight onto the canvas.
 #include "images/images.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "images/panel_colours.h"
 #include "images/resample.h"
 #include "lcd_colour.h"
+#include "lcd_regular_file.h"
 
 namespace lcd2inch::images {
 namespace {
@@ -38,33 +38,30 @@ Result refused(const char *, const std::string &reason)
     return Error{Fault::file, reason};
 }
 
-// Closes what open_regular opened.
+// Closes what open_picture opened.
 struct File_closer {
     void operator()(FILE *file) const { fclose(file); }
 };
 using File = std::unique_ptr<FILE, File_closer>;
 
-// The path opened for reading if it is a regular file, its length in
-// `size`; a FIFO is opened without waiting for a writer, and refused.
-File open_regular(const char *path, std::string &reason, size_t *size = nullptr)
+// The path opened for reading if it is a regular file (open_regular), its
+// length in `size`.
+File open_picture(const char *path, std::string &reason, size_t *size = nullptr)
 {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::string("cannot be opened: ") + strerror(errno);
-        return nullptr;
-    }
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        reason = S_ISDIR(status.st_mode) ? "a folder, not a picture" : "not a regular file";
-        close(fd);
+    const Regular_file regular = open_regular(path);
+    if (regular.fd < 0) {
+        if (regular.error != 0)
+            reason = std::string("cannot be opened: ") + strerror(regular.error);
+        else
+            reason = S_ISDIR(regular.status.st_mode) ? "a folder, not a picture" : "not a regular file";
         return nullptr;
     }
     if (size)
-        *size = size_t(status.st_size);
-    FILE *file = fdopen(fd, "rb");
+        *size = size_t(regular.status.st_size);
+    FILE *file = fdopen(regular.fd, "rb");
     if (file == nullptr) {
         reason = std::string("cannot be read: ") + strerror(errno);
-        close(fd);
+        close(regular.fd);
     }
     return File(file);
 }
@@ -288,7 +285,7 @@ lcd2inch::Result<Info> probe_file(const char *path)
 {
     std::string reason;
     size_t size = 0;
-    File file = open_regular(path, reason, &size);
+    File file = open_picture(path, reason, &size);
     if (!file)
         return refused(path, reason).error();
     uint8_t head[HEAD_BYTES];
@@ -350,7 +347,7 @@ Format format_of(const uint8_t *head, size_t size)
 
 Format format_of_file(const char *path, std::string &reason)
 {
-    File file = open_regular(path, reason);
+    File file = open_picture(path, reason);
     if (!file)
         return Format::unknown;
     uint8_t head[HEAD_BYTES];
@@ -362,7 +359,7 @@ Result show_file(const Surface &s, const char *path, const Options &options)
 {
     std::string reason;
     size_t size = 0;
-    File file = open_regular(path, reason, &size);
+    File file = open_picture(path, reason, &size);
     if (!file)
         return refused(path, reason);
     uint8_t head[HEAD_BYTES];

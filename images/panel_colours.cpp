@@ -4,23 +4,20 @@
 #include <cstddef>
 
 #include "images/dither.h"
-#include "images/lanes.h"
 
 namespace lcd2inch::images {
 namespace {
 
 constexpr int CHANNELS = 4;
 
-// The canvas position of stored pixel (x, y), the inverse of stored_point.
+// The canvas position of stored pixel (x, y).
 void canvas_point(const Layout &layout, Orientation orientation, Size stored, int x, int y,
                   unsigned &cx, unsigned &cy)
 {
-    if (orientation.mirror_x)
-        x = stored.width - 1 - x;
-    if (orientation.mirror_y)
-        y = stored.height - 1 - y;
-    cx = unsigned(layout.x + (orientation.transposed ? y : x));
-    cy = unsigned(layout.y + (orientation.transposed ? x : y));
+    int u, v;
+    upright_point(orientation, stored, x, y, u, v);
+    cx = unsigned(layout.x + u);
+    cy = unsigned(layout.y + v);
 }
 
 // The canvas's own entries: high byte first, or the machine's order, where

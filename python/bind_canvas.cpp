@@ -16,6 +16,20 @@ namespace py = pybind11;
 using namespace pybind11::literals;
 
 namespace lcd2inch_python {
+
+py::module_ needed(const char *module, const char *call, const char *package)
+{
+    try {
+        return py::module_::import(module);
+    } catch (py::error_already_set &error) {
+        if (!error.matches(PyExc_ImportError))
+            throw;
+        const std::string message = std::string(call) + " needs " + module + " (Debian package " + package + ")";
+        PyErr_SetString(PyExc_ModuleNotFoundError, message.c_str());
+        throw py::error_already_set();
+    }
+}
+
 namespace {
 
 using lcd2inch::Canvas;
@@ -65,21 +79,6 @@ std::string path_of(const py::object &path)
     if (value.find('\0') != std::string::npos)
         throw py::value_error("a path holds no NUL");
     return value;
-}
-
-// An optional package, or ModuleNotFoundError naming the call that needs
-// it and the Debian package that brings it.
-py::module_ needed(const char *module, const char *call, const char *package)
-{
-    try {
-        return py::module_::import(module);
-    } catch (py::error_already_set &error) {
-        if (!error.matches(PyExc_ImportError))
-            throw;
-        const std::string message = std::string(call) + " needs " + module + " (Debian package " + package + ")";
-        PyErr_SetString(PyExc_ModuleNotFoundError, message.c_str());
-        throw py::error_already_set();
-    }
 }
 
 // One of a few names, or ValueError naming them.

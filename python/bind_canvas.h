@@ -25,6 +25,10 @@ struct Python_Panel {
     }
 };
 
+// An optional package, or ModuleNotFoundError naming the call that needs
+// it and the Debian package that brings it.
+pybind11::module_ needed(const char *module, const char *call, const char *package);
+
 void add_canvas_calls(pybind11::module_ &m, pybind11::class_<lcd2inch::Canvas> &canvas);
 void add_panel_calls(pybind11::module_ &m, pybind11::class_<Python_Panel> &panel);
 

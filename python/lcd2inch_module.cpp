@@ -161,22 +161,6 @@ PyObject *colour_argument(PyObject *value, PyTypeObject *)
     return colour ? py::cast(*colour).release().ptr() : nullptr;
 }
 
-// An optional package, or ModuleNotFoundError naming the call that needs it
-// and the Debian package that brings it.
-py::module_ needed(const char *module, const char *call, const char *package)
-{
-    try {
-        return py::module_::import(module);
-    } catch (py::error_already_set &error) {
-        if (!error.matches(PyExc_ImportError))
-            throw;
-        const std::string message = std::string(call) + " needs " + module +
-                                    " (Debian package " + package + ")";
-        PyErr_SetString(PyExc_ModuleNotFoundError, message.c_str());
-        throw py::error_already_set();
-    }
-}
-
 Rotation rotation_of(int value)
 {
     if (value < 0 || value > 3)
@@ -464,7 +448,7 @@ void add_canvas(py::module_ &m)
         .def_property_readonly(
             "pixels",
             [](py::object self) {
-                return needed("numpy", "canvas.pixels", "python3-numpy").attr("asarray")(self);
+                return lcd2inch_python::needed("numpy", "canvas.pixels", "python3-numpy").attr("asarray")(self);
             },
             "The buffer as a writable NumPy array without a copy, dtype >u2 (the panel's "
             "canvas) or uint16 (a canvas of a size), pixels[y, x] "

@@ -18,9 +18,8 @@
 #include "lcd_gui_bmp_layout.h"
 #include "lcd_gui_bmp_rle.h"
 #include "lcd_lines.h"
+#include "lcd_regular_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,22 +190,18 @@ Outcome load(const lcd2inch::Surface &s, const Source &source, const uint8_t *he
 // large heap block.
 class Picture_file {
 public:
-    // Opens a regular file for reading, or nothing. The open does not
-    // wait: a FIFO would block it until a writer came, and a device would
-    // be read without end, so anything but a regular file is not opened.
+    // Opens a regular file for reading, or nothing (open_regular).
     explicit Picture_file(const char *path)
     {
-        const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
+        const lcd2inch::Regular_file regular = lcd2inch::open_regular(path);
+        if (regular.fd < 0)
             return;
-        struct stat status;
-        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-            file_ = fdopen(fd, "rb");
+        file_ = fdopen(regular.fd, "rb");
         if (!file_) {
-            close(fd);
+            close(regular.fd);
             return;
         }
-        size_ = static_cast<long>(status.st_size);
+        size_ = static_cast<long>(regular.status.st_size);
         setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
     }
     ~Picture_file()

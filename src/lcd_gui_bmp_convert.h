@@ -8,6 +8,7 @@
 
 #include "lcd2inch/surface.hpp"
 #include "lcd_gui_bmp_layout.h"
+#include "lcd_lanes.h"
 
 namespace bmp {
 
@@ -25,11 +26,9 @@ constexpr size_t CONVERSION_SLACK = PAIR_TAIL > TILE_TAIL ? PAIR_TAIL : TILE_TAI
 constexpr size_t CONVERSION_HEAD = TILE_HEAD;
 
 // Whether this build converts 8 x 8 tiles in vector registers: where the
-// target has a vector unit at its baseline (x86-64's SSE2, the NEON of
-// armhf and arm64) and stores little-endian lanes. LCD_BMP_SCALAR forces
-// the scalar path (a test program is built with it, so that it cannot rot).
-#if !defined(LCD_BMP_SCALAR) && (defined(__SSE2__) || defined(__ARM_NEON)) && \
-    defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// target's lanes are worth using (lcd_lanes.h). LCD_BMP_SCALAR forces the
+// scalar path (a test program is built with it, so that it cannot rot).
+#if !defined(LCD_BMP_SCALAR) && LCD_LANES_WORTH_USING
 #define LCD_BMP_VECTOR_TILES 1
 #else
 #define LCD_BMP_VECTOR_TILES 0

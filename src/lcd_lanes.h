@@ -11,6 +11,18 @@
 #include <cstdint>
 #include <cstring>
 
+// Whether this target's vectors are worth using: it has a vector unit at
+// its baseline (x86-64's SSE2, the NEON of armhf and arm64), and its lanes
+// lie in memory as the frame buffer's bytes do only on a little-endian
+// one. Each user may still force its scalar path, which gives the same
+// pixels.
+#if (defined(__SSE2__) || defined(__ARM_NEON)) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define LCD_LANES_WORTH_USING 1
+#else
+#define LCD_LANES_WORTH_USING 0
+#endif
+
 namespace lanes {
 
 constexpr unsigned COUNT = 8;  // 16-bit lanes a register: a tile's side

@@ -1,8 +1,6 @@
 // Model files: a model's fields as `key = value` lines (docs/models.md).
 #include "lcd2inch/model_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "lcd_regular_file.h"
 
 namespace lcd2inch {
 
@@ -32,39 +32,22 @@ Error refusal(std::string reason)
     return {Fault::file, std::move(reason)};
 }
 
-const char *kind_of(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
-
 // The whole of a small regular file. Opened without blocking, so that a
 // FIFO is refused at once rather than waited on for a writer; read up to
 // one byte past the limit, so that a larger file is told from one that is
 // exactly as large.
 Result<std::string> read_bounded(const std::string &path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return refusal(path + ": " + std::strerror(errno));
+    const Regular_file file = open_regular(path.c_str());
+    if (file.error != 0)
+        return refusal(path + ": " + std::strerror(file.error));
+    if (file.fd < 0)
+        return refusal(path + ": is " + file_kind(file.status.st_mode) + ", not a file");
+    const int fd = file.fd;
     struct Closer {
         int fd;
         ~Closer() { close(fd); }
     } closer{fd};
-    struct stat info {};
-    if (fstat(fd, &info) != 0)
-        return refusal(path + ": " + std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
-        return refusal(path + ": is " + kind_of(info.st_mode) + ", not a file");
     std::string text(MODEL_FILE_LIMIT + 1, '\0');
     std::size_t got = 0;
     while (got < text.size()) {

@@ -123,17 +123,25 @@ int last_difference(const uint16_t *now, const uint16_t *was, int last)
     return last;
 }
 
-// A row's first block tells a row changed at its start at once; memcmp
-// finds the other unchanged rows, most of them in a program's frame, at
-// memory speed; a changed row is searched from both ends, which for a row
-// that changed all over stops at once.
+// A row's two end entries tell at once where a row changed at either end
+// begins or ends its change, and a frame changed all over is read no
+// further before it is sent (a block compare of each end cost as much
+// again as finding its one window). A row's first block tells a row
+// changed near its start at once; memcmp finds the other unchanged rows,
+// most of them in a program's frame, at memory speed; a changed row is
+// searched from both ends.
 Row_change row_change(const uint16_t *now, const uint16_t *was, int width)
 {
-    const bool head_same = width < SCAN_BLOCK || block_same(now, was);
-    if (head_same && memcmp(now, was, size_t(width) * 2) == 0)
+    if (width <= 0)
         return {1, 0};
-    const int first = first_difference(now, was, 0, width);
-    const int last = last_difference(now, was, width - 1);
+    const bool head_changed = now[0] != was[0], tail_changed = now[width - 1] != was[width - 1];
+    if (!head_changed && !tail_changed) {
+        const bool head_same = width < SCAN_BLOCK || block_same(now, was);
+        if (head_same && memcmp(now, was, size_t(width) * 2) == 0)
+            return {1, 0};
+    }
+    const int first = head_changed ? 0 : first_difference(now, was, 0, width);
+    const int last = tail_changed ? width - 1 : last_difference(now, was, width - 1);
     return {first, last};
 }
 

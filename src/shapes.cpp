@@ -480,22 +480,6 @@ void bevel(Runs &out, Vec from, Vec at, Vec to, double width)
                      Fill_rule::non_zero);
 }
 
-// The points without repeats in a row (and, closed, without a last point
-// equal to the first).
-std::vector<Point> distinct_points(const Shape &shape, bool closed)
-{
-    std::vector<Point> points;
-    for (std::size_t i = 0; i < shape.count; ++i) {
-        const Point p = shape.points[i];
-        if (points.empty() || p.x != points.back().x || p.y != points.back().y)
-            points.push_back(p);
-    }
-    if (closed && points.size() > 1 && points.front().x == points.back().x &&
-        points.front().y == points.back().y)
-        points.pop_back();
-    return points;
-}
-
 // The segments from point to point, closed back to the first for a
 // polygon, joined by bevels where wider than 1.
 void path(Runs &out, const std::vector<Point> &points, bool closed, int line_width)
@@ -669,6 +653,20 @@ void ellipse(Runs &out, const Shape &shape)
 }
 
 }  // namespace
+
+std::vector<Point> distinct_points(const Shape &shape, bool closed)
+{
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < shape.count; ++i) {
+        const Point p = shape.points[i];
+        if (points.empty() || p.x != points.back().x || p.y != points.back().y)
+            points.push_back(p);
+    }
+    if (closed && points.size() > 1 && points.front().x == points.back().x &&
+        points.front().y == points.back().y)
+        points.pop_back();
+    return points;
+}
 
 uint16_t composite(uint16_t under, Colour colour, unsigned weight)
 {

@@ -1,5 +1,6 @@
 #include "standin/output_file.h"
 #include "lcd_lines.h"
+#include "lcd_regular_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -59,7 +60,7 @@ FILE *open_stream(const std::string &path, std::string &error, bool readable)
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path + " is " + common::file_kind(st.st_mode) + ", not a file";
+        error = path + " is " + lcd2inch::file_kind(st.st_mode) + ", not a file";
         close(fd);
         return nullptr;
     }

@@ -14,6 +14,8 @@
 
 #include "antialias/antialias.h"
 #include "lcd_colour.h"
+#include "support/boxed_shape.h"
+#include "support/cairo_paths.h"
 
 namespace {
 
@@ -26,26 +28,15 @@ using lcd2inch::shapes::Shape;
 using Kind = Shape::Kind;
 
 constexpr int WIDTH = 40, HEIGHT = 30;
-constexpr double PI = 3.14159265358979323846;
+using cairo_paths::PI;
+using cairo_paths::ellipse_path;
+using cairo_paths::stroked;
 constexpr int TOLERANCE = 2;
 
 std::vector<std::vector<Point>> &kept_points()
 {
     static std::vector<std::vector<Point>> kept;
     return kept;
-}
-
-Shape box(Kind kind, int64_t x, int64_t y, int64_t w, int64_t h, bool fill, int line_width = 1)
-{
-    Shape shape;
-    shape.kind = kind;
-    shape.x = x;
-    shape.y = y;
-    shape.w = w;
-    shape.h = h;
-    shape.fill = fill;
-    shape.line_width = line_width;
-    return shape;
 }
 
 Shape through(Kind kind, std::vector<Point> points, bool fill, int line_width,
@@ -73,23 +64,6 @@ Shape with(Shape shape, const std::function<void(Shape &)> &change)
 // inset by half their width.
 using Reference = std::function<void(cairo_t *)>;
 
-void ellipse_path(cairo_t *cr, double cx, double cy, double a, double b, double from, double to)
-{
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, a, b);
-    cairo_arc(cr, 0, 0, 1, from * PI / 180, to * PI / 180);
-    cairo_restore(cr);
-}
-
-void stroked(cairo_t *cr, double width)
-{
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
-    cairo_stroke(cr);
-}
-
 void through_centres(cairo_t *cr, const std::vector<std::pair<int, int>> &points)
 {
     cairo_move_to(cr, points[0].first + 0.5, points[0].second + 0.5);
@@ -106,12 +80,12 @@ struct Coverage_case {
 const std::vector<Coverage_case> &coverage_cases()
 {
     static const std::vector<Coverage_case> cases = {
-        {"filled rectangle", box(Kind::rectangle, 3, 4, 20, 10, true),
+        {"filled rectangle", boxed_shape(Kind::rectangle, 3, 4, 20, 10, true),
          [](cairo_t *cr) {
              cairo_rectangle(cr, 3, 4, 20, 10);
              cairo_fill(cr);
          }},
-        {"rectangle three wide", box(Kind::rectangle, 3, 4, 20, 10, false, 3),
+        {"rectangle three wide", boxed_shape(Kind::rectangle, 3, 4, 20, 10, false, 3),
          [](cairo_t *cr) {
              cairo_rectangle(cr, 4.5, 5.5, 17, 7);
              cairo_set_line_width(cr, 3);
@@ -119,7 +93,7 @@ const std::vector<Coverage_case> &coverage_cases()
              cairo_stroke(cr);
          }},
         {"rounded rectangle two wide",
-         with(box(Kind::rectangle, 2, 2, 30, 20, false, 2), [](Shape &s) { s.radius = 6; }),
+         with(boxed_shape(Kind::rectangle, 2, 2, 30, 20, false, 2), [](Shape &s) { s.radius = 6; }),
          [](cairo_t *cr) {
              // The ring between the corners of radius 6 and, 2 in, of 4,
              // about the same centres.
@@ -134,7 +108,7 @@ const std::vector<Coverage_case> &coverage_cases()
              cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
              cairo_fill(cr);
          }},
-        {"ellipse three wide", box(Kind::ellipse, 2, 3, 35, 21, false, 3),
+        {"ellipse three wide", boxed_shape(Kind::ellipse, 2, 3, 35, 21, false, 3),
          [](cairo_t *cr) {
              ellipse_path(cr, 19.5, 13.5, 17.5, 10.5, 0, 360);
              cairo_new_sub_path(cr);
@@ -142,7 +116,7 @@ const std::vector<Coverage_case> &coverage_cases()
              cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
              cairo_fill(cr);
          }},
-        {"rounded rectangle", with(box(Kind::rectangle, 2, 2, 30, 20, true), [](Shape &s) { s.radius = 6; }),
+        {"rounded rectangle", with(boxed_shape(Kind::rectangle, 2, 2, 30, 20, true), [](Shape &s) { s.radius = 6; }),
          [](cairo_t *cr) {
              cairo_new_sub_path(cr);
              cairo_arc(cr, 26, 8, 6, -PI / 2, 0);
@@ -152,46 +126,46 @@ const std::vector<Coverage_case> &coverage_cases()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"filled circle", box(Kind::ellipse, 10, 5, 21, 21, true),
+        {"filled circle", boxed_shape(Kind::ellipse, 10, 5, 21, 21, true),
          [](cairo_t *cr) {
              cairo_arc(cr, 20.5, 15.5, 10.5, 0, 2 * PI);
              cairo_fill(cr);
          }},
-        {"circle two wide", box(Kind::ellipse, 10, 5, 21, 21, false, 2),
+        {"circle two wide", boxed_shape(Kind::ellipse, 10, 5, 21, 21, false, 2),
          [](cairo_t *cr) {
              cairo_arc(cr, 20.5, 15.5, 9.5, 0, 2 * PI);
              stroked(cr, 2);
          }},
-        {"circle past the top left", box(Kind::ellipse, -12, -9, 25, 25, true),
+        {"circle past the top left", boxed_shape(Kind::ellipse, -12, -9, 25, 25, true),
          [](cairo_t *cr) {
              cairo_arc(cr, 0.5, 3.5, 12.5, 0, 2 * PI);
              cairo_fill(cr);
          }},
-        {"ellipse", box(Kind::ellipse, 2, 3, 35, 21, true),
+        {"ellipse", boxed_shape(Kind::ellipse, 2, 3, 35, 21, true),
          [](cairo_t *cr) {
              ellipse_path(cr, 19.5, 13.5, 17.5, 10.5, 0, 360);
              cairo_fill(cr);
          }},
-        {"arc three wide", with(box(Kind::arc, 2, 3, 35, 21, false, 3), [](Shape &s) { s.start = 30, s.end = 200; }),
+        {"arc three wide", with(boxed_shape(Kind::arc, 2, 3, 35, 21, false, 3), [](Shape &s) { s.start = 30, s.end = 200; }),
          [](cairo_t *cr) {
              ellipse_path(cr, 19.5, 13.5, 16, 9, 30, 200);
              stroked(cr, 3);
          }},
-        {"pie filled", with(box(Kind::arc, 2, 3, 35, 21, true), [](Shape &s) { s.start = -45, s.end = 90, s.pie = true; }),
+        {"pie filled", with(boxed_shape(Kind::arc, 2, 3, 35, 21, true), [](Shape &s) { s.start = -45, s.end = 90, s.pie = true; }),
          [](cairo_t *cr) {
              cairo_move_to(cr, 19.5, 13.5);
              ellipse_path(cr, 19.5, 13.5, 17.5, 10.5, 315, 450);
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"pie two wide", with(box(Kind::arc, 2, 3, 35, 21, false, 2), [](Shape &s) { s.start = 100, s.end = 10, s.pie = true; }),
+        {"pie two wide", with(boxed_shape(Kind::arc, 2, 3, 35, 21, false, 2), [](Shape &s) { s.start = 100, s.end = 10, s.pie = true; }),
          [](cairo_t *cr) {
              cairo_move_to(cr, 19.5, 13.5);
              ellipse_path(cr, 19.5, 13.5, 16.5, 9.5, 100, 370);
              cairo_close_path(cr);
              stroked(cr, 2);
          }},
-        {"chord", with(box(Kind::arc, 2, 3, 35, 21, true), [](Shape &s) { s.start = 0, s.end = 135; }),
+        {"chord", with(boxed_shape(Kind::arc, 2, 3, 35, 21, true), [](Shape &s) { s.start = 0, s.end = 135; }),
          [](cairo_t *cr) {
              ellipse_path(cr, 19.5, 13.5, 17.5, 10.5, 0, 135);
              cairo_close_path(cr);
@@ -345,8 +319,8 @@ TEST(AntialiasedShapes, FarOffShapesAreCutOrDrawnPlain)
         // Its long side runs through the window, x + y = 40.
         {through(Kind::polygon, {{-FAR, -FAR}, {FAR + 40, -FAR}, {-FAR, FAR + 40}}, true, 1),
          through(Kind::polygon, {{-1000, -1000}, {1040, -1000}, {-1000, 1040}}, true, 1)},
-        {box(Kind::rectangle, INT_MIN, 5, int64_t(20) - INT_MIN, INT_MAX, false, 3),
-         box(Kind::rectangle, -1000, 5, 1020, 2000, false, 3)},
+        {boxed_shape(Kind::rectangle, INT_MIN, 5, int64_t(20) - INT_MIN, INT_MAX, false, 3),
+         boxed_shape(Kind::rectangle, -1000, 5, 1020, 2000, false, 3)},
     };
     int index = 0;
     for (const auto &[far, near] : same) {
@@ -358,7 +332,7 @@ TEST(AntialiasedShapes, FarOffShapesAreCutOrDrawnPlain)
         EXPECT_LE(worst, TOLERANCE) << "shape " << index;
         EXPECT_GT(std::count(within.begin(), within.end(), 255), 10) << "shape " << index;
     }
-    const Shape curve = box(Kind::ellipse, 20 - INT_MAX, 15 - INT_MAX / 2, INT_MAX, INT_MAX, false, 2);
+    const Shape curve = boxed_shape(Kind::ellipse, 20 - INT_MAX, 15 - INT_MAX / 2, INT_MAX, INT_MAX, false, 2);
     Small_canvas smooth(1, Pixel_format::rgb565_wire), plain(1, Pixel_format::rgb565_wire);
     lcd2inch::antialias::draw(smooth.s, curve, Colour::white);
     lcd2inch::shapes::draw(plain.s, curve, Colour::white);

@@ -13,6 +13,7 @@
 
 #include "lcd2inch/lcd2inch.hpp"
 #include "lcd2inch/shapes.hpp"
+#include "support/boxed_shape.h"
 #include "support/canvas.h"
 #if LCD_TESTS_ANTIALIAS
 #include "antialias/antialias.h"
@@ -29,20 +30,6 @@ using Style = Canvas::Style;
 
 const Rotation ROTATIONS[] = {Rotation::none, Rotation::quarter, Rotation::half,
                               Rotation::three_quarters};
-
-Shape boxed(Kind kind, int64_t x, int64_t y, int64_t w, int64_t h, bool fill = false,
-            int line_width = 1)
-{
-    Shape shape;
-    shape.kind = kind;
-    shape.x = x;
-    shape.y = y;
-    shape.w = w;
-    shape.h = h;
-    shape.fill = fill;
-    shape.line_width = line_width;
-    return shape;
-}
 
 const lcd2inch::shapes::Point TRIANGLE[] = {{20, 30}, {300, 60}, {90, 235}};
 const lcd2inch::shapes::Point LINE[] = {{-10, 50}, {100, 60}};
@@ -61,8 +48,8 @@ const std::vector<Member_case> &member_cases()
                      [](Canvas &canvas, Colour colour, bool smooth) {
                          canvas.rectangle(10, 20, 150, 90, colour, Style().width(3).smooth(smooth));
                      },
-                     boxed(Kind::rectangle, 10, 20, 150, 90, false, 3)});
-        Shape rounded = boxed(Kind::rectangle, 5, 200, 320, 40, true);
+                     boxed_shape(Kind::rectangle, 10, 20, 150, 90, false, 3)});
+        Shape rounded = boxed_shape(Kind::rectangle, 5, 200, 320, 40, true);
         rounded.radius = 12;
         c.push_back({"rounded band",
                      [](Canvas &canvas, Colour colour, bool smooth) {
@@ -74,18 +61,18 @@ const std::vector<Member_case> &member_cases()
                      [](Canvas &canvas, Colour colour, bool smooth) {
                          canvas.circle(110, 130, 60, colour, Style().width(2).smooth(smooth));
                      },
-                     boxed(Kind::ellipse, 50, 70, 121, 121, false, 2)});
+                     boxed_shape(Kind::ellipse, 50, 70, 121, 121, false, 2)});
         c.push_back({"circle at the corner",
                      [](Canvas &canvas, Colour colour, bool smooth) {
                          canvas.circle(0, 0, 30, colour, Style().filled().smooth(smooth));
                      },
-                     boxed(Kind::ellipse, -30, -30, 61, 61, true)});
+                     boxed_shape(Kind::ellipse, -30, -30, 61, 61, true)});
         c.push_back({"ellipse",
                      [](Canvas &canvas, Colour colour, bool smooth) {
                          canvas.ellipse(200, 100, 150, 80, colour, Style().filled().smooth(smooth));
                      },
-                     boxed(Kind::ellipse, 200, 100, 150, 80, true)});
-        Shape pie = boxed(Kind::arc, 40, 40, 200, 150, false, 4);
+                     boxed_shape(Kind::ellipse, 200, 100, 150, 80, true)});
+        Shape pie = boxed_shape(Kind::arc, 40, 40, 200, 150, false, 4);
         pie.start = -30;
         pie.end = 200;
         pie.pie = true;

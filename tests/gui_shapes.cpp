@@ -11,6 +11,7 @@
 
 #include "lcd2inch/shapes.hpp"
 #include "lcd_colour.h"
+#include "support/boxed_shape.h"
 
 namespace {
 
@@ -82,19 +83,6 @@ std::vector<std::vector<Point>> &kept_points()
     return kept;
 }
 
-Shape box(Kind kind, int64_t x, int64_t y, int64_t w, int64_t h, bool fill = false, int line_width = 1)
-{
-    Shape shape;
-    shape.kind = kind;
-    shape.x = x;
-    shape.y = y;
-    shape.w = w;
-    shape.h = h;
-    shape.fill = fill;
-    shape.line_width = line_width;
-    return shape;
-}
-
 Shape rounded(Shape shape, int radius)
 {
     shape.radius = radius;
@@ -103,7 +91,7 @@ Shape rounded(Shape shape, int radius)
 
 Shape arc(double start, double end, bool pie, bool fill)
 {
-    Shape shape = box(Kind::arc, 0, 0, 12, 8, fill);
+    Shape shape = boxed_shape(Kind::arc, 0, 0, 12, 8, fill);
     shape.start = start;
     shape.end = end;
     shape.pie = pie;
@@ -151,7 +139,7 @@ struct Shape_case {
 const std::vector<Shape_case> &shape_cases()
 {
     static const std::vector<Shape_case> cases = {
-        {"rectangle outline", box(Kind::rectangle, 1, 1, 5, 4),
+        {"rectangle outline", boxed_shape(Kind::rectangle, 1, 1, 5, 4),
             {"............",
              ".#####......",
              ".#...#......",
@@ -160,7 +148,7 @@ const std::vector<Shape_case> &shape_cases()
              "............",
              "............",
              "............"}},
-        {"rectangle two wide", box(Kind::rectangle, 1, 1, 8, 6, false, 2),
+        {"rectangle two wide", boxed_shape(Kind::rectangle, 1, 1, 8, 6, false, 2),
             {"............",
              ".########...",
              ".########...",
@@ -169,7 +157,7 @@ const std::vector<Shape_case> &shape_cases()
              ".########...",
              ".########...",
              "............"}},
-        {"rounded filled", rounded(box(Kind::rectangle, 0, 0, 12, 8, true), 3),
+        {"rounded filled", rounded(boxed_shape(Kind::rectangle, 0, 0, 12, 8, true), 3),
             {".##########.",
              "############",
              "############",
@@ -178,7 +166,7 @@ const std::vector<Shape_case> &shape_cases()
              "############",
              "############",
              ".##########."}},
-        {"rounded outline", rounded(box(Kind::rectangle, 0, 0, 12, 8), 3),
+        {"rounded outline", rounded(boxed_shape(Kind::rectangle, 0, 0, 12, 8), 3),
             {".##########.",
              "##........##",
              "#..........#",
@@ -187,7 +175,7 @@ const std::vector<Shape_case> &shape_cases()
              "#..........#",
              "##........##",
              ".##########."}},
-        {"circle of radius 2 filled", box(Kind::ellipse, 3, 2, 5, 5, true),
+        {"circle of radius 2 filled", boxed_shape(Kind::ellipse, 3, 2, 5, 5, true),
             {"............",
              "............",
              "....###.....",
@@ -196,7 +184,7 @@ const std::vector<Shape_case> &shape_cases()
              "...#####....",
              "....###.....",
              "............"}},
-        {"circle of radius 3", box(Kind::ellipse, 2, 1, 7, 7),
+        {"circle of radius 3", boxed_shape(Kind::ellipse, 2, 1, 7, 7),
             {"............",
              "....###.....",
              "...#...#....",
@@ -205,7 +193,7 @@ const std::vector<Shape_case> &shape_cases()
              "..#.....#...",
              "...#...#....",
              "....###....."}},
-        {"ellipse", box(Kind::ellipse, 0, 0, 12, 8),
+        {"ellipse", boxed_shape(Kind::ellipse, 0, 0, 12, 8),
             {"...######...",
              ".##......##.",
              "##........##",
@@ -214,7 +202,7 @@ const std::vector<Shape_case> &shape_cases()
              "##........##",
              ".##......##.",
              "...######..."}},
-        {"ellipse two wide", box(Kind::ellipse, 0, 0, 12, 8, false, 2),
+        {"ellipse two wide", boxed_shape(Kind::ellipse, 0, 0, 12, 8, false, 2),
             {"...######...",
              ".##########.",
              "###......###",
@@ -405,7 +393,7 @@ const std::vector<Shape_case> &shape_cases()
              "####...#####",
              "..#.....###.",
              ".........#.."}},
-        {"row of a box from int's least", box(Kind::rectangle, INT_MIN, 2, int64_t(INT_MAX) + 5 - INT_MIN, 1, true),
+        {"row of a box from int's least", boxed_shape(Kind::rectangle, INT_MIN, 2, int64_t(INT_MAX) + 5 - INT_MIN, 1, true),
             {"............",
              "............",
              "############",
@@ -414,7 +402,7 @@ const std::vector<Shape_case> &shape_cases()
              "............",
              "............",
              "............"}},
-        {"top of a circle two billion wide", box(Kind::ellipse, -2000000000LL + 6, 2, 4000000000LL, 4000000000LL),
+        {"top of a circle two billion wide", boxed_shape(Kind::ellipse, -2000000000LL + 6, 2, 4000000000LL, 4000000000LL),
             {"............",
              "............",
              "############",
@@ -423,7 +411,7 @@ const std::vector<Shape_case> &shape_cases()
              "............",
              "............",
              "............"}},
-        {"outline past the right and bottom", box(Kind::rectangle, 8, 5, 6, 5),
+        {"outline past the right and bottom", boxed_shape(Kind::rectangle, 8, 5, 6, 5),
             {"............",
              "............",
              "............",
@@ -432,7 +420,7 @@ const std::vector<Shape_case> &shape_cases()
              "........####",
              "........#...",
              "........#..."}},
-        {"outline past the left and top", box(Kind::rectangle, -3, -2, 6, 5),
+        {"outline past the left and top", boxed_shape(Kind::rectangle, -3, -2, 6, 5),
             {"..#.........",
              "..#.........",
              "###.........",
@@ -441,7 +429,7 @@ const std::vector<Shape_case> &shape_cases()
              "............",
              "............",
              "............"}},
-        {"ellipse past the left", box(Kind::ellipse, -5, 0, 10, 8, true),
+        {"ellipse past the left", boxed_shape(Kind::ellipse, -5, 0, 10, 8, true),
             {"##..........",
              "####........",
              "#####.......",
@@ -450,7 +438,7 @@ const std::vector<Shape_case> &shape_cases()
              "#####.......",
              "####........",
              "##.........."}},
-        {"circle past the right and bottom", box(Kind::ellipse, 8, 4, 7, 7),
+        {"circle past the right and bottom", boxed_shape(Kind::ellipse, 8, 4, 7, 7),
             {"............",
              "............",
              "............",
@@ -487,16 +475,16 @@ const std::vector<std::string> empty_picture(HEIGHT, std::string(WIDTH, '.'));
 const std::vector<std::pair<const char *, Shape>> &empty_cases()
 {
     static const std::vector<std::pair<const char *, Shape>> cases = {
-        {"width 0", box(Kind::rectangle, 3, 2, 0, 5, true)},
-        {"height below 0", box(Kind::rectangle, 3, 2, 5, -1, true)},
-        {"ellipse of width 0", box(Kind::ellipse, 3, 2, 0, 5, true)},
-        {"outline of line width 0", box(Kind::rectangle, 3, 2, 4, 4, false, 0)},
-        {"left of the canvas", box(Kind::rectangle, -5, 2, 5, 2, true)},
-        {"right of the canvas", box(Kind::rectangle, WIDTH, 2, 5, 2, true)},
-        {"above the canvas", box(Kind::ellipse, 2, -4, 5, 4, true)},
-        {"below the canvas", box(Kind::ellipse, 2, HEIGHT, 5, 4, true)},
-        {"a box from int's least that ends left", box(Kind::rectangle, INT_MIN, 0, INT_MAX, 8, true)},
-        {"a box from int's greatest", box(Kind::rectangle, INT_MAX, 0, INT_MAX, 8, true)},
+        {"width 0", boxed_shape(Kind::rectangle, 3, 2, 0, 5, true)},
+        {"height below 0", boxed_shape(Kind::rectangle, 3, 2, 5, -1, true)},
+        {"ellipse of width 0", boxed_shape(Kind::ellipse, 3, 2, 0, 5, true)},
+        {"outline of line width 0", boxed_shape(Kind::rectangle, 3, 2, 4, 4, false, 0)},
+        {"left of the canvas", boxed_shape(Kind::rectangle, -5, 2, 5, 2, true)},
+        {"right of the canvas", boxed_shape(Kind::rectangle, WIDTH, 2, 5, 2, true)},
+        {"above the canvas", boxed_shape(Kind::ellipse, 2, -4, 5, 4, true)},
+        {"below the canvas", boxed_shape(Kind::ellipse, 2, HEIGHT, 5, 4, true)},
+        {"a box from int's least that ends left", boxed_shape(Kind::rectangle, INT_MIN, 0, INT_MAX, 8, true)},
+        {"a box from int's greatest", boxed_shape(Kind::rectangle, INT_MAX, 0, INT_MAX, 8, true)},
         {"an arc of no sweep", arc(30, 30, true, true)},
         {"a line beside the canvas", line({-1, 0}, {-1, 7})},
         {"a line crossing no pixel", line({INT_MIN, -1}, {INT_MAX, -1})},
@@ -582,7 +570,7 @@ TEST(PlainShapes, AlphaCompositesInLinearLight)
             for (const Pixel_format format : formats) {
                 Small_canvas canvas(1, format);
                 lcd2inch::clear(canvas.s, under);
-                lcd2inch::shapes::draw(canvas.s, box(Kind::rectangle, 2, 2, 3, 3, true), colour);
+                lcd2inch::shapes::draw(canvas.s, boxed_shape(Kind::rectangle, 2, 2, 3, 3, true), colour);
                 EXPECT_EQ(canvas.at(3, 3), linear_mix(under, colour))
                     << std::hex << under << " under alpha " << std::dec << int(colour.a());
                 EXPECT_EQ(canvas.at(1, 1), under);
@@ -614,7 +602,7 @@ TEST(PlainShapes, AlphaZeroLeavesTheCanvas)
 {
     Small_canvas canvas(2, Pixel_format::rgb565_wire);
     lcd2inch::clear(canvas.s, 0x1234);
-    lcd2inch::shapes::draw(canvas.s, box(Kind::rectangle, 0, 0, WIDTH, HEIGHT, true),
+    lcd2inch::shapes::draw(canvas.s, boxed_shape(Kind::rectangle, 0, 0, WIDTH, HEIGHT, true),
                            Colour::rgb(255, 255, 255, 0));
     for (int y = 0; y < HEIGHT; ++y)
         for (int x = 0; x < WIDTH; ++x)
@@ -624,7 +612,7 @@ TEST(PlainShapes, AlphaZeroLeavesTheCanvas)
 TEST(PlainShapes, AFilledBoxReachesTheCanvasLastRowAndColumn)
 {
     Small_canvas canvas(3, Pixel_format::rgb565_wire);
-    lcd2inch::shapes::draw(canvas.s, box(Kind::rectangle, 0, HEIGHT - 3, WIDTH, 3, true), Colour::white);
+    lcd2inch::shapes::draw(canvas.s, boxed_shape(Kind::rectangle, 0, HEIGHT - 3, WIDTH, 3, true), Colour::white);
     EXPECT_EQ(canvas.at(WIDTH - 1, HEIGHT - 1), 0xFFFF);
     EXPECT_EQ(canvas.at(0, HEIGHT - 3), 0xFFFF);
     EXPECT_EQ(canvas.at(0, HEIGHT - 4), 0);

@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "lcd2inch/colour.hpp"
 #include "lcd2inch/surface.hpp"
@@ -93,6 +94,11 @@ void draw(const Surface &s, const Shape &shape, Colour colour);
 
 // One pixel at exactly (x, y), composited as a shape is.
 void point(const Surface &s, int x, int y, Colour colour);
+
+// The shape's points without repeats in a row and, `closed`, without a
+// last point equal to the first: the path the plain and the anti-aliased
+// shapes both draw.
+std::vector<Point> distinct_points(const Shape &shape, bool closed);
 
 // `under` (RGB565) with `colour` over it at `weight` / 255 of the colour's
 // alpha, in linear light: the one blend of the plain and anti-aliased

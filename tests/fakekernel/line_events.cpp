@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <sstream>
 
 #include "fakekernel/kernel.h"
+#include "fakekernel/script.h"
 #include "fakekernel/touch.h"
 
 namespace fakekernel {
@@ -49,10 +49,7 @@ struct Watch {
 
 struct Events {
     std::map<int, Watch> watches;
-    std::ifstream script;
-    bool opened = false;
-    std::string path;
-    uint64_t line_number = 0;
+    Script script{"FAKEKERNEL_EVENTS"};
     bool has_next = false;
     Change next;
     bool unplugged = false;
@@ -66,9 +63,7 @@ Events &events()
 
 [[noreturn]] void malformed(const Events &e, const std::string &why)
 {
-    std::fprintf(stderr, "fakekernel: FAKEKERNEL_EVENTS %s line %llu: %s\n", e.path.c_str(),
-                 static_cast<unsigned long long>(e.line_number), why.c_str());
-    std::_Exit(125);
+    e.script.malformed(why);
 }
 
 bool parse_ms(const std::string &word, uint64_t &ns)
@@ -86,15 +81,8 @@ bool parse_ms(const std::string &word, uint64_t &ns)
 void read_next(Events &e)
 {
     e.has_next = false;
-    std::string text;
-    while (std::getline(e.script, text)) {
-        ++e.line_number;
-        std::istringstream in(text);
-        std::vector<std::string> w;
-        for (std::string word; in >> word;)
-            w.push_back(word);
-        if (w.empty() || w[0][0] == '#')
-            continue;
+    std::vector<std::string> w;
+    while (e.script.next_words(w)) {
         Change c;
         if (!parse_ms(w[0], c.ns))
             malformed(e, "\"" + w[0] + "\" is not a time in ms");
@@ -117,19 +105,8 @@ void read_next(Events &e)
 
 void open_script(Events &e)
 {
-    if (e.opened)
-        return;
-    e.opened = true;
-    const char *path = std::getenv("FAKEKERNEL_EVENTS");
-    if (!path || !*path)
-        return;
-    e.path = path;
-    e.script.open(path);
-    if (!e.script) {
-        std::fprintf(stderr, "fakekernel: cannot read FAKEKERNEL_EVENTS %s: %s\n", path, std::strerror(errno));
-        std::_Exit(125);
-    }
-    read_next(e);
+    if (e.script.open())
+        read_next(e);
 }
 
 bool edge_wanted(const Watch &w, int level)

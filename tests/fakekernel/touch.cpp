@@ -10,13 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <vector>
 
 #include "fakekernel/kernel.h"
 #include "fakekernel/line_events.h"
+#include "fakekernel/script.h"
 
 namespace fakekernel {
 namespace {
@@ -35,10 +34,7 @@ struct Report {
 };
 
 struct Touch {
-    bool opened = false;
-    std::string path;
-    std::ifstream script;
-    uint64_t line_number = 0;
+    Script script{"FAKEKERNEL_TOUCH"};
     bool has_next = false;
     Report next;
     bool unplugged = false;
@@ -53,9 +49,7 @@ Touch &touch()
 
 [[noreturn]] void malformed(const Touch &t, const std::string &why)
 {
-    std::fprintf(stderr, "fakekernel: FAKEKERNEL_TOUCH %s line %llu: %s\n", t.path.c_str(),
-                 static_cast<unsigned long long>(t.line_number), why.c_str());
-    std::_Exit(125);
+    t.script.malformed(why);
 }
 
 bool parse_int(const std::string &w, int &out)
@@ -70,15 +64,8 @@ bool parse_int(const std::string &w, int &out)
 void read_next(Touch &t)
 {
     t.has_next = false;
-    std::string text;
-    while (std::getline(t.script, text)) {
-        ++t.line_number;
-        std::istringstream in(text);
-        std::vector<std::string> w;
-        for (std::string word; in >> word;)
-            w.push_back(word);
-        if (w.empty() || w[0][0] == '#')
-            continue;
+    std::vector<std::string> w;
+    while (t.script.next_words(w)) {
         Report r;
         int ms = 0;
         if (!parse_int(w[0], ms) || ms < 0)
@@ -102,19 +89,8 @@ void read_next(Touch &t)
 
 void open_script(Touch &t)
 {
-    if (t.opened)
-        return;
-    t.opened = true;
-    const char *path = std::getenv("FAKEKERNEL_TOUCH");
-    if (!path || !*path)
-        return;
-    t.path = path;
-    t.script.open(path);
-    if (!t.script) {
-        std::fprintf(stderr, "fakekernel: cannot read FAKEKERNEL_TOUCH %s: %s\n", path, std::strerror(errno));
-        std::_Exit(125);
-    }
-    read_next(t);
+    if (t.script.open())
+        read_next(t);
 }
 
 void push(Touch &t, uint64_t ns, uint16_t type, uint16_t code, int32_t value)
@@ -171,7 +147,7 @@ int open_touch(Kernel &k, const char *path)
     (void)k;
     Touch &t = touch();
     open_script(t);
-    if (t.path.empty())
+    if (!t.script.named())
         return fail(ENOENT);
     if (t.unplugged)
         return fail(ENODEV);

@@ -2,8 +2,6 @@
 // played as an animation for a few frames: refused or drawn, without a
 // crash, a leak, a read out of bounds or undefined behaviour, and within
 // the limits (MAX_FRAMES, MAX_DECODE_BYTES) before any frame is decoded.
-#include <string>
-
 #include "images/images.h"
 #include "images_fuzz.h"
 
@@ -12,19 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const uint8_t SIGNATURE[] = {'G', 'I', 'F', '8', '9', 'a'};
     const std::vector<uint8_t> picture = with_signature(data, size, SIGNATURE, sizeof SIGNATURE);
     images_fuzz_show(picture.data(), picture.size());
-    std::string reason;
-    std::unique_ptr<lcd2inch::images::Animation> animation =
-        lcd2inch::images::open_animation(picture.data(), picture.size(), reason);
-    if (!animation)
-        return 0;
-    std::vector<uint8_t> rgba;
-    // Past the last frame, so that the first is composed again.
-    for (int frame = 0; frame <= animation->frame_count() && frame < 8; ++frame) {
-        int delay_ms = 0;
-        if (!animation->next(rgba, delay_ms).empty())
-            break;
-        (void)lcd2inch::images::show_rgba(Image_surface(), rgba.data(), animation->width(),
-                                          animation->height());
-    }
+    images_fuzz_play(picture);
     return 0;
 }

@@ -11,9 +11,7 @@
 #include FT_FREETYPE_H
 #include FT_SFNT_NAMES_H
 
-#include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +27,7 @@
 
 #include "common/whole_file.h"
 #include "lcd_lines.h"
+#include "lcd_regular_file.h"
 #include "parse_number.h"
 #include "raster.h"
 
@@ -191,20 +190,18 @@ private:
     FT_Face face_ = nullptr;
 };
 
-// A regular file's bytes; opened without blocking, so that a FIFO or a
-// device is refused rather than waited on.
+// A regular file's bytes; a FIFO or a device is refused rather than
+// waited on (open_regular).
 std::vector<FT_Byte> FreeType::read_font(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error("cannot open the font " + Lcd_printed_name(path) + ": " + std::strerror(errno));
-    struct stat st {};
+    const lcd2inch::Regular_file file = lcd2inch::open_regular(path.c_str());
+    if (file.error != 0)
+        throw std::runtime_error("cannot open the font " + Lcd_printed_name(path) + ": " + std::strerror(file.error));
+    if (file.fd < 0)
+        throw std::runtime_error("the font " + path + " is not a regular file");
+    const int fd = file.fd;
     std::vector<FT_Byte> bytes;
     std::string error;
-    if (fstat(fd, &st) != 0)
-        error = "cannot open the font " + Lcd_printed_name(path) + ": " + std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        error = "the font " + path + " is not a regular file";
     for (ssize_t n = 1; error.empty() && n > 0;) {
         FT_Byte block[65536];
         n = read(fd, block, sizeof block);

@@ -1,0 +1,34 @@
+// The anti-aliased shapes' references in Cairo's own terms, for their
+// tests and their benchmark: an elliptical arc, and an outline stroked
+// with bevelled joins and butt ends, as the shapes draw theirs.
+#ifndef TESTS_SUPPORT_CAIRO_PATHS_H
+#define TESTS_SUPPORT_CAIRO_PATHS_H
+
+#include <cairo.h>
+
+namespace cairo_paths {
+
+constexpr double PI = 3.14159265358979323846;
+
+// The arc of the ellipse about (cx, cy) with half-axes a and b, from
+// `from` to `to` degrees clockwise from the right.
+inline void ellipse_path(cairo_t *cr, double cx, double cy, double a, double b, double from, double to)
+{
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, a, b);
+    cairo_arc(cr, 0, 0, 1, from * PI / 180, to * PI / 180);
+    cairo_restore(cr);
+}
+
+inline void stroked(cairo_t *cr, double width)
+{
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+    cairo_stroke(cr);
+}
+
+}  // namespace cairo_paths
+
+#endif
