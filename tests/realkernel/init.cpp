@@ -4,8 +4,11 @@
 // (records.h), and powers off. Each step prints one "step NAME: ..." line
 // on the console. A static program: the initramfs holds no shell.
 #include <fcntl.h>
+#include <linux/gpio.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,12 @@ constexpr uint8_t RAMWR = 0x2C;
 const char DEMO[] = "/demo/lcd_demo_linux";
 const char MODESET[] = "/modeset/realkernel_modeset";
 const char TABLE[] = "/table/realkernel_ioctl_table";
+const char INPUT_EVENTS[] = "/input/input_events_linux";
+const char INPUT_SESSION[] = "/input/session.txt";
+// The keys' arguments, NAME=LINE, as the stage gives them to both kernels.
+const char INPUT_KEYS[] = "/input/keys.txt";
+// Bounds for a hung program only, far above any wait's time.
+constexpr int INPUT_WAIT_MS = 20000;
 
 void say(const std::string &line) { std::fprintf(stderr, "init: %s\n", line.c_str()); }
 
@@ -302,6 +312,149 @@ void table_step(Disk &disk, const char *path, const char *name)
     say(std::string("step ") + name + ": " + std::to_string(std::count(text.begin(), text.end(), '\n')) + " cases");
 }
 
+// The simulated bank's chip, found by its label: its number N for
+// /dev/gpiochipN and /sys/bus/gpio/devices/gpiochipN, or -1.
+int sim_chip_number()
+{
+    for (int n = 0; n < 16; ++n) {
+        const int fd = open(("/dev/gpiochip" + std::to_string(n)).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        gpiochip_info info{};
+        const bool ours = ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &info) == 0 && std::string(info.label) == CHIP_LABEL;
+        close(fd);
+        if (ours)
+            return n;
+    }
+    return -1;
+}
+
+// Whether some program holds the chip's line now.
+bool line_used(int chip_number, unsigned line)
+{
+    const int fd = open(("/dev/gpiochip" + std::to_string(chip_number)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    gpio_v2_line_info info{};
+    info.offset = line;
+    const bool used = ioctl(fd, GPIO_V2_GET_LINEINFO_IOCTL, &info) == 0 && (info.flags & GPIO_V2_LINE_FLAG_USED);
+    close(fd);
+    return used;
+}
+
+// The next whole line of the program's output into `text`, waiting at
+// most INPUT_WAIT_MS; false at its end or the bound.
+bool read_line(int fd, std::string &text, std::string &pending)
+{
+    for (;;) {
+        const std::size_t newline = pending.find('\n');
+        if (newline != std::string::npos) {
+            text += pending.substr(0, newline + 1);
+            pending.erase(0, newline + 1);
+            return true;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, INPUT_WAIT_MS) <= 0)
+            return false;
+        char buffer[512];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        pending.append(buffer, std::size_t(n));
+    }
+}
+
+struct Level_change {
+    unsigned line;
+    bool level;
+};
+
+// The session's changes in their order ("TIME line OFFSET LEVEL"); the
+// times are the fake kernel's, the guest keeps only the order.
+std::vector<Level_change> read_session(const std::string &text)
+{
+    std::vector<Level_change> changes;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string time, kind;
+        Level_change c{};
+        if (line.empty() || line[0] == '#' || !(words >> time >> kind >> c.line >> c.level) || kind != "line")
+            continue;
+        changes.push_back(c);
+    }
+    return changes;
+}
+
+// The input component's keys on gpio-sim's lines: the events program
+// started, the session played through the lines' pull attributes, each
+// change once the program has printed the change before, so that the
+// order alone is the guest's and no wait depends on the emulator's speed.
+// The program's output into input-output, its errors into input-errors.
+void input_step(Disk &disk)
+{
+    const std::vector<Level_change> session = read_session(read_text(INPUT_SESSION));
+    const int chip = sim_chip_number();
+    if (session.empty() || chip < 0) {
+        disk.record("input-status", session.empty() ? "no session" : "no simulated chip");
+        return;
+    }
+    const std::string lines = "/sys/bus/gpio/devices/gpiochip" + std::to_string(chip) + "/sim_gpio";
+    std::vector<std::string> arguments = {INPUT_EVENTS, "--flush", "--timeout", "2000"};
+    std::istringstream keys(read_text(INPUT_KEYS));
+    for (std::string key; keys >> key;)
+        arguments.push_back(key);
+    std::vector<char *> argv;
+    for (std::string &a : arguments)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return;
+    const pid_t child = fork();
+    if (child == 0) {
+        pin_to(0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        putenv(const_cast<char *>("LCD_GPIO_CHIP=lcd2inch-sim"));
+        execv(INPUT_EVENTS, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    std::string status, output, pending;
+    for (int waited = 0; !line_used(chip, session[0].line); waited += 10) {
+        if (waited > INPUT_WAIT_MS || waitpid(child, nullptr, WNOHANG) == child) {
+            status = "the program never took the keys' lines";
+            break;
+        }
+        usleep(10000);
+    }
+    for (std::size_t i = 0; i < session.size() && status.empty(); ++i) {
+        const std::string pull = lines + std::to_string(session[i].line) + "/pull";
+        if (!write_text(pull, session[i].level ? "pull-up" : "pull-down"))
+            status = "cannot set " + pull;
+        else if (!read_line(out[0], output, pending))
+            status = "no event for the session's change " + std::to_string(i + 1);
+    }
+    // The rest: the program's "quiet" after its timeout.
+    while (read_line(out[0], output, pending))
+        ;
+    if (!status.empty())
+        kill(child, SIGKILL);
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    if (status.empty())
+        status = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 ? "ended"
+                                                                  : "ended with status " + std::to_string(wstatus);
+    disk.record("input-output", output + pending);
+    disk.record("input-errors", read_text("/proc/self/fd/" + std::to_string(err[0])));
+    disk.record("input-status", status);
+    close(out[0]);
+    close(err[0]);
+    say("step input: " + status);
+}
+
 void mount_all()
 {
     mount("proc", "/proc", "proc", 0, nullptr);
@@ -346,6 +499,8 @@ int main()
             firmware_step(disk, base, layout);
         if (access(TABLE, X_OK) == 0)
             table_step(disk, TABLE, "table");
+        if (access(INPUT_EVENTS, X_OK) == 0)
+            input_step(disk);
         disk.close_all();
     }
     sync();
