@@ -2,8 +2,8 @@
 // left on its virtio disk, decodes the trace of the GPIO lines into the
 // bytes each chip select carried (trace.h), feeds them through the
 // stand-in's own panel model and holds the result against the expected
-// wire and the golden frames; the input step's events against the fake
-// kernel's for the same session. Prints one line a check; on a failure the
+// wire and the golden frames; the input steps' events against the fake
+// kernel's for the same sessions. Prints one line a check; on a failure the
 // first differing byte or pixel, and the guest's kernel log.
 //   realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR RECORDED_TABLE
 //   realkernel_check --panels FIRMWARE_DIR   (the extra panels, for run.sh)
@@ -472,28 +472,30 @@ std::string without_times(const std::string &events)
     return out;
 }
 
-// The input step: the keys' session on gpio-sim's lines gives the events
-// the same session gives on the fake kernel's, and the same messages.
-void check_input(const Records &records, Checks &checks)
+// An input step (`step`: input for the keys on gpio-sim's lines, touch
+// for the touches on uinput's screen): the session gives the events the
+// same session gives on the fake kernel (WORK_DIR/fake-STEP.txt), and the
+// same messages.
+void check_events(const Records &records, Checks &checks, const std::string &step)
 {
-    const auto status = records.find("input-status");
+    const auto status = records.find(step + "-status");
     if (status == records.end()) {
-        checks.fail("input: the guest ran no input step");
+        checks.fail(step + ": the guest ran no " + step + " step");
         return;
     }
-    checks.expect(status->second == "ended", "input: the events program ended by itself", status->second);
-    const auto output = records.find("input-output");
-    const auto errors = records.find("input-errors");
+    checks.expect(status->second == "ended", step + ": the events program ended by itself", status->second);
+    const auto output = records.find(step + "-output");
+    const auto errors = records.find(step + "-errors");
     if (output == records.end() || errors == records.end())
         return;
     const std::string guest = without_times(output->second);
-    const std::string fake = without_times(read_file(checks.work() + "/fake-input.txt"));
+    const std::string fake = without_times(read_file(checks.work() + "/fake-" + step + ".txt"));
     checks.expect(!fake.empty() && guest == fake,
-                  "input: the session's " + std::to_string(std::count(fake.begin(), fake.end(), '\n')) +
+                  step + ": the session's " + std::to_string(std::count(fake.begin(), fake.end(), '\n')) +
                       " events as on the fake kernel",
                   "the guest's:\n" + guest + "the fake kernel's:\n" + fake);
-    const std::string fake_errors = read_file(checks.work() + "/fake-input-errors.txt");
-    checks.expect(errors->second == fake_errors, "input: the same messages as on the fake kernel",
+    const std::string fake_errors = read_file(checks.work() + "/fake-" + step + "-errors.txt");
+    checks.expect(errors->second == fake_errors, step + ": the same messages as on the fake kernel",
                   "the guest's \"" + errors->second + "\", the fake kernel's \"" + fake_errors + "\"");
 }
 
@@ -580,6 +582,9 @@ int main(int argc, char **argv)
     for (const Panel &panel : extra)
         check_firmware(records, checks, panel, lines);
     check_table(records, checks, argv[4]);
-    check_input(records, checks);
+    check_events(records, checks, "input");
+    // Touch where the stage played it on the fake kernel (the 64-bit guest).
+    if (std::ifstream(checks.work() + "/fake-touch.txt"))
+        check_events(records, checks, "touch");
     return checks.finish();
 }

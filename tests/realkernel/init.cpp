@@ -3,8 +3,10 @@
 // pages and the steps' output to the host on the virtio disk /dev/vda
 // (records.h), and powers off. Each step prints one "step NAME: ..." line
 // on the console. A static program: the initramfs holds no shell.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/gpio.h>
+#include <linux/uinput.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -18,8 +20,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ const char INPUT_EVENTS[] = "/input/input_events_linux";
 const char INPUT_SESSION[] = "/input/session.txt";
 // The keys' arguments, NAME=LINE, as the stage gives them to both kernels.
 const char INPUT_KEYS[] = "/input/keys.txt";
+// The touches, on the 64-bit guest alone (its programs have libevdev).
+const char TOUCH_SESSION[] = "/input/touch.txt";
 // Bounds for a hung program only, far above any wait's time.
 constexpr int INPUT_WAIT_MS = 20000;
 
@@ -369,48 +373,68 @@ struct Level_change {
     bool level;
 };
 
+// The words of a text, split by hand: /init keeps to the C library's
+// plain calls, without iostreams.
+std::vector<std::string> words_of(const std::string &text, const char *separators = " \t\n")
+{
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(separators, at)) != std::string::npos) {
+        const std::size_t end = text.find_first_of(separators, at);
+        words.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+        at = end;
+    }
+    return words;
+}
+
+// A session file's lines of `fields` words, comments left out.
+std::vector<std::vector<std::string>> session_lines(const std::string &text, std::size_t fields)
+{
+    std::vector<std::vector<std::string>> lines;
+    for (const std::string &line : words_of(text, "\n")) {
+        std::vector<std::string> words = words_of(line);
+        if (words.size() == fields && words[0][0] != '#')
+            lines.push_back(std::move(words));
+    }
+    return lines;
+}
+
 // The session's changes in their order ("TIME line OFFSET LEVEL"); the
 // times are the fake kernel's, the guest keeps only the order.
 std::vector<Level_change> read_session(const std::string &text)
 {
     std::vector<Level_change> changes;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string time, kind;
-        Level_change c{};
-        if (line.empty() || line[0] == '#' || !(words >> time >> kind >> c.line >> c.level) || kind != "line")
-            continue;
-        changes.push_back(c);
-    }
+    for (const std::vector<std::string> &w : session_lines(text, 4))
+        if (w[1] == "line")
+            changes.push_back({unsigned(std::strtoul(w[2].c_str(), nullptr, 10)), w[3] == "1"});
     return changes;
 }
 
-// The input component's keys on gpio-sim's lines: the events program
-// started, the session played through the lines' pull attributes, each
-// change once the program has printed the change before, so that the
-// order alone is the guest's and no wait depends on the emulator's speed.
-// The program's output into input-output, its errors into input-errors.
-void input_step(Disk &disk)
+// What an events program printed, its errors and how it ended.
+struct Events_run {
+    std::string status, output, errors;
+};
+
+// The events program with `arguments` after its own: once `ready` says it
+// holds its device, each of the session's `changes` made by `change(i)`
+// ("" or why it failed) once the program has printed the change before, so
+// that the order alone is the guest's and no wait depends on the
+// emulator's speed; then its "quiet" after its timeout.
+template <typename Ready, typename Change>
+Events_run run_events(const std::vector<std::string> &arguments, std::size_t changes, Ready ready, Change change)
 {
-    const std::vector<Level_change> session = read_session(read_text(INPUT_SESSION));
-    const int chip = sim_chip_number();
-    if (session.empty() || chip < 0) {
-        disk.record("input-status", session.empty() ? "no session" : "no simulated chip");
-        return;
-    }
-    const std::string lines = "/sys/bus/gpio/devices/gpiochip" + std::to_string(chip) + "/sim_gpio";
-    std::vector<std::string> arguments = {INPUT_EVENTS, "--flush", "--timeout", "2000"};
-    std::istringstream keys(read_text(INPUT_KEYS));
-    for (std::string key; keys >> key;)
-        arguments.push_back(key);
+    std::vector<std::string> words = {INPUT_EVENTS, "--flush", "--timeout", "2000"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
-    for (std::string &a : arguments)
-        argv.push_back(&a[0]);
+    for (std::string &w : words)
+        argv.push_back(&w[0]);
     argv.push_back(nullptr);
+    Events_run run;
     int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
-        return;
+    if (pipe(out) != 0 || pipe(err) != 0) {
+        run.status = "no pipe";
+        return run;
+    }
     const pid_t child = fork();
     if (child == 0) {
         pin_to(0);
@@ -422,37 +446,164 @@ void input_step(Disk &disk)
     }
     close(out[1]);
     close(err[1]);
-    std::string status, output, pending;
-    for (int waited = 0; !line_used(chip, session[0].line); waited += 10) {
+    std::string pending;
+    for (int waited = 0; !ready(child); waited += 10) {
         if (waited > INPUT_WAIT_MS || waitpid(child, nullptr, WNOHANG) == child) {
-            status = "the program never took the keys' lines";
+            run.status = "the program never took its device";
             break;
         }
         usleep(10000);
     }
-    for (std::size_t i = 0; i < session.size() && status.empty(); ++i) {
-        const std::string pull = lines + std::to_string(session[i].line) + "/pull";
-        if (!write_text(pull, session[i].level ? "pull-up" : "pull-down"))
-            status = "cannot set " + pull;
-        else if (!read_line(out[0], output, pending))
-            status = "no event for the session's change " + std::to_string(i + 1);
+    for (std::size_t i = 0; i < changes && run.status.empty(); ++i) {
+        run.status = change(i);
+        if (run.status.empty() && !read_line(out[0], run.output, pending))
+            run.status = "no event for the session's change " + std::to_string(i + 1);
     }
-    // The rest: the program's "quiet" after its timeout.
-    while (read_line(out[0], output, pending))
+    while (read_line(out[0], run.output, pending))
         ;
-    if (!status.empty())
+    run.output += pending;
+    if (!run.status.empty())
         kill(child, SIGKILL);
     int wstatus = 0;
     waitpid(child, &wstatus, 0);
-    if (status.empty())
-        status = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 ? "ended"
-                                                                  : "ended with status " + std::to_string(wstatus);
-    disk.record("input-output", output + pending);
-    disk.record("input-errors", read_text("/proc/self/fd/" + std::to_string(err[0])));
-    disk.record("input-status", status);
+    if (run.status.empty())
+        run.status = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 ? "ended"
+                                                                      : "ended with status " + std::to_string(wstatus);
+    run.errors = read_text("/proc/self/fd/" + std::to_string(err[0]));
     close(out[0]);
     close(err[0]);
-    say("step input: " + status);
+    return run;
+}
+
+void record_run(Disk &disk, const std::string &name, const Events_run &run)
+{
+    disk.record(name + "-output", run.output);
+    disk.record(name + "-errors", run.errors);
+    disk.record(name + "-status", run.status);
+    say("step " + name + ": " + run.status);
+}
+
+// The input component's keys on gpio-sim's lines, the session played
+// through the lines' pull attributes.
+void keys_step(Disk &disk)
+{
+    const std::vector<Level_change> session = read_session(read_text(INPUT_SESSION));
+    const int chip = sim_chip_number();
+    if (session.empty() || chip < 0) {
+        disk.record("input-status", session.empty() ? "no session" : "no simulated chip");
+        return;
+    }
+    const std::string lines = "/sys/bus/gpio/devices/gpiochip" + std::to_string(chip) + "/sim_gpio";
+    const Events_run run = run_events(
+        words_of(read_text(INPUT_KEYS)), session.size(), [&](pid_t) { return line_used(chip, session[0].line); },
+        [&](std::size_t i) -> std::string {
+            const std::string pull = lines + std::to_string(session[i].line) + "/pull";
+            return write_text(pull, session[i].level ? "pull-up" : "pull-down") ? "" : "cannot set " + pull;
+        });
+    record_run(disk, "input", run);
+}
+
+struct Touch_report {
+    int x, y;
+    std::string phase;  // down, move or up
+};
+
+// "TIME X Y down|move|up" in order; the times are the fake kernel's.
+std::vector<Touch_report> read_touches(const std::string &text)
+{
+    std::vector<Touch_report> reports;
+    for (const std::vector<std::string> &w : session_lines(text, 4))
+        reports.push_back({std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), w[3]});
+    return reports;
+}
+
+// A touch screen of uinput's as the ads7846 driver registers one: its
+// name, BTN_TOUCH, ABS_X and ABS_Y over 0 to 4095. The descriptor, or -1.
+int make_touch_screen(std::string &event_path)
+{
+    const int fd = open("/dev/uinput", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    uinput_setup setup{};
+    setup.id.bustype = BUS_SPI;
+    std::snprintf(setup.name, sizeof setup.name, "ADS7846 Touchscreen");
+    bool ok = ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ioctl(fd, UI_SET_EVBIT, EV_ABS) == 0 &&
+              ioctl(fd, UI_SET_EVBIT, EV_SYN) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_TOUCH) == 0;
+    for (const int axis : {ABS_X, ABS_Y}) {
+        uinput_abs_setup abs{};
+        abs.code = uint16_t(axis);
+        abs.absinfo.maximum = 4095;
+        ok = ok && ioctl(fd, UI_SET_ABSBIT, axis) == 0 && ioctl(fd, UI_ABS_SETUP, &abs) == 0;
+    }
+    char name[64] = {};
+    ok = ok && ioctl(fd, UI_DEV_SETUP, &setup) == 0 && ioctl(fd, UI_DEV_CREATE) == 0 &&
+         ioctl(fd, UI_GET_SYSNAME(sizeof name), name) >= 0;
+    if (!ok) {
+        close(fd);
+        return -1;
+    }
+    // Its evdev node: the one event* folder under the input device.
+    const std::string folder = std::string("/sys/devices/virtual/input/") + name;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (const dirent *entry = readdir(dir))
+            if (std::strncmp(entry->d_name, "event", 5) == 0)
+                event_path = std::string("/dev/input/") + entry->d_name;
+        closedir(dir);
+    }
+    return fd;
+}
+
+bool emit(int fd, int type, int code, int value)
+{
+    input_event ev{};
+    ev.type = uint16_t(type);
+    ev.code = uint16_t(code);
+    ev.value = value;
+    return write(fd, &ev, sizeof ev) == ssize_t(sizeof ev);
+}
+
+// Whether the program holds `path` open.
+bool holds_open(pid_t pid, const std::string &path)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *dir = opendir(folder.c_str());
+    bool found = false;
+    while (const dirent *entry = dir ? readdir(dir) : nullptr) {
+        char target[256];
+        const ssize_t n = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+        found = found || (n > 0 && std::string(target, std::size_t(n)) == path);
+    }
+    if (dir)
+        closedir(dir);
+    return found;
+}
+
+// The input component's touch over evdev: the touches played on a uinput
+// device, each report as the fake kernel's touch screen gives it.
+void touch_step(Disk &disk)
+{
+    const std::vector<Touch_report> touches = read_touches(read_text(TOUCH_SESSION));
+    std::string path;
+    const int fd = make_touch_screen(path);
+    if (touches.empty() || fd < 0 || path.empty()) {
+        disk.record("touch-status", touches.empty() ? "no touches" : "no uinput touch screen");
+        return;
+    }
+    const Events_run run = run_events(
+        {"--touch", path}, touches.size(), [&](pid_t child) { return holds_open(child, path); },
+        [&](std::size_t i) -> std::string {
+            const Touch_report &r = touches[i];
+            bool ok = true;
+            if (r.phase != "up")
+                ok = emit(fd, EV_ABS, ABS_X, r.x) && emit(fd, EV_ABS, ABS_Y, r.y);
+            if (r.phase != "move")
+                ok = ok && emit(fd, EV_KEY, BTN_TOUCH, r.phase == "down");
+            ok = ok && emit(fd, EV_SYN, SYN_REPORT, 0);
+            return ok ? "" : std::string("cannot write to /dev/uinput: ") + std::strerror(errno);
+        });
+    ioctl(fd, UI_DEV_DESTROY);
+    close(fd);
+    record_run(disk, "touch", run);
 }
 
 void mount_all()
@@ -500,7 +651,9 @@ int main()
         if (access(TABLE, X_OK) == 0)
             table_step(disk, TABLE, "table");
         if (access(INPUT_EVENTS, X_OK) == 0)
-            input_step(disk);
+            keys_step(disk);
+        if (access(INPUT_EVENTS, X_OK) == 0 && access(TOUCH_SESSION, R_OK) == 0)
+            touch_step(disk);
         disk.close_all();
     }
     sync();
