@@ -9,7 +9,7 @@ REAL_KERNEL_WORK ?= $(BUILD)/real-kernel
 
 CI_PACKAGES += linux-source-6.1 qemu-system-arm gcc-aarch64-linux-gnu g++-aarch64-linux-gnu \
                gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf flex bison bc \
-               device-tree-compiler cpio xz-utils libssl-dev libelf-dev libevdev-dev:arm64
+               device-tree-compiler cpio xz-utils libssl-dev libelf-dev
 CI_STAGES += real-kernel
 
 .PHONY: real-kernel

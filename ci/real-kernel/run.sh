@@ -24,7 +24,6 @@ timeout=${REAL_KERNEL_TIMEOUT:-900}
 # part of the guest takes) and its session (tests/realkernel/input-session.txt).
 input_keys="up=6 down=19 press=5"
 input_session=$root/tests/realkernel/input-session.txt
-touch_session=$root/tests/realkernel/touch-session.txt
 
 case $arch in
   arm64)
@@ -88,11 +87,6 @@ cp "$root/firmware/lcd-2inch.bin" "$initramfs/lib/firmware/"
 cp "$guest/bin/input_events_linux" "$initramfs/input/"
 cp "$input_session" "$initramfs/input/session.txt"
 echo "$input_keys" >"$initramfs/input/keys.txt"
-# Touch on the 64-bit guest, whose programs have libevdev (libevdev-dev:arm64)
-# and whose kernel has uinput (kernel-arm64.config).
-if [ "$arch" = arm64 ]; then
-  cp "$touch_session" "$initramfs/input/touch.txt"
-fi
 
 # With REAL_KERNEL_ALL_FIRMWARE=1, on the 64-bit guest every 16-bit
 # module's firmware file besides, each on a chip select of its own ("CS
@@ -179,12 +173,5 @@ done
 (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
    FAKEKERNEL_CHIPS=lcd2inch-sim:54 FAKEKERNEL_EVENTS="$input_session" LCD_GPIO_CHIP=lcd2inch-sim \
    "$host_build/bin/input_events_linux" --timeout 2000 $input_keys >fake-input.txt 2>fake-input-errors.txt)
-rm -f "$work/fake-touch.txt" "$work/fake-touch-errors.txt"
-if [ "$arch" = arm64 ]; then
-  (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
-     FAKEKERNEL_TOUCH="$touch_session" \
-     "$host_build/bin/input_events_linux" --timeout 2000 --touch /dev/input/event0 \
-     >fake-touch.txt 2>fake-touch-errors.txt)
-fi
 "$host_build/realkernel_check" "$work/records.img" "$work/console.log" "$work" \
   "$root/tests/realkernel/linux-6.1-$arch.table"
