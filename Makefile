@@ -54,8 +54,11 @@ clean:
 -include $(sort $(wildcard mk/*.mk))
 
 # Installs every Debian package that the build, the tests and the CI stages
-# use (needs root).
+# use (needs root); a name:ARCHITECTURE's architecture is added to dpkg's
+# first.
+FOREIGN_ARCHITECTURES = $(sort $(foreach p,$(CI_PACKAGES),$(if $(findstring :,$(p)),$(lastword $(subst :, ,$(p))))))
 deps:
+	for architecture in $(FOREIGN_ARCHITECTURES); do dpkg --add-architecture $$architecture; done
 	apt-get update
 	DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $(CI_PACKAGES)
 

@@ -9,8 +9,9 @@
 #   sh mk/need-packages.sh cmake make g++ libgtest-dev
 #
 # The names reach dpkg-query and apt-get, perhaps as root: only names of
-# Debian's package-name form pass, each quoted and after `--`, so that none
-# is ever globbed or taken for an option.
+# Debian's package-name form pass, each perhaps with one architecture
+# (libevdev-dev:arm64, of a-z 0-9 -), each quoted and after `--`, so that
+# none is ever globbed or taken for an option.
 set -f
 
 lower=abcdefghijklmnopqrstuvwxyz
@@ -18,15 +19,26 @@ digits=0123456789
 position=0
 for package; do
   position=$((position + 1))
+  name=${package%%:*}
   case $package in
+    *:*) architecture=${package#*:} ;;
+    *) architecture=all ;;
+  esac
+  case $name in
     '' | ? | [!$lower$digits]* | *[!$lower$digits+.-]*) ;;
-    *) continue ;;
+    *)
+      case $architecture in
+        '' | [!$lower$digits]* | *[!$lower$digits-]*) ;;
+        *) continue ;;
+      esac
+      ;;
   esac
   case $package in
     *[![:print:]]*) shown="argument $position" ;;
     *) shown="'$package'" ;;
   esac
-  echo "not a Debian package name: $shown (two or more of a-z 0-9 + - ., the first a letter or digit)" >&2
+  echo "not a Debian package name: $shown (two or more of a-z 0-9 + - ., the first a letter or digit;" \
+    "perhaps :ARCHITECTURE of a-z 0-9 -)" >&2
   exit 2
 done
 [ $# -gt 0 ] || exit 0
@@ -34,12 +46,13 @@ command -v dpkg-query > /dev/null 2>&1 || exit 0
 
 # db:Status-Abbrev is three letters: the selection, the state, the error
 # flag. Installed is the state `i` with no error, whatever was selected: a
-# package on hold (`hi`) is as installed as any other.
-installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' -- "$@" 2> /dev/null)
+# package on hold (`hi`) is as installed as any other. A bare name is
+# there in any architecture, name:ARCHITECTURE in that one alone.
+installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture}\n' -- "$@" 2> /dev/null)
 is_installed() {
   while IFS= read -r line; do
     case $line in
-      ?"i  $1") return 0 ;;
+      ?"i  $1:"* | ?"i  $1") return 0 ;;
     esac
   done <<LIST
 $installed
@@ -53,6 +66,29 @@ for package; do
   is_installed "$package" || set -- "$@" "$package"
 done
 [ $# -gt 0 ] || exit 0
+
+# The architectures the missing names ask for that dpkg does not take yet
+# (dpkg --add-architecture, then a package list of theirs).
+foreign=""
+known=""
+for package; do
+  case $package in
+    *:*) architecture=${package#*:} ;;
+    *) continue ;;
+  esac
+  case " $foreign " in
+    *" $architecture "*) continue ;;
+  esac
+  [ -n "$known" ] || known=$(dpkg --print-architecture; dpkg --print-foreign-architectures)
+  case "
+$known
+" in
+    *"
+$architecture
+"*) ;;
+    *) foreign="${foreign:+$foreign }$architecture" ;;
+  esac
+done
 
 uid=$(id -u)
 as_root() {
@@ -82,6 +118,12 @@ install_missing() {
     return 1
   fi
   echo "(apt-get's lines go to $log)" >&2
+  if [ -n "$foreign" ]; then
+    for architecture in $foreign; do
+      as_root dpkg --add-architecture "$architecture" || return 1
+    done
+    apt_quietly update -q || return 1
+  fi
   apt_install "$@" && return 0
   # An empty or stale package list: fetch it once and try again.
   apt_quietly update -q && apt_install "$@"
@@ -96,11 +138,20 @@ if [ "$uid" = 0 ] || sudo -n true > /dev/null 2>&1; then
   exit 1
 fi
 echo "missing Debian packages: $*" >&2
+adding=""
+for architecture in $foreign; do
+  adding="${adding}dpkg --add-architecture $architecture && "
+done
+[ -z "$adding" ] || adding="${adding}apt-get update && "
 if command -v sudo > /dev/null 2>&1; then
   echo "install them with:" >&2
-  echo "    sudo apt-get install $*" >&2
+  if [ -z "$adding" ]; then
+    echo "    sudo apt-get install $*" >&2
+  else
+    echo "    sudo sh -c '${adding}apt-get install $*'" >&2
+  fi
 else
   echo "install them as root with:" >&2
-  echo "    su -c 'apt-get install $*'" >&2
+  echo "    su -c '${adding}apt-get install $*'" >&2
 fi
 exit 1

@@ -43,7 +43,7 @@ ProgramRun run_script(const std::string &dir, const std::vector<std::pair<std::s
 }
 
 // A package as dpkg's database has it: its three-letter db:Status-Abbrev
-// (selection, state, error flag).
+// (selection, state, error flag); a bare name is amd64's.
 struct Known {
     std::string name;
     std::string status;
@@ -80,9 +80,18 @@ protected:
     {
         std::string body = logged("dpkg-query") + "shift 3\nfor p; do case $p in\n";
         for (const Known &package : known)
-            body += "  '" + package.name + "') echo '" + package.status + " " + package.name + "';;\n";
+            body += "  '" + package.name + "') echo '" + package.status + " " + package.name +
+                    (package.name.find(':') == std::string::npos ? ":amd64" : "") + "';;\n";
         body += "  *) echo \"dpkg-query: no packages found matching $p\" >&2;;\nesac; done\n";
         write_tool(tools + "/dpkg-query", body);
+    }
+
+    // dpkg's own architecture and the foreign ones it takes.
+    void with_architectures(const std::string &native, const std::string &foreign)
+    {
+        write_tool(tools + "/dpkg", logged("dpkg") + "case $1 in\n  --print-architecture) echo " + native +
+                                        ";;\n  --print-foreign-architectures) printf '" + foreign +
+                                        "';;\nesac\n");
     }
 
     void as_user(int uid, bool log_it = false)
@@ -124,7 +133,7 @@ protected:
 // The one query the check makes, of these names.
 std::string query_of(const std::string &names)
 {
-    return "dpkg-query -W -f=${db:Status-Abbrev} ${Package}\\n -- " + names + "\n";
+    return "dpkg-query -W -f=${db:Status-Abbrev} ${Package}:${Architecture}\\n -- " + names + "\n";
 }
 
 const std::string QUERY = query_of("cmake g++ libgtest-dev libpng-dev");
@@ -285,11 +294,65 @@ TEST_F(PackageCheck, EveryNameOfDebiansFormIsPassedAfterTheEndOfOptions)
                            "apt-get install -q -y --no-install-recommends -o Dpkg::Use-Pty=0 -- g++ 0ad libstdc++-12-dev a.b+c-d xz 9p\n");
 }
 
+// A name of another architecture (the real kernel's 64-bit guest's
+// libraries) is there in that architecture alone, not in the machine's
+// own; an architecture dpkg does not take yet is added, and its package
+// list fetched, before the install.
+TEST_F(PackageCheck, AnotherArchitecturesPackageIsAddedWithItsArchitecture)
+{
+    const struct {
+        std::string foreign;  // dpkg --print-foreign-architectures
+        std::string before_install;
+    } cases[] = {
+        {"", "dpkg --add-architecture arm64\napt-get update -q\n"},
+        {"i386\\narm64\\n", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("foreign \"" + c.foreign + "\"");
+        std::ofstream(log).close();
+        with_dpkg({{"cmake", "ii "}, {"libevdev-dev", "ii "}});
+        with_architectures("amd64", c.foreign);
+        as_user(0);
+        with_apt();
+        const ProgramRun run = check({"cmake", "libevdev-dev", "libevdev-dev:arm64", "libpng-dev:arm64"});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(calls(), query_of("cmake libevdev-dev libevdev-dev:arm64 libpng-dev:arm64") +
+                               "dpkg --print-architecture\ndpkg --print-foreign-architectures\n" + c.before_install +
+                               "apt-get install -q -y --no-install-recommends -o Dpkg::Use-Pty=0 -- "
+                               "libevdev-dev:arm64 libpng-dev:arm64\n");
+    }
+}
+
+TEST_F(PackageCheck, AnotherArchitecturesInstalledPackageIsThere)
+{
+    with_dpkg({{"libevdev-dev:arm64", "ii "}, {"libc6:amd64", "ii "}});
+    as_user(1000);
+    const ProgramRun run = check({"libevdev-dev:arm64", "libc6:amd64"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(calls(), query_of("libevdev-dev:arm64 libc6:amd64")) << "one query, nothing else";
+}
+
+TEST_F(PackageCheck, TheLineToTypeAddsTheArchitectureFirst)
+{
+    with_dpkg({});
+    with_architectures("amd64", "");
+    as_user(1000);
+    with_sudo(false);
+    const ProgramRun run = check({"libevdev-dev:arm64"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "missing Debian packages: libevdev-dev:arm64\n"
+                       "install them with:\n"
+                       "    sudo sh -c 'dpkg --add-architecture arm64 && apt-get update && "
+                       "apt-get install libevdev-dev:arm64'\n");
+}
+
 // Any other name is refused in one line before anything runs: not even
 // dpkg-query or id is asked, however well the other names look.
 TEST_F(PackageCheck, AnyOtherNameIsRefusedBeforeACommandRuns)
 {
-    const char *const rule = " (two or more of a-z 0-9 + - ., the first a letter or digit)\n";
+    const char *const rule =
+        " (two or more of a-z 0-9 + - ., the first a letter or digit; perhaps :ARCHITECTURE of a-z 0-9 -)\n";
     const struct {
         std::string name;
         std::string shown;
@@ -305,7 +368,11 @@ TEST_F(PackageCheck, AnyOtherNameIsRefusedBeforeACommandRuns)
         {"", "''"},
         {".ab", "'.ab'"},
         {"+ab", "'+ab'"},
-        {"libc6:amd64", "'libc6:amd64'"},
+        {"libc6:", "'libc6:'"},
+        {"libc6:AMD64", "'libc6:AMD64'"},
+        {"libc6:arm64:x", "'libc6:arm64:x'"},
+        {"libc6:-o", "'libc6:-o'"},
+        {":arm64", "':arm64'"},
         {"cmake=3.25", "'cmake=3.25'"},
         {"two words", "'two words'"},
         {"ab\ncd", "argument 2"},

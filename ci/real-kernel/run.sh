@@ -20,6 +20,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/ci/real-kernel
 jobs=${JOBS:-2}
 timeout=${REAL_KERNEL_TIMEOUT:-900}
+# The input step's keys (NAME=LINE, lines of the simulated bank no other
+# part of the guest takes) and its session (tests/realkernel/input-session.txt).
+input_keys="up=6 down=19 press=5"
+input_session=$root/tests/realkernel/input-session.txt
 
 case $arch in
   arm64)
@@ -60,16 +64,19 @@ echo "real-kernel: the $arch kernel ready in $(( $(date +%s) - start )) s ($kern
 
 start=$(date +%s)
 # The guest's programs: the demo on the Linux board as the project builds
-# it, static; /init and the table's program beside it.
+# it and the input's events program, static; /init and the table's
+# program beside them.
 guest=$work/guest-build
-cmake -S "$root" -B "$guest" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$arch.cmake" \
+# (GCC's note on armhf's parameter passing since GCC 7.1 concerns code of
+# older compilers, none here: CXXFLAGS adds to the toolchain's flags.)
+CXXFLAGS=-Wno-psabi cmake -S "$root" -B "$guest" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$arch.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DLCD_BOARD=STANDIN -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF \
   -DLCD_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
-cmake --build "$guest" -j "$jobs" --target lcd_demo_linux -- --no-print-directory >/dev/null
+cmake --build "$guest" -j "$jobs" --target lcd_demo_linux input_events_linux -- --no-print-directory >/dev/null
 
 initramfs=$work/initramfs
 rm -rf "$initramfs"
-mkdir -p "$initramfs"/{proc,sys,dev,demo,modeset,table,lib/firmware}
+mkdir -p "$initramfs"/{proc,sys,dev,demo,modeset,table,input,lib/firmware}
 guest_cxx() { "${cross}g++" -std=c++17 -O2 -Wall -Wextra -Werror -Wno-psabi -static -I "$root/tests" "$@"; }
 guest_cxx -o "$initramfs/init" "$root/tests/realkernel/init.cpp"
 guest_cxx -o "$initramfs/table/realkernel_ioctl_table" "$root/tests/realkernel/ioctl_table.cpp"
@@ -77,6 +84,9 @@ guest_cxx -o "$initramfs/modeset/realkernel_modeset" "$root/tests/realkernel/mod
 cp "$guest/bin/lcd_demo_linux" "$initramfs/demo/"
 cp "$root/pictures/fruits8.bmp" "$initramfs/demo/"
 cp "$root/firmware/lcd-2inch.bin" "$initramfs/lib/firmware/"
+cp "$guest/bin/input_events_linux" "$initramfs/input/"
+cp "$input_session" "$initramfs/input/session.txt"
+echo "$input_keys" >"$initramfs/input/keys.txt"
 
 # With REAL_KERNEL_ALL_FIRMWARE=1, on the 64-bit guest every 16-bit
 # module's firmware file besides, each on a chip select of its own ("CS
@@ -158,5 +168,10 @@ for controller in spi-gpio bcm2835 designware; do
      FAKEKERNEL_SPIDEV_ALIGN=$align \
      "$host_build/bin/realkernel_ioctl_table" >"fake-table-$controller.txt")
 done
+# The input step's session on the fake kernel's lines.
+# shellcheck disable=SC2086 # the keys are words
+(cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
+   FAKEKERNEL_CHIPS=lcd2inch-sim:54 FAKEKERNEL_EVENTS="$input_session" LCD_GPIO_CHIP=lcd2inch-sim \
+   "$host_build/bin/input_events_linux" --timeout 2000 $input_keys >fake-input.txt 2>fake-input-errors.txt)
 "$host_build/bin/realkernel_check" "$work/records.img" "$work/console.log" "$work" \
   "$root/tests/realkernel/linux-6.1-$arch.table"

@@ -5,9 +5,10 @@
 //
 //   input_events [--rotation N] [--touch DEVICE] [--calibration FILE]
 //                [--debounce MS] [--repeat DELAY,INTERVAL] [--timeout MS]
-//                [--peak-memory] NAME=LINE...
+//                [--peak-memory] [--flush] NAME=LINE...
 // --peak-memory: the process's peak resident size on standard error at
-// the end, "peak N kB".
+// the end, "peak N kB". --flush: each event written out as it is
+// printed, for a program that drives the session by the events it reads.
 #include <poll.h>
 
 #include <cstdio>
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
     lcd2inch::InputOptions options;
     int timeout = 10000;
     bool peak_memory = false;
+    bool flush = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char *next = i + 1 < argc ? argv[i + 1] : "";
@@ -49,6 +51,8 @@ int main(int argc, char **argv)
             options.debounce_ms = uint32_t(std::atoi(next)), ++i;
         else if (a == "--peak-memory")
             peak_memory = true;
+        else if (a == "--flush")
+            flush = true;
         else if (a == "--timeout")
             timeout = std::atoi(next), ++i;
         else if (a == "--repeat") {
@@ -68,8 +72,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const uint64_t start_ms = input->now_ms();
-    while (auto e = input->wait(timeout))
+    while (auto e = input->wait(timeout)) {
         print(*e, start_ms);
+        if (flush)
+            std::fflush(stdout);
+    }
     std::printf("%s\n", input->ended() ? "ended" : "quiet");
     if (peak_memory) {
         std::FILE *status = std::fopen("/proc/self/status", "r");

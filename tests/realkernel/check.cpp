@@ -2,7 +2,8 @@
 // left on its virtio disk, decodes the trace of the GPIO lines into the
 // bytes each chip select carried (trace.h), feeds them through the
 // stand-in's own panel model and holds the result against the expected
-// wire and the golden frames. Prints one line a check; on a failure the
+// wire and the golden frames; the input steps' events against the fake
+// kernel's for the same sessions. Prints one line a check; on a failure the
 // first differing byte or pixel, and the guest's kernel log.
 //   realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR RECORDED_TABLE
 //   realkernel_check --panels FIRMWARE_DIR   (the extra panels, for run.sh)
@@ -455,6 +456,48 @@ void check_table(const Records &records, Checks &checks, const std::string &reco
     checks.expect(changed.empty(), "table: the kernel's answers are the ones recorded in " + recorded_path, changed);
 }
 
+// An events program's lines without their times: the guest's clock is
+// the emulator's, the fake kernel's the session's, so that the events'
+// order, kinds, names and points are what the two hold in common.
+std::string without_times(const std::string &events)
+{
+    std::istringstream in(events);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t space = line.find(' ');
+        const bool timed = space != std::string::npos && space > 0 &&
+                           line.find_first_not_of("0123456789") == space;
+        out += (timed ? line.substr(space + 1) : line) + "\n";
+    }
+    return out;
+}
+
+// An input step (`step`: input for the keys on gpio-sim's lines): the session gives the events the
+// same session gives on the fake kernel (WORK_DIR/fake-STEP.txt), and the
+// same messages.
+void check_events(const Records &records, Checks &checks, const std::string &step)
+{
+    const auto status = records.find(step + "-status");
+    if (status == records.end()) {
+        checks.fail(step + ": the guest ran no " + step + " step");
+        return;
+    }
+    checks.expect(status->second == "ended", step + ": the events program ended by itself", status->second);
+    const auto output = records.find(step + "-output");
+    const auto errors = records.find(step + "-errors");
+    if (output == records.end() || errors == records.end())
+        return;
+    const std::string guest = without_times(output->second);
+    const std::string fake = without_times(read_file(checks.work() + "/fake-" + step + ".txt"));
+    checks.expect(!fake.empty() && guest == fake,
+                  step + ": the session's " + std::to_string(std::count(fake.begin(), fake.end(), '\n')) +
+                      " events as on the fake kernel",
+                  "the guest's:\n" + guest + "the fake kernel's:\n" + fake);
+    const std::string fake_errors = read_file(checks.work() + "/fake-" + step + "-errors.txt");
+    checks.expect(errors->second == fake_errors, step + ": the same messages as on the fake kernel",
+                  "the guest's \"" + errors->second + "\", the fake kernel's \"" + fake_errors + "\"");
+}
+
 // Lines of the simulated bank no other part of the guest takes, for the
 // extra panels' chip selects, data/command and reset lines.
 const unsigned FREE_LINES[] = {28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
@@ -538,5 +581,6 @@ int main(int argc, char **argv)
     for (const Panel &panel : extra)
         check_firmware(records, checks, panel, lines);
     check_table(records, checks, argv[4]);
+    check_events(records, checks, "input");
     return checks.finish();
 }

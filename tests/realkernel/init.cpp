@@ -4,8 +4,11 @@
 // (records.h), and powers off. Each step prints one "step NAME: ..." line
 // on the console. A static program: the initramfs holds no shell.
 #include <fcntl.h>
+#include <linux/gpio.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +38,12 @@ constexpr uint8_t RAMWR = 0x2C;
 const char DEMO[] = "/demo/lcd_demo_linux";
 const char MODESET[] = "/modeset/realkernel_modeset";
 const char TABLE[] = "/table/realkernel_ioctl_table";
+const char INPUT_EVENTS[] = "/input/input_events_linux";
+const char INPUT_SESSION[] = "/input/session.txt";
+// The keys' arguments, NAME=LINE, as the stage gives them to both kernels.
+const char INPUT_KEYS[] = "/input/keys.txt";
+// Bounds for a hung program only, far above any wait's time.
+constexpr int INPUT_WAIT_MS = 20000;
 
 void say(const std::string &line) { std::fprintf(stderr, "init: %s\n", line.c_str()); }
 
@@ -302,6 +312,193 @@ void table_step(Disk &disk, const char *path, const char *name)
     say(std::string("step ") + name + ": " + std::to_string(std::count(text.begin(), text.end(), '\n')) + " cases");
 }
 
+// The simulated bank's chip, found by its label: its number N for
+// /dev/gpiochipN and /sys/bus/gpio/devices/gpiochipN, or -1.
+int sim_chip_number()
+{
+    for (int n = 0; n < 16; ++n) {
+        const int fd = open(("/dev/gpiochip" + std::to_string(n)).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        gpiochip_info info{};
+        const bool ours = ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &info) == 0 && std::string(info.label) == CHIP_LABEL;
+        close(fd);
+        if (ours)
+            return n;
+    }
+    return -1;
+}
+
+// Whether some program holds the chip's line now.
+bool line_used(int chip_number, unsigned line)
+{
+    const int fd = open(("/dev/gpiochip" + std::to_string(chip_number)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    gpio_v2_line_info info{};
+    info.offset = line;
+    const bool used = ioctl(fd, GPIO_V2_GET_LINEINFO_IOCTL, &info) == 0 && (info.flags & GPIO_V2_LINE_FLAG_USED);
+    close(fd);
+    return used;
+}
+
+// The next whole line of the program's output into `text`, waiting at
+// most INPUT_WAIT_MS; false at its end or the bound.
+bool read_line(int fd, std::string &text, std::string &pending)
+{
+    for (;;) {
+        const std::size_t newline = pending.find('\n');
+        if (newline != std::string::npos) {
+            text += pending.substr(0, newline + 1);
+            pending.erase(0, newline + 1);
+            return true;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, INPUT_WAIT_MS) <= 0)
+            return false;
+        char buffer[512];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        pending.append(buffer, std::size_t(n));
+    }
+}
+
+struct Level_change {
+    unsigned line;
+    bool level;
+};
+
+// The words of a text, split by hand: /init keeps to the C library's
+// plain calls, without iostreams.
+std::vector<std::string> words_of(const std::string &text, const char *separators = " \t\n")
+{
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(separators, at)) != std::string::npos) {
+        const std::size_t end = text.find_first_of(separators, at);
+        words.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+        at = end;
+    }
+    return words;
+}
+
+// A session file's lines of `fields` words, comments left out.
+std::vector<std::vector<std::string>> session_lines(const std::string &text, std::size_t fields)
+{
+    std::vector<std::vector<std::string>> lines;
+    for (const std::string &line : words_of(text, "\n")) {
+        std::vector<std::string> words = words_of(line);
+        if (words.size() == fields && words[0][0] != '#')
+            lines.push_back(std::move(words));
+    }
+    return lines;
+}
+
+// The session's changes in their order ("TIME line OFFSET LEVEL"); the
+// times are the fake kernel's, the guest keeps only the order.
+std::vector<Level_change> read_session(const std::string &text)
+{
+    std::vector<Level_change> changes;
+    for (const std::vector<std::string> &w : session_lines(text, 4))
+        if (w[1] == "line")
+            changes.push_back({unsigned(std::strtoul(w[2].c_str(), nullptr, 10)), w[3] == "1"});
+    return changes;
+}
+
+// What an events program printed, its errors and how it ended.
+struct Events_run {
+    std::string status, output, errors;
+};
+
+// The events program with `arguments` after its own: once `ready` says it
+// holds its device, each of the session's `changes` made by `change(i)`
+// ("" or why it failed) once the program has printed the change before, so
+// that the order alone is the guest's and no wait depends on the
+// emulator's speed; then its "quiet" after its timeout.
+template <typename Ready, typename Change>
+Events_run run_events(const std::vector<std::string> &arguments, std::size_t changes, Ready ready, Change change)
+{
+    std::vector<std::string> words = {INPUT_EVENTS, "--flush", "--timeout", "2000"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    Events_run run;
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) {
+        run.status = "no pipe";
+        return run;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        pin_to(0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        putenv(const_cast<char *>("LCD_GPIO_CHIP=lcd2inch-sim"));
+        execv(INPUT_EVENTS, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    std::string pending;
+    for (int waited = 0; !ready(child); waited += 10) {
+        if (waited > INPUT_WAIT_MS || waitpid(child, nullptr, WNOHANG) == child) {
+            run.status = "the program never took its device";
+            break;
+        }
+        usleep(10000);
+    }
+    for (std::size_t i = 0; i < changes && run.status.empty(); ++i) {
+        run.status = change(i);
+        if (run.status.empty() && !read_line(out[0], run.output, pending))
+            run.status = "no event for the session's change " + std::to_string(i + 1);
+    }
+    while (read_line(out[0], run.output, pending))
+        ;
+    run.output += pending;
+    if (!run.status.empty())
+        kill(child, SIGKILL);
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    if (run.status.empty())
+        run.status = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 ? "ended"
+                                                                      : "ended with status " + std::to_string(wstatus);
+    run.errors = read_text("/proc/self/fd/" + std::to_string(err[0]));
+    close(out[0]);
+    close(err[0]);
+    return run;
+}
+
+void record_run(Disk &disk, const std::string &name, const Events_run &run)
+{
+    disk.record(name + "-output", run.output);
+    disk.record(name + "-errors", run.errors);
+    disk.record(name + "-status", run.status);
+    say("step " + name + ": " + run.status);
+}
+
+// The input component's keys on gpio-sim's lines, the session played
+// through the lines' pull attributes.
+void keys_step(Disk &disk)
+{
+    const std::vector<Level_change> session = read_session(read_text(INPUT_SESSION));
+    const int chip = sim_chip_number();
+    if (session.empty() || chip < 0) {
+        disk.record("input-status", session.empty() ? "no session" : "no simulated chip");
+        return;
+    }
+    const std::string lines = "/sys/bus/gpio/devices/gpiochip" + std::to_string(chip) + "/sim_gpio";
+    const Events_run run = run_events(
+        words_of(read_text(INPUT_KEYS)), session.size(), [&](pid_t) { return line_used(chip, session[0].line); },
+        [&](std::size_t i) -> std::string {
+            const std::string pull = lines + std::to_string(session[i].line) + "/pull";
+            return write_text(pull, session[i].level ? "pull-up" : "pull-down") ? "" : "cannot set " + pull;
+        });
+    record_run(disk, "input", run);
+}
+
 void mount_all()
 {
     mount("proc", "/proc", "proc", 0, nullptr);
@@ -346,6 +543,8 @@ int main()
             firmware_step(disk, base, layout);
         if (access(TABLE, X_OK) == 0)
             table_step(disk, TABLE, "table");
+        if (access(INPUT_EVENTS, X_OK) == 0)
+            keys_step(disk);
         disk.close_all();
     }
     sync();
