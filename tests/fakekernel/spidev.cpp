@@ -115,7 +115,9 @@ int spi_message(Kernel &k, Device &d, unsigned size, spi_ioc_transfer *transfers
     for (unsigned i = 0; i < count; ++i) {
         const spi_ioc_transfer &t = transfers[i];
         bytes.assign(t.len, 0);
-        if (t.tx_buf)
+        // A transfer of no bytes copies none (an empty vector's data() may
+        // be null, which memcpy may not take even for nothing).
+        if (t.tx_buf && t.len)
             std::memcpy(bytes.data(), reinterpret_cast<const void *>(uintptr_t(t.tx_buf)), t.len);
         // The device's chip select asserted for the message's bytes,
         // released after.
@@ -126,7 +128,7 @@ int spi_message(Kernel &k, Device &d, unsigned size, spi_ioc_transfer *transfers
             wiringPiSPIDataRW(d.index, bytes.data(), int(t.len));
         if (selects_panel)
             digitalWrite(cs_pin, 1);
-        if (t.rx_buf)
+        if (t.rx_buf && t.len)
             std::memcpy(reinterpret_cast<void *>(uintptr_t(t.rx_buf)), bytes.data(), t.len);
     }
     return int(total);

@@ -2,8 +2,14 @@
 # stage's guest is (spi-gpio, mainline's released lines, the guest's
 # alignment), and holds its answers to the ones Linux 6.1 gave in that
 # guest (a .table file the stage checks against the guest each run).
-#   cmake -DTABLE=... -DFAKE=libfakekernel.so -DEXPECTED=file.table -DALIGN=128 -DWORK=dir -P compare_table.cmake
-set(ENV{LD_PRELOAD} ${FAKE})
+#   cmake -DTABLE=... -DFAKE=libfakekernel.so -DEXPECTED=file.table -DALIGN=128 -DWORK=dir
+#         [-DPRELOAD_FIRST=libasan.so] -P compare_table.cmake
+# Under AddressSanitizer its runtime is preloaded first (PRELOAD_FIRST).
+if(PRELOAD_FIRST)
+  set(ENV{LD_PRELOAD} "${PRELOAD_FIRST}:${FAKE}")
+else()
+  set(ENV{LD_PRELOAD} ${FAKE})
+endif()
 set(ENV{LCDSIM_PNG} off)
 set(ENV{FAKEKERNEL_CHIPS} lcd2inch-sim:54)
 set(ENV{FAKEKERNEL_SPI_CONTROLLER} spi-gpio)
