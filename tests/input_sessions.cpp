@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/fake_kernel.h"
+#include "support/peak_memory.h"
 #include "support/program.h"
 
 // The runtime that must come before the fake kernel (AddressSanitizer's
@@ -367,9 +368,8 @@ TEST(InputSessions, MillionEventScriptPlaysInBoundedMemory)
     EXPECT_EQ(out[999999], "9999990 key_up up");
     long peak_kb = 0;
     ASSERT_EQ(std::sscanf(run.err.c_str(), "peak %ld kB", &peak_kb), 1) << run.err;
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the peak says nothing of the script";
-#endif
+    if (!measured_memory_is_the_programs())
+        GTEST_SKIP() << "a sanitizer's or an emulator's memory is not the program's: the peak says nothing of the script";
     std::ifstream script(path, std::ios::ate);
     EXPECT_LT(peak_kb * 1024, long(script.tellg()));
 }
