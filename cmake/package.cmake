@@ -110,7 +110,9 @@ set(LCD_DEB_DEV_PACKAGES
   PNG::PNG libpng-dev  SDL2::SDL2 libsdl2-dev  PkgConfig::SDL2_PC libsdl2-dev
   JPEG::JPEG libjpeg-dev  Freetype::Freetype libfreetype-dev
   harfbuzz::harfbuzz libharfbuzz-dev  Fontconfig::Fontconfig libfontconfig-dev
-  PkgConfig::LCD_PC_CAIRO libcairo2-dev)
+  PkgConfig::LCD_PC_CAIRO libcairo2-dev  GIF::GIF libgif-dev
+  PkgConfig::LCD_PC_LIBWEBP libwebp-dev  PkgConfig::LCD_PC_LIBWEBPDEMUX libwebp-dev
+  PkgConfig::LCD_PC_LIBEVDEV libevdev-dev)
 set(LCD_DEB_RECOMMENDS g++ "cmake | pkg-config")
 get_property(installed GLOBAL PROPERTY LCD_INSTALLED_TARGETS)
 foreach(target lcd_core ${installed})

@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -221,6 +222,10 @@ Python_Panel open_panel(py::handle spi_hz, py::handle backlight, bool keep_on_ex
             raise_for(opened->error(), options.model_file);
         raise(opened->error());
     }
+    // The library's lines went to C's standard output, which Python's own
+    // buffer does not know of: out now, so that they stand before what the
+    // program prints next, whatever the buffering.
+    std::fflush(stdout);
     return Python_Panel{std::make_unique<Panel>(std::move(*opened).value())};
 }
 
