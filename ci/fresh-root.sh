@@ -152,9 +152,11 @@ skips=$(sed -n '/^Why the skipped tests did not run:$/,/^[^	]/ { /^	/p }' "$logs
 echo "fresh-root: tests skipped for want of optional tools:"
 printf '%s\n' "${skips:-none}" | sed 's/^\t*/  /'
 skipped=$(grep -c '(Skipped)$' "$logs/test.log" || true)
-explained=$(printf '%s\n' "$skips" | grep -c '(Debian package [^)]*)' || true)
+# A test whose case cannot arise for root (the stage runs as root) says
+# so ("as root: ..."); every other skip names the package it lacks.
+explained=$(printf '%s\n' "$skips" | grep -c '(Debian package [^)]*)\|: as root: ' || true)
 [ "$skipped" = "$explained" ] ||
-  fail "$skipped tests skipped, but only $explained name the Debian package they lack"
+  fail "$skipped tests skipped, but only $explained name the Debian package they lack or say they cannot run as root"
 
 # The README's figures for a bare machine, from apt's own lines.
 apt_log=$(package_log "$logs/$first.log")

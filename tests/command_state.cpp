@@ -277,7 +277,7 @@ TEST(CommandStatus, AStateFolderNotTheUsersOwnIsRefused)
 TEST(CommandStatus, WithNoStateFolderNothingIsKept)
 {
     if (geteuid() == 0)
-        GTEST_SKIP() << "root has /run/lcd2inch";
+        GTEST_SKIP() << "as root: root's state folder is /run/lcd2inch, so there always is one";
     const std::string folder = fresh_directory("none");
     const ProgramRun r = run(folder, {"clear"}, {{"LCD2INCH_STATE_DIR", ""}, {"XDG_RUNTIME_DIR", ""}});
     EXPECT_EQ(r.exit_status, 0) << r.err;
