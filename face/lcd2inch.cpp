@@ -624,7 +624,9 @@ Result<void> Panel::show(const Canvas &canvas)
     if (!fits(canvas))
         return Error{Fault::argument, state_ ? "the canvas is not of the panel's native size"
                                              : "the panel was moved away or the canvas was"};
-    (void)state_->driver.show(canvas.surface());
+    // A panel object's programs mix whole frames and changes: the next
+    // show_changes() sends only what differs from this frame.
+    (void)state_->driver.show(canvas.surface(), Panel_driver::Keep::always);
     return state_->transfers_since_last();
 }
 

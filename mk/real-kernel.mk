@@ -14,6 +14,6 @@ CI_STAGES += real-kernel
 
 .PHONY: real-kernel
 real-kernel:
-	$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target realkernel_check realkernel_ioctl_table input_events_linux fakekernel
+	$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target realkernel_check realkernel_ioctl_table input_events_linux fakekernel lcd2inch
 	JOBS=$(JOBS) ci/real-kernel/run.sh arm64 $(REAL_KERNEL_WORK)-arm64 $(BUILD)
 	JOBS=$(JOBS) ci/real-kernel/run.sh armhf $(REAL_KERNEL_WORK)-armhf $(BUILD)

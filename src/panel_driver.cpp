@@ -565,8 +565,10 @@ void Panel_driver::keep(const Surface &canvas)
     known_ = true;
 }
 
-bool Panel_driver::show(const Surface &canvas)
+bool Panel_driver::show(const Surface &canvas, Keep keep_copy)
 {
+    if (keep_copy == Keep::always)
+        copy_of_glass();
     open_window(0, 0, width_, height_);
     const bool sent = send_rows(canvas.buffer, std::ptrdiff_t(canvas.stride), width_,
                                 height_, canvas.format);

@@ -159,23 +159,30 @@ TEST_F(FacePanel, SetsTheSpiClock)
     }
 }
 
-// Only what differs goes out, and the panel holds the canvas after each
+// Only what differs goes out, whether the first frame went whole by
+// show() or by show_changes(), and the panel holds the canvas after each
 // push; an unchanged canvas sends nothing.
 TEST_F(FacePanel, ShowChangesSendsOnlyWhatDiffers)
 {
-    auto panel = Panel::open(quiet());
-    auto canvas = Canvas::make(Rotation::three_quarters);
-    ASSERT_TRUE(panel.ok() && canvas.ok());
-    EXPECT_GT(panel->show_changes(*canvas), 2u * lcd2inch::frame_entries);  // the first: whole
-    const uint64_t before = standin::panel().bytes_received();
-    canvas->rectangle(10, 10, 10, 10, Colour::red, Canvas::Style().filled());
-    const uint32_t sent = panel->show_changes(*canvas);
-    EXPECT_GT(sent, 0u);
-    EXPECT_LT(sent, uint32_t(lcd2inch::frame_entries));  // far less than a frame's bytes
-    EXPECT_EQ(standin::panel().bytes_received() - before, sent);
-    expect_panel_holds(*canvas);
-    EXPECT_EQ(panel->show_changes(*canvas), 0u);
-    EXPECT_EQ(standin::panel().bytes_received() - before, sent);
+    for (const bool first_by_show : {false, true}) {
+        standin::reset();
+        auto panel = Panel::open(quiet());
+        auto canvas = Canvas::make(Rotation::three_quarters);
+        ASSERT_TRUE(panel.ok() && canvas.ok());
+        if (first_by_show)
+            EXPECT_TRUE(panel->show(*canvas).ok());
+        else
+            EXPECT_GT(panel->show_changes(*canvas), 2u * lcd2inch::frame_entries);  // the first: whole
+        const uint64_t before = standin::panel().bytes_received();
+        canvas->rectangle(10, 10, 10, 10, Colour::red, Canvas::Style().filled());
+        const uint32_t sent = panel->show_changes(*canvas);
+        EXPECT_GT(sent, 0u) << first_by_show;
+        EXPECT_LT(sent, uint32_t(lcd2inch::frame_entries)) << first_by_show;  // far less than a frame's bytes
+        EXPECT_EQ(standin::panel().bytes_received() - before, sent);
+        expect_panel_holds(*canvas);
+        EXPECT_EQ(panel->show_changes(*canvas), 0u);
+        EXPECT_EQ(standin::panel().bytes_received() - before, sent);
+    }
 }
 
 TEST_F(FacePanel, BacklightIsRefusedOutsideItsRange)

@@ -129,6 +129,67 @@ while read -r cs name width height x y cs_line dc reset; do
 PANEL
 done <"$work/panels.txt"
 selects=$(( 2 + $(wc -l <"$work/panels.txt") ))
+
+# The 64-bit guest runs the command too, linked dynamically against
+# Debian's arm64 libraries (guest-root.sh): it, the libraries it needs and
+# theirs, one font with a fontconfig configuration that knows it, the
+# pictures and the steps file. The host runs the same steps on its own
+# command (the stand-in) with the same font, for the glass the runs whose
+# steps say "host" must show.
+command_steps=$root/tests/realkernel/command-steps.txt
+check_steps=()
+if [ "$arch" = arm64 ]; then
+  start_command=$(date +%s)
+  triple=aarch64-linux-gnu
+  guest_root=$("$here/guest-root.sh")
+  command_build=$work/command-build
+  # Debian's HarfBuzz CMake package names absolute /usr paths, which the
+  # guest root cannot re-root; its pkg-config file is taken instead.
+  LCD_TARGET_ROOT=$guest_root CXXFLAGS=-Wno-psabi cmake -S "$root" -B "$command_build" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$arch.cmake" -DCMAKE_BUILD_TYPE=Release -DLCD_BOARD=LINUX \
+    -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF -DLCD_WERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_harfbuzz=ON >/dev/null
+  cmake --build "$command_build" -j "$jobs" --target lcd2inch -- --no-print-directory >/dev/null
+  libraries=$initramfs/lib/$triple
+  mkdir -p "$initramfs"/{command,run,tmp,etc/fonts,usr/share/fonts,var/cache/fontconfig} "$libraries"
+  cp "$command_build/bin/lcd2inch" "$initramfs/command/"
+  # A program's libraries, and theirs, from the guest root.
+  copy_needed() {
+    local lib
+    for lib in $("${cross}readelf" -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      [ -e "$libraries/$lib" ] && continue
+      cp -L "$guest_root/usr/lib/$triple/$lib" "$libraries/"
+      copy_needed "$libraries/$lib"
+    done
+  }
+  copy_needed "$initramfs/command/lcd2inch"
+  interpreter=$("${cross}readelf" -l "$initramfs/command/lcd2inch" | sed -n 's/.*interpreter: \(.*\)\]/\1/p')
+  cp -L "$guest_root$interpreter" "$initramfs$interpreter"
+  font=$guest_root/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  cp "$font" "$initramfs/usr/share/fonts/"
+  fonts_conf() {
+    printf '<?xml version="1.0"?>\n<fontconfig>\n  <dir>%s</dir>\n  <cachedir>%s</cachedir>\n</fontconfig>\n' "$1" "$2"
+  }
+  fonts_conf /usr/share/fonts /var/cache/fontconfig >"$initramfs/etc/fonts/fonts.conf"
+  pictures=$work/pictures
+  rm -rf "$pictures" "$work/host-state" "$work/host-fonts" "$work/host-runs.log"
+  mkdir -p "$pictures" "$work/host-fonts"
+  mkdir -m 0700 "$work/host-state"
+  "$host_build/bin/realkernel_check" --pictures "$pictures"
+  cp "$pictures"/* "$initramfs/command/"
+  cp "$command_steps" "$initramfs/command/steps.txt"
+  cp "$font" "$work/host-fonts/"
+  fonts_conf "$work/host-fonts" "$work/host-fonts/cache" >"$work/host-fonts.conf"
+  # One picture path for every run: on the stand-in it is the panel's
+  # name, under which the kept frame is found again.
+  while IFS=$'\t' read -r -a fields; do
+    [ "${#fields[@]}" -ge 3 ] && [ "${fields[0]:0:1}" != "#" ] || continue
+    (cd "$pictures" && LCD2INCH_STATE_DIR="$work/host-state" LCDSIM_PNG="$work/host-glass.png" \
+       LCDSIM_VIRTUAL_TIME=1 FONTCONFIG_FILE="$work/host-fonts.conf" "$host_build/bin/lcd2inch" "${fields[@]:2}" 2>>"$work/host-runs.log")
+    cp "$work/host-glass.png" "$work/host-${fields[0]}.png"
+  done <"$command_steps"
+  check_steps=("$command_steps")
+  echo "real-kernel: the command for the $arch guest and the host's runs ready in $(( $(date +%s) - start_command )) s" >&2
+fi
 (cd "$initramfs" && find . | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet) | gzip -1 >"$work/initramfs.cpio.gz"
 
 # qemu's own machine, its device tree with the guest's devices merged on.
@@ -145,7 +206,7 @@ dtc -q -I dts -O dtb -o "$work/guest.dtb" "$work/guest.dts"
 
 echo "real-kernel: the $arch guest's programs, initramfs and device tree ready in $(( $(date +%s) - start )) s" >&2
 rm -f "$work/records.img"
-truncate -s "$(( 1 + 2 * $(wc -l <"$work/panels.txt") ))G" "$work/records.img"
+truncate -s "$(( 2 + 2 * $(wc -l <"$work/panels.txt") ))G" "$work/records.img"
 start=$(date +%s)
 status=0
 timeout "$timeout" "${qemu[@]}" -kernel "$kernel" -dtb "$work/guest.dtb" -initrd "$work/initramfs.cpio.gz" \
@@ -174,4 +235,4 @@ done
    FAKEKERNEL_CHIPS=lcd2inch-sim:54 FAKEKERNEL_EVENTS="$input_session" LCD_GPIO_CHIP=lcd2inch-sim \
    "$host_build/bin/input_events_linux" --timeout 2000 $input_keys >fake-input.txt 2>fake-input-errors.txt)
 "$host_build/bin/realkernel_check" "$work/records.img" "$work/console.log" "$work" \
-  "$root/tests/realkernel/linux-6.1-$arch.table"
+  "$root/tests/realkernel/linux-6.1-$arch.table" "${check_steps[@]}"

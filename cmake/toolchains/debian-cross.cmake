@@ -31,3 +31,21 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${_lcd_ci_dir}/qemu/${LCD_TARGET_EMULATOR})
 # find_package).
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${LCD_TARGET_TRIPLE}/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
+
+# A folder of the target's Debian packages unpacked with dpkg-deb, beside
+# the cross sysroot (LCD_TARGET_ROOT, from the environment so that
+# try_compile sees it too): its libraries found as the sysroot's are, and
+# pkg-config re-rooted into it. Its multiarch headers (libjpeg's
+# jconfig.h) come after the sysroot's; the libraries its libraries need
+# are looked up there at link time.
+if(DEFINED ENV{LCD_TARGET_ROOT})
+  set(_lcd_root $ENV{LCD_TARGET_ROOT})
+  list(APPEND CMAKE_FIND_ROOT_PATH ${_lcd_root})
+  set(ENV{PKG_CONFIG_LIBDIR} "${_lcd_root}/usr/lib/${LCD_TARGET_TRIPLE}/pkgconfig:${_lcd_root}/usr/share/pkgconfig")
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${_lcd_root})
+  set(_lcd_rpath_link "-Wl,-rpath-link,${_lcd_root}/lib/${LCD_TARGET_TRIPLE}:${_lcd_root}/usr/lib/${LCD_TARGET_TRIPLE}")
+  string(APPEND CMAKE_C_FLAGS_INIT " -idirafter ${_lcd_root}/usr/include/${LCD_TARGET_TRIPLE}")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " -idirafter ${_lcd_root}/usr/include/${LCD_TARGET_TRIPLE}")
+  set(CMAKE_EXE_LINKER_FLAGS_INIT ${_lcd_rpath_link})
+  set(CMAKE_SHARED_LINKER_FLAGS_INIT ${_lcd_rpath_link})
+endif()

@@ -77,11 +77,15 @@ public:
     // caller or forgotten.
     void open_window(uint16_t x_start, uint16_t y_start, uint16_t x_end, uint16_t y_end);
 
+    // Whether a whole frame shown also becomes the copy that
+    // show_changes() compares with: a program that never pushes changes
+    // need not hold one.
+    enum class Keep { if_held, always };
     // The whole canvas: the full window and every row. The canvas must
     // have the glass's size as the panel addresses it (width() x
     // height(), the model's native size unless turned). False when a
     // transfer failed.
-    bool show(const Surface &canvas);
+    bool show(const Surface &canvas, Keep keep = Keep::if_held);
     // Only the windows that differ from the glass (all of it when the
     // glass is not known); the bytes put on the wire, 0 when nothing
     // changed and nothing was sent.

@@ -5,9 +5,12 @@
 // wire and the golden frames; the input steps' events against the fake
 // kernel's for the same sessions. Prints one line a check; on a failure the
 // first differing byte or pixel, and the guest's kernel log.
-//   realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR RECORDED_TABLE
+//   realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR RECORDED_TABLE [COMMAND_STEPS]
 //   realkernel_check --panels FIRMWARE_DIR   (the extra panels, for run.sh)
+//   realkernel_check --pictures DIR          (the command's pictures, for run.sh)
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -25,6 +28,10 @@
 #include "support/golden.h"
 #include "support/kernel_firmware.h"
 #include "support/panel_wire.h"
+#include "support/png_io.h"
+#ifdef LCD_REALKERNEL_PICTURES
+#include "pictures/picture_maker.h"
+#endif
 
 namespace {
 
@@ -186,6 +193,61 @@ struct Panel_clock {
 
 RgbImage as_image(const standin::Picture &picture) { return RgbImage{picture.width, picture.height, picture.rgb}; }
 
+// The demo's module on CE0 as the wire drove it, through the panel model.
+struct Module_run {
+    std::vector<std::pair<bool, uint8_t>> wire;  // CE0's bytes, DC-tagged
+    bool reset_pulsed = false;   // low, then high, before the first byte
+    bool backlight_lit = false;
+    std::vector<standin::Picture> frames;  // the glass at each whole frame's last pixel
+    standin::Picture glass;                // at the wire's end
+    unsigned long misuses = 0;
+};
+
+Module_run play_on_model(const std::vector<Wire_item> &items)
+{
+    const Wire_lines lines;
+    Module_run run;
+    standin::Controller panel;
+    Panel_clock clock;
+    bool rst = true, reset_low_seen = false;
+    constexpr uint64_t FRAME_PIXELS = 240 * 320;
+    for (const Wire_item &item : items) {
+        if (item.kind == Wire_item::Level) {
+            if (item.line == lines.rst) {
+                rst = item.high;
+                if (!rst && run.wire.empty())
+                    reset_low_seen = true;
+                if (rst && reset_low_seen && run.wire.empty())
+                    run.reset_pulsed = true;
+                panel.set_lines(true, false, rst);
+            }
+            if (item.line == lines.bl && item.high)
+                run.backlight_lit = true;
+            continue;
+        }
+        if (item.chip_select != 0)
+            continue;
+        run.wire.push_back({item.dc, item.byte});
+        clock.pass(panel, item.ns);
+        panel.take(item.byte, false, item.dc, rst);
+        if (panel.pixels_stored() == FRAME_PIXELS * (run.frames.size() + 1))
+            run.frames.push_back(standin::glass_of(panel, standin::View::Canvas));
+    }
+    run.glass = standin::glass_of(panel, standin::View::Canvas);
+    run.misuses = panel.misuse_total();
+    return run;
+}
+
+// A program powering the demo's module up: the reset pulse, the
+// backlight, the power-up and the first window as expected.
+void check_power_up(const Module_run &run, Checks &checks, const std::string &label)
+{
+    checks.expect(run.reset_pulsed, label + ": reset pulsed low, then high, before the first byte");
+    checks.expect(run.backlight_lit, label + ": the backlight line lit");
+    const std::string power_up = first_difference(run.wire, wire_bytes(PANEL_POWER_UP + PANEL_WHOLE_WINDOW));
+    checks.expect(power_up.empty(), label + ": the power-up and the first window as expected", power_up);
+}
+
 // The demo on the Linux board: its power-up, the reset pulse before it,
 // the backlight, and its first two frames through the panel model.
 void check_demo(const Records &records, Checks &checks)
@@ -210,39 +272,9 @@ void check_demo(const Records &records, Checks &checks)
     checks.expect(broken == 0, "demo: every byte whole within its chip select",
                   std::to_string(broken) + " bytes cut short");
 
-    const Wire_lines lines;
-    std::vector<std::pair<bool, uint8_t>> wire;
-    standin::Controller panel;
-    Panel_clock clock;
-    bool rst = true, reset_pulsed = false, reset_low_seen = false, backlight_lit = false;
-    std::vector<standin::Picture> frames;
-    constexpr uint64_t FRAME_PIXELS = 240 * 320;
-    for (const Wire_item &item : items) {
-        if (item.kind == Wire_item::Level) {
-            if (item.line == lines.rst) {
-                rst = item.high;
-                if (!rst && wire.empty())
-                    reset_low_seen = true;
-                if (rst && reset_low_seen && wire.empty())
-                    reset_pulsed = true;
-                panel.set_lines(true, false, rst);
-            }
-            if (item.line == lines.bl && item.high)
-                backlight_lit = true;
-            continue;
-        }
-        if (item.chip_select != 0)
-            continue;
-        wire.push_back({item.dc, item.byte});
-        clock.pass(panel, item.ns);
-        panel.take(item.byte, false, item.dc, rst);
-        if (panel.pixels_stored() == FRAME_PIXELS * (frames.size() + 1))
-            frames.push_back(standin::glass_of(panel, standin::View::Canvas));
-    }
-    checks.expect(reset_pulsed, "demo: reset pulsed low, then high, before the first byte");
-    checks.expect(backlight_lit, "demo: the backlight line lit");
-    const std::string power_up = first_difference(wire, wire_bytes(PANEL_POWER_UP + PANEL_WHOLE_WINDOW));
-    checks.expect(power_up.empty(), "demo: the power-up and the first window as expected", power_up);
+    const Module_run run = play_on_model(items);
+    const std::vector<standin::Picture> &frames = run.frames;
+    check_power_up(run, checks, "demo");
     const char *goldens[] = {"scene.png", "picture.png"};
     for (std::size_t n = 0; n < 2; ++n) {
         const std::string what = "demo: frame " + std::to_string(n + 1) + " equals " + goldens[n];
@@ -257,8 +289,7 @@ void check_demo(const Records &records, Checks &checks)
         }
         checks.expect_picture(as_image(frames[n]), golden, golden_path(goldens[n]), "demo-frame-" + std::to_string(n + 1), what);
     }
-    checks.expect(panel.misuse_total() == 0, "demo: the panel model saw no misuse",
-                  std::to_string(panel.misuse_total()) + " misuses");
+    checks.expect(run.misuses == 0, "demo: the panel model saw no misuse", std::to_string(run.misuses) + " misuses");
 }
 
 std::vector<uint8_t> read_bytes(const std::string &path)
@@ -498,6 +529,181 @@ void check_events(const Records &records, Checks &checks, const std::string &ste
                   "the guest's \"" + errors->second + "\", the fake kernel's \"" + fake_errors + "\"");
 }
 
+// The command's pictures: those of the command's own golden frames, and
+// for the change-only push the landscape at the canvas's size and the same
+// with one block painted white.
+struct Block {
+    int x, y, width, height;
+};
+constexpr Block CHANGED_BLOCK{100, 60, 24, 16};
+constexpr int COMMAND_CANVAS_WIDTH = 320, COMMAND_CANVAS_HEIGHT = 240;
+
+#ifdef LCD_REALKERNEL_PICTURES
+int write_pictures(const std::string &folder)
+{
+    fixtures::Rgba changed = fixtures::landscape(COMMAND_CANVAS_WIDTH, COMMAND_CANVAS_HEIGHT);
+    for (int y = CHANGED_BLOCK.y; y < CHANGED_BLOCK.y + CHANGED_BLOCK.height; ++y)
+        for (int x = CHANGED_BLOCK.x; x < CHANGED_BLOCK.x + CHANGED_BLOCK.width; ++x)
+            std::fill_n(&changed.pixels[(std::size_t(y) * std::size_t(changed.width) + std::size_t(x)) * 4], 4, 255);
+    const std::pair<const char *, fixtures::Bytes> pictures[] = {
+        {"photo.jpg", fixtures::jpeg_of(fixtures::landscape(640, 480))},
+        {"portrait.png", fixtures::png_of(fixtures::landscape(300, 500))},
+        {"one.png", fixtures::png_of(fixtures::landscape(COMMAND_CANVAS_WIDTH, COMMAND_CANVAS_HEIGHT))},
+        {"two.png", fixtures::png_of(changed)},
+    };
+    for (const auto &picture : pictures)
+        if (picture.second.empty() || !fixtures::write_bytes(folder + "/" + picture.first, picture.second)) {
+            std::fprintf(stderr, "realkernel_check: %s/%s could not be written\n", folder.c_str(), picture.first);
+            return 1;
+        }
+    return 0;
+}
+#endif
+
+struct Command_step {
+    std::string name, expected;
+};
+
+std::vector<Command_step> read_command_steps(const std::string &path)
+{
+    std::vector<Command_step> steps;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::size_t first = line.find('\t'), second = line.find('\t', first + 1);
+        if (second != std::string::npos)
+            steps.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1)});
+    }
+    return steps;
+}
+
+// A push's window, from the CASET and RASET before its RAMWR, and the
+// pixel bytes after it.
+struct Push {
+    int columns = 0, rows = 0;
+    std::size_t bytes = 0;
+};
+
+std::vector<Push> pushes_of(const std::vector<std::pair<bool, uint8_t>> &wire)
+{
+    std::vector<Push> pushes;
+    int columns = 0, rows = 0;
+    for (std::size_t i = 0; i < wire.size(); ++i) {
+        if (wire[i].first)
+            continue;
+        const uint8_t command = wire[i].second;
+        if ((command == 0x2A || command == 0x2B) && i + 4 < wire.size()) {
+            const int span = (wire[i + 3].second << 8 | wire[i + 4].second) - (wire[i + 1].second << 8 | wire[i + 2].second) + 1;
+            (command == 0x2A ? columns : rows) = span;
+        } else if (command == 0x2C) {
+            Push push{columns, rows, 0};
+            for (std::size_t j = i + 1; j < wire.size() && wire[j].first; ++j)
+                ++push.bytes;
+            pushes.push_back(push);
+        }
+    }
+    return pushes;
+}
+
+// The command on the Linux board, run after run as the steps file gives
+// them: each ended well and said nothing, powered the module up as the
+// demo does, and left the glass its golden frame or the host's stand-in
+// shows; the change-only push sent only the changed block's window.
+void check_command(const Records &records, Checks &checks, const std::string &steps_path)
+{
+    const std::vector<Command_step> steps = read_command_steps(steps_path);
+    checks.expect(!steps.empty(), "command: the steps file names runs", steps_path);
+    for (const Command_step &step : steps) {
+        const std::string label = "command " + step.name;
+        const auto status = records.find("command-" + step.name + "-status");
+        if (status == records.end()) {
+            checks.fail(label + ": the guest did not run it");
+            continue;
+        }
+        const std::string &output = records.at("command-" + step.name + "-output");
+        checks.expect(status->second == "ended" && output.empty(), label + ": ended with status 0 and said nothing",
+                      status->second + ": \"" + output + "\"");
+        std::vector<Wire_item> items;
+        unsigned long broken = 0;
+        std::string error;
+        if (!decode(records, "command-" + step.name + "-trace", Wire_lines{}, items, broken, error)) {
+            checks.fail(label + ": trace decoded: " + error);
+            continue;
+        }
+        const Module_run run = play_on_model(items);
+        check_power_up(run, checks, label);
+        checks.expect(broken == 0 && run.misuses == 0, label + ": the panel model saw no misuse",
+                      std::to_string(run.misuses) + " misuses, " + std::to_string(broken) + " bytes cut short");
+        const bool host = step.expected == "host";
+        const std::string expected_path =
+            host ? checks.work() + "/host-" + step.name + ".png" : golden_path(step.expected);
+        RgbImage expected;
+        if (!read_png(expected_path, expected, error)) {
+            checks.fail(label + ": " + error);
+            continue;
+        }
+        checks.expect_picture(as_image(run.glass), expected, expected_path, "command-" + step.name,
+                              label + ": the glass equals " +
+                                  (host ? "the host's stand-in after the same runs" : step.expected));
+        if (step.name != "changes")
+            continue;
+        const std::vector<Push> pushes = pushes_of(run.wire);
+        const Block &b = CHANGED_BLOCK;
+        const bool block_window = pushes.size() == 2 &&
+                                  ((pushes[1].columns == b.width && pushes[1].rows == b.height) ||
+                                   (pushes[1].columns == b.height && pushes[1].rows == b.width)) &&
+                                  pushes[1].bytes == std::size_t(b.width * b.height * 2);
+        std::string seen;
+        for (const Push &p : pushes)
+            seen += " " + std::to_string(p.columns) + "x" + std::to_string(p.rows) + " (" + std::to_string(p.bytes) +
+                    " bytes)";
+        checks.expect(block_window,
+                      label + ": the second push sent only the changed " + std::to_string(b.width) + " x " +
+                          std::to_string(b.height) + " block's window",
+                      "the pushes:" + seen);
+    }
+}
+
+// The lines the guest's device tree wires and the trace is read on are
+// the README's wiring table's BCM numbers.
+void check_wiring(Checks &checks)
+{
+    const Wire_lines lines;
+    const std::pair<const char *, unsigned> rows[] = {
+        {"| chip select (CS) |", lines.ce0},
+        {"| reset (RST) |", lines.rst},
+        {"| data/command (DC) |", lines.dc},
+        {"| backlight (BL) |", lines.bl},
+        {"| a second module's chip select (CE1) |", lines.ce1},
+        {"| its reset |", lines.ce1_rst},
+        {"| its data/command |", lines.ce1_dc},
+        {"| its backlight |", lines.ce1_bl},
+        {"| data in (DIN, MOSI) |", lines.mosi},
+        {"| clock (CLK, SCLK) |", lines.sclk},
+    };
+    std::ifstream readme(std::string(LCD_SOURCE_DIR) + "/README.md");
+    std::map<std::string, long> bcm;
+    for (std::string line; std::getline(readme, line);)
+        for (const auto &row : rows)
+            if (line.rfind(row.first, 0) == 0) {
+                // | label | wiringPi | BCM | pin |: the BCM column's number
+                std::size_t at = line.find('|', std::strlen(row.first));
+                bcm[row.first] = at == std::string::npos ? -1 : std::strtol(line.c_str() + at + 1, nullptr, 10);
+            }
+    std::string differing;
+    for (const auto &row : rows) {
+        const auto found = bcm.find(row.first);
+        if (found == bcm.end() || found->second != long(row.second)) {
+            differing = std::string(row.first) + " " +
+                        (found == bcm.end() ? "not in the README" : "BCM " + std::to_string(found->second)) +
+                        ", traced on " + std::to_string(row.second);
+            break;
+        }
+    }
+    checks.expect(differing.empty(), "wiring: the lines traced are the README's BCM lines", differing);
+}
+
 // Lines of the simulated bank no other part of the guest takes, for the
 // extra panels' chip selects, data/command and reset lines.
 const unsigned FREE_LINES[] = {28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
@@ -561,9 +767,14 @@ int main(int argc, char **argv)
         print_panels(argv[2]);
         return 0;
     }
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR RECORDED_TABLE\n"
-                             "       realkernel_check --panels FIRMWARE_DIR\n");
+#ifdef LCD_REALKERNEL_PICTURES
+    if (argc == 3 && std::string(argv[1]) == "--pictures")
+        return write_pictures(argv[2]);
+#endif
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: realkernel_check RECORDS_IMAGE CONSOLE_LOG WORK_DIR RECORDED_TABLE [COMMAND_STEPS]\n"
+                             "       realkernel_check --panels FIRMWARE_DIR\n"
+                             "       realkernel_check --pictures DIR\n");
         return 2;
     }
     Checks checks(argv[2], argv[3]);
@@ -573,7 +784,10 @@ int main(int argc, char **argv)
         checks.fail("the guest's records: " + error);
         return checks.finish();
     }
+    check_wiring(checks);
     check_demo(records, checks);
+    if (argc == 6)
+        check_command(records, checks, argv[5]);
     Wire_lines lines;
     const std::vector<Panel> extra = read_panels(checks.work() + "/panels.txt", lines);
     const Panel lcd_2inch{1, &lcd2inch::default_model(), "lcd-2inch.bin", lines.ce1_dc, lines.ce1_rst};

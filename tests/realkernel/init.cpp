@@ -38,6 +38,10 @@ constexpr uint8_t RAMWR = 0x2C;
 const char DEMO[] = "/demo/lcd_demo_linux";
 const char MODESET[] = "/modeset/realkernel_modeset";
 const char TABLE[] = "/table/realkernel_ioctl_table";
+const char COMMAND[] = "/command/lcd2inch";
+// NAME, the glass expected, the command's arguments: a line a run, its
+// fields separated by tabs (tests/realkernel/command-steps.txt).
+const char COMMAND_STEPS[] = "/command/steps.txt";
 const char INPUT_EVENTS[] = "/input/input_events_linux";
 const char INPUT_SESSION[] = "/input/session.txt";
 // The keys' arguments, NAME=LINE, as the stage gives them to both kernels.
@@ -189,8 +193,8 @@ struct Reader {
 // program then killed), or until the program ends. Its standard output
 // and error go to NAME-output, the step's verdict to NAME-status.
 template <typename Enough>
-void traced_step(Disk &disk, long base, const Layout &layout, const std::string &name, const char *path,
-                 const std::vector<std::string> &environment, Enough enough)
+void traced_step(Disk &disk, long base, const Layout &layout, const std::string &name,
+                 std::vector<std::string> arguments, const std::vector<std::string> &environment, Enough enough)
 {
     const Wire_lines lines;
     if (!trace_setup(base, lines)) {
@@ -210,12 +214,16 @@ void traced_step(Disk &disk, long base, const Layout &layout, const std::string 
         pin_to(0);
         dup2(out[1], 1);
         dup2(out[1], 2);
-        const std::string folder = std::string(path).substr(0, std::string(path).rfind('/'));
-        if (chdir(folder.c_str()) != 0)
+        const std::string &path = arguments[0];
+        if (chdir(path.substr(0, path.rfind('/')).c_str()) != 0)
             _exit(126);
         for (const std::string &setting : environment)
             putenv(const_cast<char *>(setting.c_str()));
-        execl(path, path, static_cast<char *>(nullptr));
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(&argument[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -262,7 +270,7 @@ void traced_step(Disk &disk, long base, const Layout &layout, const std::string 
 void demo_step(Disk &disk, long base, const Layout &layout)
 {
     std::size_t pushes = 0, after_last_push = 0, seen = 0;
-    traced_step(disk, base, layout, "demo", DEMO, {std::string("LCD_GPIO_CHIP=") + CHIP_LABEL},
+    traced_step(disk, base, layout, "demo", {DEMO}, {std::string("LCD_GPIO_CHIP=") + CHIP_LABEL},
                 [&](const std::vector<Wire_item> &items) -> std::string {
                     for (; seen < items.size(); ++seen) {
                         const Wire_item &item = items[seen];
@@ -282,7 +290,7 @@ void demo_step(Disk &disk, long base, const Layout &layout)
 // panel-mipi-dbi on CE1: one modeset, the program ending the trace itself.
 void firmware_step(Disk &disk, long base, const Layout &layout)
 {
-    traced_step(disk, base, layout, "firmware", MODESET, {},
+    traced_step(disk, base, layout, "firmware", {MODESET}, {},
                 [](const std::vector<Wire_item> &) { return std::string(); });
 }
 
@@ -479,6 +487,25 @@ void record_run(Disk &disk, const std::string &name, const Events_run &run)
     say("step " + name + ": " + run.status);
 }
 
+// The command's runs, in the order of its steps file, each one traced
+// step "command-NAME" that ends with the command: every run powers the
+// panel up and pushes, over the frame the run before kept.
+void command_step(Disk &disk, long base, const Layout &layout)
+{
+    for (const std::string &line : words_of(read_text(COMMAND_STEPS), "\n")) {
+        if (line[0] == '#')
+            continue;
+        std::vector<std::string> fields = words_of(line, "\t");
+        if (fields.size() < 3)
+            continue;
+        std::vector<std::string> arguments = {COMMAND};
+        arguments.insert(arguments.end(), fields.begin() + 2, fields.end());
+        traced_step(disk, base, layout, "command-" + fields[0], arguments,
+                    {std::string("LCD_GPIO_CHIP=") + CHIP_LABEL},
+                    [](const std::vector<Wire_item> &) { return std::string(); });
+    }
+}
+
 // The input component's keys on gpio-sim's lines, the session played
 // through the lines' pull attributes.
 void keys_step(Disk &disk)
@@ -541,6 +568,8 @@ int main()
             demo_step(disk, base, layout);
         if (problem.empty() && base >= 0 && access(MODESET, X_OK) == 0)
             firmware_step(disk, base, layout);
+        if (problem.empty() && base >= 0 && access(COMMAND, X_OK) == 0)
+            command_step(disk, base, layout);
         if (access(TABLE, X_OK) == 0)
             table_step(disk, TABLE, "table");
         if (access(INPUT_EVENTS, X_OK) == 0)
