@@ -11,9 +11,19 @@ CI_PACKAGES += linux-source-6.1 qemu-system-arm gcc-aarch64-linux-gnu g++-aarch6
                gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf flex bison bc \
                device-tree-compiler cpio xz-utils libssl-dev libelf-dev
 CI_STAGES += real-kernel
+# The 64-bit guest's command links these, Debian's arm64 packages, which
+# ci/real-kernel/guest-root.sh unpacks with their dependencies into a folder
+# of its own (never installed: the machine's dpkg keeps no foreign
+# architecture). Cairo is left out: the command draws nothing with it.
+REAL_KERNEL_GUEST_PACKAGES = libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev \
+                             libharfbuzz-dev libfontconfig-dev libevdev-dev libstdc++6
+
+.PHONY: real-kernel-guest-packages
+real-kernel-guest-packages:
+	@echo $(REAL_KERNEL_GUEST_PACKAGES)
 
 .PHONY: real-kernel
 real-kernel:
 	$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target realkernel_check realkernel_ioctl_table input_events_linux fakekernel lcd2inch
-	JOBS=$(JOBS) ci/real-kernel/run.sh arm64 $(REAL_KERNEL_WORK)-arm64 $(BUILD)
+	JOBS=$(JOBS) REAL_KERNEL_GUEST_PACKAGES="$(REAL_KERNEL_GUEST_PACKAGES)" ci/real-kernel/run.sh arm64 $(REAL_KERNEL_WORK)-arm64 $(BUILD)
 	JOBS=$(JOBS) ci/real-kernel/run.sh armhf $(REAL_KERNEL_WORK)-armhf $(BUILD)

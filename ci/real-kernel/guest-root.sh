@@ -8,18 +8,16 @@
 # sysroot, arm64's libc makes qemu-user's dynamically linked programs hang
 # at their first fork(). Kept outside the clone, keyed by the package list
 # and the versions apt chose; prints the folder.
-#   ci/real-kernel/guest-root.sh
-# REAL_KERNEL_CACHE chooses the cache, as for kernel.sh.
+#   ci/real-kernel/guest-root.sh PACKAGE...
+# (mk/real-kernel.mk's REAL_KERNEL_GUEST_PACKAGES). REAL_KERNEL_CACHE
+# chooses the cache, as for kernel.sh.
 set -euo pipefail
 
 user_cache=${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}
 cache=${REAL_KERNEL_CACHE:-${user_cache:-/var/cache}/lcd2inch-real-kernel}
 arch=arm64
-# What the command links (the images', the text's and the input's
-# libraries) and the C++ runtime; Cairo is left out, which the command
-# does not draw with.
-packages=(libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev libharfbuzz-dev
-          libfontconfig-dev libevdev-dev libstdc++6)
+packages=("$@")
+[ "${#packages[@]}" -gt 0 ] || { echo "usage: guest-root.sh PACKAGE..." >&2; exit 2; }
 # The C library's headers and link files come with the cross compiler;
 # these packages' copies would stand in their way.
 not_unpacked='^(libc6-dev|linux-libc-dev|libc-dev-bin|libcrypt-dev|libnsl-dev|libtirpc-dev|rpcsvc-proto)_'

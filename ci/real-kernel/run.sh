@@ -24,6 +24,7 @@ timeout=${REAL_KERNEL_TIMEOUT:-900}
 # part of the guest takes) and its session (tests/realkernel/input-session.txt).
 input_keys="up=6 down=19 press=5"
 input_session=$root/tests/realkernel/input-session.txt
+touch_session=$root/tests/realkernel/touch-session.txt
 
 case $arch in
   arm64)
@@ -141,14 +142,15 @@ check_steps=()
 if [ "$arch" = arm64 ]; then
   start_command=$(date +%s)
   triple=aarch64-linux-gnu
-  guest_root=$("$here/guest-root.sh")
+  # shellcheck disable=SC2086 # a list of package names, split on purpose
+  guest_root=$("$here/guest-root.sh" ${REAL_KERNEL_GUEST_PACKAGES:-$(make -s -C "$root" real-kernel-guest-packages)})
   command_build=$work/command-build
   # Debian's HarfBuzz CMake package names absolute /usr paths, which the
   # guest root cannot re-root; its pkg-config file is taken instead.
   LCD_TARGET_ROOT=$guest_root CXXFLAGS=-Wno-psabi cmake -S "$root" -B "$command_build" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$arch.cmake" -DCMAKE_BUILD_TYPE=Release -DLCD_BOARD=LINUX \
     -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF -DLCD_WERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_harfbuzz=ON >/dev/null
-  cmake --build "$command_build" -j "$jobs" --target lcd2inch -- --no-print-directory >/dev/null
+  cmake --build "$command_build" -j "$jobs" --target lcd2inch input_events_linux -- --no-print-directory >/dev/null
   libraries=$initramfs/lib/$triple
   mkdir -p "$initramfs"/{command,run,tmp,etc/fonts,usr/share/fonts,var/cache/fontconfig} "$libraries"
   cp "$command_build/bin/lcd2inch" "$initramfs/command/"
@@ -162,6 +164,12 @@ if [ "$arch" = arm64 ]; then
     done
   }
   copy_needed "$initramfs/command/lcd2inch"
+  # The events program with touch (libevdev) in place of the static one,
+  # and the touches the input step plays on a uinput screen
+  # (kernel-arm64.config has uinput).
+  cp "$command_build/bin/input_events_linux" "$initramfs/input/"
+  copy_needed "$initramfs/input/input_events_linux"
+  cp "$touch_session" "$initramfs/input/touch.txt"
   interpreter=$("${cross}readelf" -l "$initramfs/command/lcd2inch" | sed -n 's/.*interpreter: \(.*\)\]/\1/p')
   cp -L "$guest_root$interpreter" "$initramfs$interpreter"
   font=$guest_root/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
@@ -234,5 +242,12 @@ done
 (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
    FAKEKERNEL_CHIPS=lcd2inch-sim:54 FAKEKERNEL_EVENTS="$input_session" LCD_GPIO_CHIP=lcd2inch-sim \
    "$host_build/bin/input_events_linux" --timeout 2000 $input_keys >fake-input.txt 2>fake-input-errors.txt)
+rm -f "$work/fake-touch.txt" "$work/fake-touch-errors.txt"
+if [ "$arch" = arm64 ]; then
+  (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
+     FAKEKERNEL_TOUCH="$touch_session" \
+     "$host_build/bin/input_events_linux" --timeout 2000 --touch /dev/input/event0 \
+     >fake-touch.txt 2>fake-touch-errors.txt)
+fi
 "$host_build/bin/realkernel_check" "$work/records.img" "$work/console.log" "$work" \
   "$root/tests/realkernel/linux-6.1-$arch.table" "${check_steps[@]}"

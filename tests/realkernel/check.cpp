@@ -503,7 +503,8 @@ std::string without_times(const std::string &events)
     return out;
 }
 
-// An input step (`step`: input for the keys on gpio-sim's lines): the session gives the events the
+// An input step (`step`: input for the keys on gpio-sim's lines, touch
+// for the touches on uinput's screen): the session gives the events the
 // same session gives on the fake kernel (WORK_DIR/fake-STEP.txt), and the
 // same messages.
 void check_events(const Records &records, Checks &checks, const std::string &step)
@@ -796,5 +797,8 @@ int main(int argc, char **argv)
         check_firmware(records, checks, panel, lines);
     check_table(records, checks, argv[4]);
     check_events(records, checks, "input");
+    // Touch where the stage played it on the fake kernel (the 64-bit guest).
+    if (std::ifstream(checks.work() + "/fake-touch.txt"))
+        check_events(records, checks, "touch");
     return checks.finish();
 }

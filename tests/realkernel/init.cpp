@@ -3,8 +3,10 @@
 // pages and the steps' output to the host on the virtio disk /dev/vda
 // (records.h), and powers off. Each step prints one "step NAME: ..." line
 // on the console. A static program: the initramfs holds no shell.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/gpio.h>
+#include <linux/uinput.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -44,6 +46,8 @@ const char COMMAND[] = "/command/lcd2inch";
 const char COMMAND_STEPS[] = "/command/steps.txt";
 const char INPUT_EVENTS[] = "/input/input_events_linux";
 const char INPUT_SESSION[] = "/input/session.txt";
+// The touches, on the 64-bit guest alone (its events program has libevdev).
+const char TOUCH_SESSION[] = "/input/touch.txt";
 // The keys' arguments, NAME=LINE, as the stage gives them to both kernels.
 const char INPUT_KEYS[] = "/input/keys.txt";
 // Bounds for a hung program only, far above any wait's time.
@@ -526,6 +530,109 @@ void keys_step(Disk &disk)
     record_run(disk, "input", run);
 }
 
+struct Touch_report {
+    int x, y;
+    std::string phase;  // down, move or up
+};
+
+// "TIME X Y down|move|up" in order; the times are the fake kernel's.
+std::vector<Touch_report> read_touches(const std::string &text)
+{
+    std::vector<Touch_report> reports;
+    for (const std::vector<std::string> &w : session_lines(text, 4))
+        reports.push_back({std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), w[3]});
+    return reports;
+}
+
+// A touch screen of uinput's as the ads7846 driver registers one: its
+// name, BTN_TOUCH, ABS_X and ABS_Y over 0 to 4095. The descriptor, or -1.
+int make_touch_screen(std::string &event_path)
+{
+    const int fd = open("/dev/uinput", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    uinput_setup setup{};
+    setup.id.bustype = BUS_SPI;
+    std::snprintf(setup.name, sizeof setup.name, "ADS7846 Touchscreen");
+    bool ok = ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ioctl(fd, UI_SET_EVBIT, EV_ABS) == 0 &&
+              ioctl(fd, UI_SET_EVBIT, EV_SYN) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_TOUCH) == 0;
+    for (const int axis : {ABS_X, ABS_Y}) {
+        uinput_abs_setup abs{};
+        abs.code = uint16_t(axis);
+        abs.absinfo.maximum = 4095;
+        ok = ok && ioctl(fd, UI_SET_ABSBIT, axis) == 0 && ioctl(fd, UI_ABS_SETUP, &abs) == 0;
+    }
+    char name[64] = {};
+    ok = ok && ioctl(fd, UI_DEV_SETUP, &setup) == 0 && ioctl(fd, UI_DEV_CREATE) == 0 &&
+         ioctl(fd, UI_GET_SYSNAME(sizeof name), name) >= 0;
+    if (!ok) {
+        close(fd);
+        return -1;
+    }
+    // Its evdev node: the one event* folder under the input device.
+    const std::string folder = std::string("/sys/devices/virtual/input/") + name;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (const dirent *entry = readdir(dir))
+            if (std::strncmp(entry->d_name, "event", 5) == 0)
+                event_path = std::string("/dev/input/") + entry->d_name;
+        closedir(dir);
+    }
+    return fd;
+}
+
+bool emit(int fd, int type, int code, int value)
+{
+    input_event ev{};
+    ev.type = uint16_t(type);
+    ev.code = uint16_t(code);
+    ev.value = value;
+    return write(fd, &ev, sizeof ev) == ssize_t(sizeof ev);
+}
+
+// Whether the program holds `path` open.
+bool holds_open(pid_t pid, const std::string &path)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *dir = opendir(folder.c_str());
+    bool found = false;
+    while (const dirent *entry = dir ? readdir(dir) : nullptr) {
+        char target[256];
+        const ssize_t n = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+        found = found || (n > 0 && std::string(target, std::size_t(n)) == path);
+    }
+    if (dir)
+        closedir(dir);
+    return found;
+}
+
+// The input component's touch over evdev: the touches played on a uinput
+// device, each report as the fake kernel's touch screen gives it.
+void touch_step(Disk &disk)
+{
+    const std::vector<Touch_report> touches = read_touches(read_text(TOUCH_SESSION));
+    std::string path;
+    const int fd = make_touch_screen(path);
+    if (touches.empty() || fd < 0 || path.empty()) {
+        disk.record("touch-status", touches.empty() ? "no touches" : "no uinput touch screen");
+        return;
+    }
+    const Events_run run = run_events(
+        {"--touch", path}, touches.size(), [&](pid_t child) { return holds_open(child, path); },
+        [&](std::size_t i) -> std::string {
+            const Touch_report &r = touches[i];
+            bool ok = true;
+            if (r.phase != "up")
+                ok = emit(fd, EV_ABS, ABS_X, r.x) && emit(fd, EV_ABS, ABS_Y, r.y);
+            if (r.phase != "move")
+                ok = ok && emit(fd, EV_KEY, BTN_TOUCH, r.phase == "down");
+            ok = ok && emit(fd, EV_SYN, SYN_REPORT, 0);
+            return ok ? "" : std::string("cannot write to /dev/uinput: ") + std::strerror(errno);
+        });
+    ioctl(fd, UI_DEV_DESTROY);
+    close(fd);
+    record_run(disk, "touch", run);
+}
+
 void mount_all()
 {
     mount("proc", "/proc", "proc", 0, nullptr);
@@ -574,6 +681,8 @@ int main()
             table_step(disk, TABLE, "table");
         if (access(INPUT_EVENTS, X_OK) == 0)
             keys_step(disk);
+        if (access(INPUT_EVENTS, X_OK) == 0 && access(TOUCH_SESSION, R_OK) == 0)
+            touch_step(disk);
         disk.close_all();
     }
     sync();
