@@ -190,7 +190,7 @@ if [ "$arch" = arm64 ]; then
   # One picture path for every run: on the stand-in it is the panel's
   # name, under which the kept frame is found again.
   while IFS=$'\t' read -r -a fields; do
-    [ "${#fields[@]}" -ge 3 ] && [ "${fields[0]:0:1}" != "#" ] || continue
+    if [ "${#fields[@]}" -lt 3 ] || [ "${fields[0]:0:1}" = "#" ]; then continue; fi
     (cd "$pictures" && LCD2INCH_STATE_DIR="$work/host-state" LCDSIM_PNG="$work/host-glass.png" \
        LCDSIM_VIRTUAL_TIME=1 FONTCONFIG_FILE="$work/host-fonts.conf" "$host_build/bin/lcd2inch" "${fields[@]:2}" 2>>"$work/host-runs.log")
     cp "$work/host-glass.png" "$work/host-${fields[0]}.png"
