@@ -20,7 +20,9 @@
 namespace fakekernel {
 namespace {
 
+constexpr char INPUT_FOLDER[] = "/dev/input";
 constexpr char TOUCH_PATH[] = "/dev/input/event0";
+constexpr char TOUCH_ENTRY[] = "event0";
 constexpr char TOUCH_NAME[] = "ADS7846 Touchscreen";
 constexpr int RAW_MAX = 4095;
 constexpr uint64_t NS_PER_MS = 1000000, NS_PER_US = 1000;
@@ -141,6 +143,21 @@ void set_bits(void *arg, unsigned size, std::initializer_list<unsigned> bits)
 }  // namespace
 
 bool is_touch_path(const char *path) { return std::strcmp(path, TOUCH_PATH) == 0; }
+
+bool is_input_folder(const char *path)
+{
+    const std::size_t n = sizeof INPUT_FOLDER - 1;
+    return std::strncmp(path, INPUT_FOLDER, n) == 0 && (path[n] == '\0' || std::strcmp(path + n, "/") == 0);
+}
+
+std::vector<std::string> input_folder_names()
+{
+    Touch &t = touch();
+    play(t);
+    if (!t.script.named() || t.unplugged)
+        return {};
+    return {TOUCH_ENTRY};
+}
 
 int open_touch(Kernel &k, const char *path)
 {
