@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -332,6 +333,7 @@ int close(int fd)
 {
     if (fakekernel::handles_fd(fd))
         fakekernel::device_closed(fd);
+    fakekernel::forget_descriptor(fd);
     using CloseFn = int (*)(int);
     static CloseFn real = next<CloseFn>("close");
     return real(fd);
@@ -371,7 +373,19 @@ int closedir(DIR *dir)
     return real(dir);
 }
 
-// poll() on the line requests that report edges: on the virtual clock.
+// An epoll set that takes a played descriptor becomes the fake's to poll.
+int epoll_ctl(int set, int op, int fd, epoll_event *event)
+{
+    using EpollCtlFn = int (*)(int, int, int, epoll_event *);
+    static EpollCtlFn real = next<EpollCtlFn>("epoll_ctl");
+    const int result = real(set, op, fd, event);
+    if (result == 0)
+        fakekernel::epoll_changed(set, op, fd);
+    return result;
+}
+
+// poll() on the line requests that report edges, the touch screen and an
+// epoll set that holds them: on the virtual clock.
 int poll(pollfd *fds, nfds_t count, int timeout_ms) { return poll_via(fds, count, timeout_ms); }
 
 int __poll_chk(pollfd *fds, nfds_t count, int timeout_ms, size_t) { return poll_via(fds, count, timeout_ms); }

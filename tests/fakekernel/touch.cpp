@@ -40,7 +40,11 @@ struct Touch {
     bool has_next = false;
     Report next;
     bool unplugged = false;
-    std::map<int, std::deque<input_event>> readers;  // by descriptor
+    struct Reader {
+        std::deque<input_event> queue;
+        Ready_signal signal;
+    };
+    std::map<int, Reader> readers;  // by descriptor
 };
 
 Touch &touch()
@@ -104,8 +108,8 @@ void push(Touch &t, uint64_t ns, uint16_t type, uint16_t code, int32_t value)
     e.type = type;
     e.code = code;
     e.value = value;
-    for (auto &[fd, queue] : t.readers)
-        queue.push_back(e);
+    for (auto &[fd, reader] : t.readers)
+        reader.queue.push_back(e);
 }
 
 // The reports due by the main thread's clock, as the driver sends them:
@@ -250,7 +254,7 @@ long touch_read(Kernel &k, int fd, void *buffer, unsigned long count)
     }
     if (count < sizeof(input_event))
         return fail(EINVAL);
-    std::deque<input_event> &queue = t.readers[fd];
+    std::deque<input_event> &queue = t.readers[fd].queue;
     if (queue.empty())
         return fail(EAGAIN);
     auto *out = static_cast<input_event *>(buffer);
@@ -259,6 +263,7 @@ long touch_read(Kernel &k, int fd, void *buffer, unsigned long count)
         std::memcpy(out + n++, &queue.front(), sizeof *out);
         queue.pop_front();
     }
+    t.readers[fd].signal.set(fd, touch_readiness(fd) & POLLIN);
     return long(n * sizeof *out);
 }
 
@@ -270,7 +275,13 @@ short touch_readiness(int fd)
     play(t);
     if (t.unplugged)
         return POLLIN | POLLERR | POLLHUP;
-    return t.readers[fd].empty() ? 0 : POLLIN;
+    return t.readers[fd].queue.empty() ? 0 : POLLIN;
+}
+
+void signal_touch_readers()
+{
+    for (auto &[fd, reader] : touch().readers)
+        reader.signal.set(fd, touch_readiness(fd) & POLLIN);
 }
 
 uint64_t touch_next_due()

@@ -36,6 +36,8 @@ void touch_closed(int fd);
 // report is due (UINT64_MAX: none).
 short touch_readiness(int fd);
 uint64_t touch_next_due();
+// Each reader's Ready_signal (line_events.h) set as its readiness is.
+void signal_touch_readers();
 
 }  // namespace fakekernel
 
