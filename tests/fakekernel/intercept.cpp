@@ -1,7 +1,7 @@
 // The libc names through which a program reaches the devices, the
 // folder that lists them and the clock, as glibc 2.36 routes them (a
-// 64-bit-time armhf build adds the *_time64 names). Everything not the fake kernel's goes on to the real
-// libc, found with dlsym(RTLD_NEXT).
+// 64-bit-time armhf build adds the *_time64 names). Everything not the
+// fake kernel's goes on to the real libc, found with dlsym(RTLD_NEXT).
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
