@@ -62,55 +62,74 @@ TEST(InputDescriptor, ReadableWhileAnEventIsDue)
     standin::reset();
 }
 
-// Why the fake kernel's keys and touch screen cannot be run here, or "".
-std::string without_fake_kernel()
+bool have_fake_kernel() { return std::string(LCD_INPUT_EVENTS_LINUX).size() && std::string(LCD_FAKE_KERNEL_PATH).size(); }
+
+// Why the fake kernel's touch screen cannot be read here, or "".
+std::string without_touch()
 {
-    if (!std::string(LCD_INPUT_EVENTS_LINUX).size() || !std::string(LCD_FAKE_KERNEL_PATH).size())
+    if (!have_fake_kernel())
         return "the Linux board is built on Linux only";
     if (!LCD_INPUT_HAVE_EVDEV)
         return "the input component has no touch without libevdev (Debian package libevdev-dev)";
     return "";
 }
 
-// The events program on the fake kernel with its keys' and touch
-// screen's scripts, waiting in Input::wait() or in a poll() of its own.
+// The events program on the fake kernel with its keys' script and, when
+// `touches` is not empty, its touch screen's, waiting in Input::wait() or
+// in a poll() of its own.
 ProgramRun run_kernel(const std::string &name, const std::string &lines, const std::string &touches, bool own_poll,
                       bool keys = true)
 {
     const std::string dir = fresh_directory(name);
     std::ofstream(dir + "/events.txt") << lines;
-    std::ofstream(dir + "/touch.txt") << touches;
-    std::vector<std::string> args = {"--touch", "/dev/input/event0", "--timeout", "1000"};
+    std::vector<std::pair<std::string, std::string>> env = {{"FAKEKERNEL_EVENTS", dir + "/events.txt"}};
+    std::vector<std::string> args = {"--timeout", "1000"};
+    if (!touches.empty()) {
+        std::ofstream(dir + "/touch.txt") << touches;
+        env.push_back({"FAKEKERNEL_TOUCH", dir + "/touch.txt"});
+        args.insert(args.end(), {"--touch", "/dev/input/event0"});
+    }
     if (keys)
         args.insert(args.end(), {"up=6", "down=19"});
     if (own_poll)
         args.push_back("--own-poll");
-    return run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir, args,
-                              {{"FAKEKERNEL_EVENTS", dir + "/events.txt"}, {"FAKEKERNEL_TOUCH", dir + "/touch.txt"}},
-                              LCD_FAKE_KERNEL_PATH, LCD_PRELOAD_FIRST);
+    return run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir, args, env, LCD_FAKE_KERNEL_PATH, LCD_PRELOAD_FIRST);
 }
 
-TEST(InputDescriptor, FakeKernelWakesTheProgramsOwnPollForEachEvent)
+const char KEY_LINES[] = "100 line 6 0\n180 line 6 1\n300 line 19 0\n400 line 19 1\n";
+const char KEY_EVENTS[] = "105 key_down up\n185 key_up up\n305 key_down down\n405 key_up down\nquiet\n";
+
+TEST(InputDescriptor, FakeKernelWakesTheProgramsOwnPollForEachKey)
 {
-    if (!without_fake_kernel().empty())
-        GTEST_SKIP() << without_fake_kernel();
-    // Keys and touches interleaved: both descriptors wake the one set.
-    const char lines[] = "100 line 6 0\n180 line 6 1\n300 line 19 0\n400 line 19 1\n";
+    if (!have_fake_kernel())
+        GTEST_SKIP() << "the Linux board is built on Linux only";
+    const ProgramRun own = run_kernel("own-poll-keys", KEY_LINES, "", true);
+    EXPECT_EQ(own.exit_status, 0);
+    EXPECT_EQ(own.err, "");
+    EXPECT_EQ(own.out, KEY_EVENTS);
+    EXPECT_EQ(own.out, run_kernel("wait-keys", KEY_LINES, "", false).out);
+}
+
+// Keys and touches interleaved: both descriptors wake the one set.
+TEST(InputDescriptor, FakeKernelWakesTheProgramsOwnPollForKeysAndTouches)
+{
+    if (!without_touch().empty())
+        GTEST_SKIP() << without_touch();
     const char touches[] = "10 0 0 down\n20 4095 0 move\n150 4095 4095 up\n";
-    const ProgramRun own = run_kernel("own-poll", lines, touches, true);
+    const ProgramRun own = run_kernel("own-poll", KEY_LINES, touches, true);
     EXPECT_EQ(own.exit_status, 0);
     EXPECT_EQ(own.err, "");
     EXPECT_EQ(own.out, "10 touch_down 0 0\n20 touch_move 239 0\n105 key_down up\n150 touch_up 239 0\n"
                        "185 key_up up\n305 key_down down\n405 key_up down\nquiet\n");
-    EXPECT_EQ(own.out, run_kernel("wait", lines, touches, false).out);
+    EXPECT_EQ(own.out, run_kernel("wait", KEY_LINES, touches, false).out);
 }
 
 // An unplugged touch screen is said once and leaves the set: the keys
 // go on being waited for, and with no keys the loop ends.
 TEST(InputDescriptor, FakeKernelUnplugIsSaidOnceAndLeavesTheDescriptor)
 {
-    if (!without_fake_kernel().empty())
-        GTEST_SKIP() << without_fake_kernel();
+    if (!without_touch().empty())
+        GTEST_SKIP() << without_touch();
     const struct {
         bool keys;
         const char *out;
