@@ -51,6 +51,11 @@ struct Input::Impl {
             if (!sources[i]->read(raw, reason)) {
                 gone[i] = true;
                 std::fprintf(stderr, "lcd2inch: %s\n", reason.c_str());
+                // A gone device stays readable for ever (its hang-up):
+                // out of the set, or a program's own poll() of fd()
+                // would never sleep again.
+                if (sources[i]->fd() >= 0)
+                    epoll_ctl(epoll, EPOLL_CTL_DEL, sources[i]->fd(), nullptr);
             }
             for (const Raw_input &r : raw)
                 take(r);

@@ -245,6 +245,58 @@ TEST(InputSessions, FakeKernelTouchGivesTheStandinsPoints)
     }
 }
 
+ProgramRun run_touch(const std::string &dir, const std::string &touches, const std::vector<std::string> &args)
+{
+    std::vector<std::pair<std::string, std::string>> env;
+    if (!touches.empty())
+        env.push_back({"FAKEKERNEL_TOUCH", write_file(dir, "touch.txt", touches)});
+    return run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir, args, env, LCD_FAKE_KERNEL_PATH, LCD_PRELOAD_FIRST);
+}
+
+// Named as the ads7846 driver names its device: found among the event
+// devices /dev/input lists, each opened to read its name, and then the
+// same events as by its path.
+TEST(InputSessions, FakeKernelTouchFoundByItsNameGivesTheEventsOfItsPath)
+{
+    if (!without_touch().empty())
+        GTEST_SKIP() << without_touch();
+    const char raw[] = "10 0 0 down\n20 4095 0 move\n30 4095 4095 move\n40 171 3851 up\n";
+    const std::vector<std::string> args = {"--rotation", "1", "--timeout", "100"};
+    const ProgramRun by_path = run_touch(fresh_directory("touch-path"), raw,
+                                         with({"--touch", "/dev/input/event0"}, args));
+    const std::string dir = fresh_directory("touch-name");
+    const ProgramRun by_name = run_touch(dir, raw, with({"--touch", "ADS7846 Touchscreen"}, args));
+    EXPECT_EQ(by_path.out, "10 touch_down 0 239\n20 touch_move 0 0\n30 touch_move 319 0\n40 touch_up 319 0\nquiet\n")
+        << by_path.err;
+    EXPECT_EQ(by_name.out, by_path.out);
+    EXPECT_EQ(by_name.err, "");
+    const KernelLog log = read_kernel_log(dir + "/kernel.log");
+    EXPECT_EQ(log.starting("list"), std::vector<std::string>{"list /dev/input"});
+    // Opened to be asked its name, then for its events.
+    EXPECT_EQ(log.starting("open /dev/input"),
+              (std::vector<std::string>{"open /dev/input/event0", "open /dev/input/event0"}));
+}
+
+TEST(InputSessions, TouchNameOfNoDeviceIsRefusedSayingWhereItLooked)
+{
+    if (!without_touch().empty())
+        GTEST_SKIP() << without_touch();
+    const struct {
+        const char *name;
+        const char *touches;  // the fake's touch screen, or none
+    } cases[] = {
+        {"FT6236 Touchscreen", "10 0 0 down\n"},
+        {"ADS7846 Touchscreen", ""},
+    };
+    for (const auto &c : cases) {
+        const ProgramRun run = run_touch(fresh_directory("touch-none"), c.touches, {"--touch", c.name});
+        EXPECT_EQ(run.exit_status, 1) << c.name;
+        EXPECT_EQ(run.err, std::string("input_events: no input device named \"") + c.name +
+                               "\" under /dev/input; is its overlay loaded (docs/input.md)?\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 TEST(InputSessions, FakeKernelTouchOutOfRangeIsClampedAndTheUnplugSaidOnce)
 {
     if (!without_touch().empty())

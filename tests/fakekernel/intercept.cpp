@@ -1,17 +1,27 @@
-// The libc names through which a program reaches the devices and the
-// clock, as glibc 2.36 routes them (a 64-bit-time armhf build adds the
-// *_time64 names). Everything not the fake kernel's goes on to the real
-// libc, found with dlsym(RTLD_NEXT).
+// The libc names through which a program reaches the devices, the
+// folder that lists them and the clock, as glibc 2.36 routes them (a
+// 64-bit-time armhf build adds the *_time64 names). Everything not the
+// fake kernel's goes on to the real libc, found with dlsym(RTLD_NEXT).
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "fakekernel/kernel.h"
 #include "fakekernel/line_events.h"
@@ -160,6 +170,81 @@ int nanosleep_as(const Time *request, Time *remain)
     return -1;
 }
 
+// A folder the fake kernel lists (/dev/input): its names taken when it is
+// opened, as the kernel's readdir() sees the folder at each call but a
+// program reads it through at once. The DIR handed out is one of these,
+// told apart from libc's own by its address; opendir(), readdir() and
+// closedir() know it, the calls a program lists a folder with, and
+// dirfd() (which a sanitizer's closedir() asks) finds a real descriptor
+// where glibc's DIR keeps its own, so that descriptor counts stay true.
+struct Listing {
+    int fd = -1;
+    std::size_t next = 0;
+    std::vector<std::string> names;
+    dirent entry{};
+    dirent64 entry64{};
+};
+static_assert(std::is_standard_layout<Listing>::value && offsetof(Listing, fd) == 0,
+              "dirfd() reads a DIR's descriptor at its start");
+
+struct Listings {
+    std::mutex mutex;
+    std::set<const void *> open;
+};
+
+Listings &listings()
+{
+    static Listings *l = new Listings;  // never destroyed: calls come during exit
+    return *l;
+}
+
+Listing *listing_of(DIR *dir)
+{
+    Listings &l = listings();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    return l.open.count(dir) ? reinterpret_cast<Listing *>(dir) : nullptr;
+}
+
+DIR *open_listing(const char *path)
+{
+    auto *listing = new Listing;
+    listing->fd = int(memfd_create("fakekernel", MFD_CLOEXEC));
+    listing->names = {".", ".."};
+    for (const std::string &name : fakekernel::folder_names(path))
+        listing->names.push_back(name);
+    Listings &l = listings();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.open.insert(listing);
+    return reinterpret_cast<DIR *>(listing);
+}
+
+// The listing's next entry in `entry` (a dirent or a dirent64), or null at
+// its end.
+template <typename Entry>
+Entry *next_entry(Listing &listing, Entry &entry)
+{
+    if (listing.next >= listing.names.size())
+        return nullptr;
+    const std::string &name = listing.names[listing.next++];
+    entry = Entry{};
+    entry.d_ino = decltype(entry.d_ino)(listing.next);
+    entry.d_off = decltype(entry.d_off)(listing.next);
+    entry.d_reclen = sizeof entry;
+    entry.d_type = name[0] == '.' ? DT_DIR : DT_CHR;
+    std::strncpy(entry.d_name, name.c_str(), sizeof entry.d_name - 1);
+    return &entry;
+}
+
+template <typename Entry>
+Entry *readdir_as(const char *real_name, DIR *dir, Entry Listing::*entry)
+{
+    if (Listing *listing = listing_of(dir))
+        return next_entry(*listing, listing->*entry);
+    using ReaddirFn = Entry *(*)(DIR *);
+    static ReaddirFn real = next<ReaddirFn>(real_name);
+    return real(dir);
+}
+
 int poll_via(pollfd *fds, nfds_t count, int timeout_ms)
 {
     if (fakekernel::any_watched(fds, count))
@@ -248,12 +333,59 @@ int close(int fd)
 {
     if (fakekernel::handles_fd(fd))
         fakekernel::device_closed(fd);
+    fakekernel::forget_descriptor(fd);
     using CloseFn = int (*)(int);
     static CloseFn real = next<CloseFn>("close");
     return real(fd);
 }
 
-// poll() on the line requests that report edges: on the virtual clock.
+DIR *opendir(const char *path)
+{
+    if (fakekernel::handles_folder(path))  // (declared nonnull)
+        return open_listing(path);
+    using OpendirFn = DIR *(*)(const char *);
+    static OpendirFn real = next<OpendirFn>("opendir");
+    return real(path);
+}
+
+dirent *readdir(DIR *dir) { return readdir_as("readdir", dir, &Listing::entry); }
+
+dirent64 *readdir64(DIR *dir) { return readdir_as("readdir64", dir, &Listing::entry64); }
+
+int closedir(DIR *dir)
+{
+    if (Listing *listing = listing_of(dir)) {
+        {
+            Listings &l = listings();
+            std::lock_guard<std::mutex> lock(l.mutex);
+            l.open.erase(listing);
+        }
+        if (listing->fd >= 0) {
+            using CloseFn = int (*)(int);
+            static CloseFn real_close = next<CloseFn>("close");
+            real_close(listing->fd);
+        }
+        delete listing;
+        return 0;
+    }
+    using ClosedirFn = int (*)(DIR *);
+    static ClosedirFn real = next<ClosedirFn>("closedir");
+    return real(dir);
+}
+
+// An epoll set that takes a played descriptor becomes the fake's to poll.
+int epoll_ctl(int set, int op, int fd, epoll_event *event)
+{
+    using EpollCtlFn = int (*)(int, int, int, epoll_event *);
+    static EpollCtlFn real = next<EpollCtlFn>("epoll_ctl");
+    const int result = real(set, op, fd, event);
+    if (result == 0)
+        fakekernel::epoll_changed(set, op, fd);
+    return result;
+}
+
+// poll() on the line requests that report edges, the touch screen and an
+// epoll set that holds them: on the virtual clock.
 int poll(pollfd *fds, nfds_t count, int timeout_ms) { return poll_via(fds, count, timeout_ms); }
 
 int __poll_chk(pollfd *fds, nfds_t count, int timeout_ms, size_t) { return poll_via(fds, count, timeout_ms); }

@@ -377,6 +377,16 @@ int open_device(const char *path, int flags)
     return fd;
 }
 
+bool handles_folder(const char *path) { return is_input_folder(path); }
+
+std::vector<std::string> folder_names(const char *path)
+{
+    Kernel &k = kernel();
+    std::lock_guard<std::recursive_mutex> lock(k.mutex);
+    log_line(k, "list %s", path);
+    return input_folder_names();
+}
+
 bool handles_fd(int fd)
 {
     if (fd < 0)

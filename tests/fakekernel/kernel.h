@@ -7,6 +7,8 @@
 #define TESTS_FAKEKERNEL_KERNEL_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace fakekernel {
 
@@ -16,6 +18,10 @@ bool handles_fd(int fd);
 int device_ioctl(int fd, unsigned long request, void *arg);
 long device_read(int fd, void *buffer, unsigned long count);
 void device_closed(int fd);
+// A folder the fake kernel lists itself (/dev/input), and the names it
+// holds now, without "." and "..".
+bool handles_folder(const char *path);
+std::vector<std::string> folder_names(const char *path);
 
 // The calling thread's virtual clock, in nanoseconds from the process's
 // start, and a sleep on it. The main thread's sleeps are the program's

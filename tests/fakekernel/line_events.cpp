@@ -1,6 +1,8 @@
 #include "fakekernel/line_events.h"
 
 #include <dlfcn.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +47,7 @@ struct Watch {
     std::vector<Watched_line> lines;
     std::deque<gpio_v2_line_event> ready;
     uint32_t seqno = 0;
+    Ready_signal signal;
 };
 
 struct Events {
@@ -53,6 +56,8 @@ struct Events {
     bool has_next = false;
     Change next;
     bool unplugged = false;
+    // The epoll sets that hold played descriptors, with those they hold.
+    std::map<int, std::set<int>> sets;
 };
 
 Events &events()
@@ -271,21 +276,59 @@ long line_read(Kernel &k, int fd, void *buffer, unsigned long count)
         w.ready.pop_front();
         ++n;
     }
+    w.signal.set(fd, readiness(e, fd) & POLLIN);
     return long(n * sizeof *out);
 }
 
 void line_request_closed(int fd) { events().watches.erase(fd); }
 
+void Ready_signal::set(int fd, bool ready)
+{
+    eventfd_t count = 0;
+    if (ready != raised_ && (ready ? eventfd_write(fd, 1) : eventfd_read(fd, &count)) == 0)
+        raised_ = ready;
+}
+
+void signal_readiness()
+{
+    Events &e = events();
+    play(e);
+    for (auto &[fd, w] : e.watches)
+        w.signal.set(fd, readiness(e, fd) & POLLIN);
+    signal_touch_readers();
+}
+
 // The descriptors whose readiness the fake's clock decides: the line
 // requests with edges and the touch screen.
 static bool played(int fd) { return watched(fd) || touch_fd(fd); }
+
+void epoll_changed(int set, int op, int fd)
+{
+    Kernel &k = kernel();
+    std::lock_guard<std::recursive_mutex> lock(k.mutex);
+    auto &sets = events().sets;
+    if (op == EPOLL_CTL_ADD && played(fd))
+        sets[set].insert(fd);
+    else if (op == EPOLL_CTL_DEL && sets.count(set) && sets[set].erase(fd) && sets[set].empty())
+        sets.erase(set);
+}
+
+void forget_descriptor(int fd)
+{
+    Kernel &k = kernel();
+    std::lock_guard<std::recursive_mutex> lock(k.mutex);
+    auto &sets = events().sets;
+    sets.erase(fd);
+    for (auto s = sets.begin(); s != sets.end();)
+        s = s->second.erase(fd) && s->second.empty() ? sets.erase(s) : std::next(s);
+}
 
 bool any_watched(const pollfd *fds, nfds_t count)
 {
     Kernel &k = kernel();
     std::lock_guard<std::recursive_mutex> lock(k.mutex);
     for (nfds_t i = 0; i < count; ++i)
-        if (played(fds[i].fd))
+        if (played(fds[i].fd) || events().sets.count(fds[i].fd))
             return true;
     return false;
 }
@@ -303,7 +346,7 @@ int fake_poll(pollfd *fds, nfds_t count, int timeout_ms)
         {
             std::lock_guard<std::recursive_mutex> lock(k.mutex);
             Events &e = events();
-            play(e);
+            signal_readiness();
             for (nfds_t i = 0; i < count; ++i) {
                 fds[i].revents = 0;
                 const short ready_now = watched(fds[i].fd)  ? readiness(e, fds[i].fd)
@@ -313,7 +356,8 @@ int fake_poll(pollfd *fds, nfds_t count, int timeout_ms)
             }
             due = std::min(next_due(e), touch_next_due());
         }
-        // The others as the real kernel has them, at once.
+        // The others as the real kernel has them, at once: an epoll set of
+        // played descriptors by their signals.
         for (nfds_t i = 0; i < count; ++i)
             if (!played(fds[i].fd) && fds[i].fd >= 0)
                 real(&fds[i], 1, 0);

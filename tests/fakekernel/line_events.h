@@ -16,6 +16,8 @@
 #include <linux/gpio.h>
 #include <poll.h>
 
+#include <cstdint>
+
 #include "fakekernel/state.h"
 
 namespace fakekernel {
@@ -29,9 +31,30 @@ bool watched(int fd);
 long line_read(Kernel &k, int fd, void *buffer, unsigned long count);
 void line_request_closed(int fd);
 // poll() over any descriptors, the watched requests' and the touch
-// screen's readiness on the virtual clock.
+// screen's readiness on the virtual clock, and an epoll set's that holds
+// one of them (a program's own poll() of the Input's descriptor).
 int fake_poll(pollfd *fds, nfds_t count, int timeout_ms);
 bool any_watched(const pollfd *fds, nfds_t count);
+
+// A played descriptor's eventfd holds 1 while poll() finds the descriptor
+// readable, 0 else, set as the fake's poll() and read() play the scripts:
+// an epoll set that holds it becomes readable with it, for poll() (not
+// epoll_wait(), which the fake does not play).
+class Ready_signal {
+public:
+    void set(int fd, bool ready);
+
+private:
+    bool raised_ = false;
+};
+// Every played descriptor's signal set as the scripts stand on the
+// calling thread's clock.
+void signal_readiness();
+// After a real epoll_ctl() that succeeded: the sets that hold a played
+// descriptor are the fake's to poll.
+void epoll_changed(int set, int op, int fd);
+// A descriptor closed: no longer a set, nor in one.
+void forget_descriptor(int fd);
 // Where CLOCK_MONOTONIC stood at the virtual clock's 0 (intercept.cpp):
 // the events' timestamps are on the clock the program reads.
 uint64_t monotonic_origin_ns();

@@ -20,7 +20,9 @@
 namespace fakekernel {
 namespace {
 
+constexpr char INPUT_FOLDER[] = "/dev/input";
 constexpr char TOUCH_PATH[] = "/dev/input/event0";
+constexpr char TOUCH_ENTRY[] = "event0";
 constexpr char TOUCH_NAME[] = "ADS7846 Touchscreen";
 constexpr int RAW_MAX = 4095;
 constexpr uint64_t NS_PER_MS = 1000000, NS_PER_US = 1000;
@@ -38,7 +40,11 @@ struct Touch {
     bool has_next = false;
     Report next;
     bool unplugged = false;
-    std::map<int, std::deque<input_event>> readers;  // by descriptor
+    struct Reader {
+        std::deque<input_event> queue;
+        Ready_signal signal;
+    };
+    std::map<int, Reader> readers;  // by descriptor
 };
 
 Touch &touch()
@@ -102,8 +108,8 @@ void push(Touch &t, uint64_t ns, uint16_t type, uint16_t code, int32_t value)
     e.type = type;
     e.code = code;
     e.value = value;
-    for (auto &[fd, queue] : t.readers)
-        queue.push_back(e);
+    for (auto &[fd, reader] : t.readers)
+        reader.queue.push_back(e);
 }
 
 // The reports due by the main thread's clock, as the driver sends them:
@@ -141,6 +147,21 @@ void set_bits(void *arg, unsigned size, std::initializer_list<unsigned> bits)
 }  // namespace
 
 bool is_touch_path(const char *path) { return std::strcmp(path, TOUCH_PATH) == 0; }
+
+bool is_input_folder(const char *path)
+{
+    const std::size_t n = sizeof INPUT_FOLDER - 1;
+    return std::strncmp(path, INPUT_FOLDER, n) == 0 && (path[n] == '\0' || std::strcmp(path + n, "/") == 0);
+}
+
+std::vector<std::string> input_folder_names()
+{
+    Touch &t = touch();
+    play(t);
+    if (!t.script.named() || t.unplugged)
+        return {};
+    return {TOUCH_ENTRY};
+}
 
 int open_touch(Kernel &k, const char *path)
 {
@@ -233,7 +254,7 @@ long touch_read(Kernel &k, int fd, void *buffer, unsigned long count)
     }
     if (count < sizeof(input_event))
         return fail(EINVAL);
-    std::deque<input_event> &queue = t.readers[fd];
+    std::deque<input_event> &queue = t.readers[fd].queue;
     if (queue.empty())
         return fail(EAGAIN);
     auto *out = static_cast<input_event *>(buffer);
@@ -242,6 +263,7 @@ long touch_read(Kernel &k, int fd, void *buffer, unsigned long count)
         std::memcpy(out + n++, &queue.front(), sizeof *out);
         queue.pop_front();
     }
+    t.readers[fd].signal.set(fd, touch_readiness(fd) & POLLIN);
     return long(n * sizeof *out);
 }
 
@@ -253,7 +275,13 @@ short touch_readiness(int fd)
     play(t);
     if (t.unplugged)
         return POLLIN | POLLERR | POLLHUP;
-    return t.readers[fd].empty() ? 0 : POLLIN;
+    return t.readers[fd].queue.empty() ? 0 : POLLIN;
+}
+
+void signal_touch_readers()
+{
+    for (auto &[fd, reader] : touch().readers)
+        reader.signal.set(fd, touch_readiness(fd) & POLLIN);
 }
 
 uint64_t touch_next_due()

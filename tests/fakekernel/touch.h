@@ -8,17 +8,25 @@
 //   TIME_MS X Y down|move|up     raw readings (beyond the range too)
 //   TIME_MS unplug               the device is gone: reads fail with ENODEV
 //
-// Without FAKEKERNEL_TOUCH there is no such device (ENOENT).
+// Without FAKEKERNEL_TOUCH there is no such device (ENOENT). The folder
+// /dev/input lists the devices there are (opendir() and readdir(), as a
+// program finds a device by its name): event0 while the touch screen is
+// there, nothing without it or once it is unplugged.
 #ifndef TESTS_FAKEKERNEL_TOUCH_H
 #define TESTS_FAKEKERNEL_TOUCH_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "fakekernel/state.h"
 
 namespace fakekernel {
 
 bool is_touch_path(const char *path);
+bool is_input_folder(const char *path);
+// The names /dev/input holds now, without "." and "..".
+std::vector<std::string> input_folder_names();
 int open_touch(Kernel &k, const char *path);
 bool touch_fd(int fd);
 int touch_ioctl(Kernel &k, int fd, unsigned long request, void *arg);
@@ -28,6 +36,8 @@ void touch_closed(int fd);
 // report is due (UINT64_MAX: none).
 short touch_readiness(int fd);
 uint64_t touch_next_due();
+// Each reader's Ready_signal (line_events.h) set as its readiness is.
+void signal_touch_readers();
 
 }  // namespace fakekernel
 

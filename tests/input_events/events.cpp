@@ -5,10 +5,12 @@
 //
 //   input_events [--rotation N] [--touch DEVICE] [--calibration FILE]
 //                [--debounce MS] [--repeat DELAY,INTERVAL] [--timeout MS]
-//                [--peak-memory] [--flush] NAME=LINE...
+//                [--peak-memory] [--flush] [--own-poll] NAME=LINE...
 // --peak-memory: the process's peak resident size on standard error at
 // the end, "peak N kB". --flush: each event written out as it is
 // printed, for a program that drives the session by the events it reads.
+// --own-poll: waits in a poll() of its own on the Input's descriptor,
+// then takes what is there with Input::poll(), in place of Input::wait().
 #include <poll.h>
 
 #include <cstdio>
@@ -30,6 +32,32 @@ void print(const lcd2inch::Event &e, uint64_t start_ms)
         std::printf("%llu %s %d %d\n", ms, lcd2inch::kind_name(e.kind), e.x, e.y);
 }
 
+// Wakes of the descriptor in a row that bring no event before the loop
+// gives up: a descriptor that stays readable for nothing would spin.
+constexpr int MOST_IDLE_WAKES = 1000;
+
+// The program's own poll() loop: false when the descriptor woke it
+// again and again for nothing.
+bool own_poll_loop(lcd2inch::Input &input, int timeout, uint64_t start_ms, bool flush)
+{
+    for (int idle = 0; idle < MOST_IDLE_WAKES;) {
+        pollfd p{input.fd(), POLLIN, 0};
+        if (::poll(&p, 1, timeout) <= 0)
+            return true;
+        ++idle;
+        while (auto e = input.poll()) {
+            print(*e, start_ms);
+            if (flush)
+                std::fflush(stdout);
+            idle = 0;
+        }
+        if (input.ended())
+            return true;
+    }
+    std::fprintf(stderr, "input_events: the Input's descriptor stays readable with no event\n");
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -38,6 +66,7 @@ int main(int argc, char **argv)
     int timeout = 10000;
     bool peak_memory = false;
     bool flush = false;
+    bool own_poll = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char *next = i + 1 < argc ? argv[i + 1] : "";
@@ -53,6 +82,8 @@ int main(int argc, char **argv)
             peak_memory = true;
         else if (a == "--flush")
             flush = true;
+        else if (a == "--own-poll")
+            own_poll = true;
         else if (a == "--timeout")
             timeout = std::atoi(next), ++i;
         else if (a == "--repeat") {
@@ -72,10 +103,15 @@ int main(int argc, char **argv)
         return 1;
     }
     const uint64_t start_ms = input->now_ms();
-    while (auto e = input->wait(timeout)) {
-        print(*e, start_ms);
-        if (flush)
-            std::fflush(stdout);
+    if (own_poll) {
+        if (!own_poll_loop(*input, timeout, start_ms, flush))
+            return 1;
+    } else {
+        while (auto e = input->wait(timeout)) {
+            print(*e, start_ms);
+            if (flush)
+                std::fflush(stdout);
+        }
     }
     std::printf("%s\n", input->ended() ? "ended" : "quiet");
     if (peak_memory) {
