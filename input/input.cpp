@@ -215,6 +215,19 @@ std::optional<Event> Input::poll() { return impl_->next(0); }
 
 int Input::fd() const { return impl_->epoll; }
 
+int Input::timeout_ms() const
+{
+    if (!impl_->ready.empty())
+        return 0;
+    const uint64_t due = impl_->next_due();
+    if (due == NEVER)
+        return -1;
+    const uint64_t now = impl_->clock->now_ns();
+    if (due <= now)
+        return 0;
+    return int(std::min<uint64_t>((due - now + NS_PER_MS - 1) / NS_PER_MS, INT32_MAX));
+}
+
 uint64_t Input::now_ms() const { return impl_->clock->now_ns() / NS_PER_MS; }
 
 bool Input::ended() const { return impl_->all_gone() && impl_->ready.empty() && impl_->keys.next_ns() == NEVER; }

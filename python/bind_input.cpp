@@ -102,7 +102,15 @@ void add_input(py::module_ &m)
              "The next event, waiting at most `timeout` ms (None: for ever) with the interpreter "
              "lock released; None when the time ran out or every source is gone.")
         .def("poll", &Input::poll, "The next event already there, or None, without waiting.")
-        .def("fileno", &Input::fd, "A descriptor that is readable when poll() may have an event, for select().")
+        .def("fileno", &Input::fd, "A descriptor that is readable when a device has something for poll(), for select().")
+        .def(
+            "timeout",
+            [](const Input &input) -> std::optional<int> {
+                const int ms = input.timeout_ms();
+                return ms < 0 ? std::nullopt : std::optional<int>(ms);
+            },
+            "How long a select() of fileno() may sleep: the ms until an event the Input times itself is "
+            "due (a key settling, a repeat), 0 when one is ready, None when none is pending.")
         .def_property_readonly("ended", &Input::ended, "Whether every source is gone (a device unplugged).")
         .def("now", &Input::now_ms, "The board's clock now, in ms: the clock of Event.time.")
         .def("__iter__", [](py::object self) { return self; }, "The Input itself.")

@@ -78,7 +78,7 @@ std::string without_touch()
 // `touches` is not empty, its touch screen's, waiting in Input::wait() or
 // in a poll() of its own.
 ProgramRun run_kernel(const std::string &name, const std::string &lines, const std::string &touches, bool own_poll,
-                      bool keys = true)
+                      bool keys = true, const std::vector<std::string> &options = {})
 {
     const std::string dir = fresh_directory(name);
     std::ofstream(dir + "/events.txt") << lines;
@@ -93,6 +93,7 @@ ProgramRun run_kernel(const std::string &name, const std::string &lines, const s
         args.insert(args.end(), {"up=6", "down=19"});
     if (own_poll)
         args.push_back("--own-poll");
+    args.insert(args.end(), options.begin(), options.end());
     return run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir, args, env, LCD_FAKE_KERNEL_PATH, LCD_PRELOAD_FIRST);
 }
 
@@ -108,6 +109,22 @@ TEST(InputDescriptor, FakeKernelWakesTheProgramsOwnPollForEachKey)
     EXPECT_EQ(own.err, "");
     EXPECT_EQ(own.out, KEY_EVENTS);
     EXPECT_EQ(own.out, run_kernel("wait-keys", KEY_LINES, "", false).out);
+}
+
+// A held key's repeats are the Input's own timing, not a descriptor's:
+// the program's own poll() sleeps no longer than timeout_ms() allows and
+// gets each repeat as Input::wait() does.
+TEST(InputDescriptor, RepeatsComeToTheProgramsOwnPollByTheTimeout)
+{
+    if (!have_fake_kernel())
+        GTEST_SKIP() << "the Linux board is built on Linux only";
+    const char held[] = "100 line 6 0\n700 line 6 1\n";
+    const ProgramRun own = run_kernel("own-poll-repeat", held, "", true, true, {"--repeat", "300,100"});
+    EXPECT_EQ(own.exit_status, 0);
+    EXPECT_EQ(own.err, "");
+    EXPECT_EQ(own.out, "105 key_down up\n405 key_repeat up\n505 key_repeat up\n605 key_repeat up\n"
+                       "705 key_up up\nquiet\n");
+    EXPECT_EQ(own.out, run_kernel("wait-repeat", held, "", false, true, {"--repeat", "300,100"}).out);
 }
 
 // Keys and touches interleaved: both descriptors wake the one set.

@@ -149,9 +149,14 @@ public:
     std::optional<Event> wait(int timeout_ms);
     // The next event that is already there, without waiting.
     std::optional<Event> poll();
-    // A descriptor that becomes readable when poll() may have an event,
-    // for a program's own poll() loop; the Input keeps it.
+    // A descriptor that becomes readable when a device has something for
+    // poll(), for a program's own poll() loop; the Input keeps it.
     int fd() const;
+    // How long that loop's poll() may sleep: the ms until an event the
+    // Input times itself is due (a key settling after its debounce, a
+    // held key's repeat), 0 when one is ready, -1 when none is pending.
+    // The descriptor does not wake for those.
+    int timeout_ms() const;
     // Every source gone (a device unplugged).
     bool ended() const;
     // The board's clock now, in ms: the clock of the events' times.

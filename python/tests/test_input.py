@@ -49,6 +49,21 @@ def test_wait_with_a_timeout_and_poll(tmp_path):
                           "<Event key_up up at 185 ms> False True\n")
 
 
+def test_timeout_is_how_long_a_select_may_sleep(tmp_path):
+    # The script's next line, then the key settling after its debounce,
+    # then the held key's repeat; none once nothing is pending.
+    run = run_session(tmp_path, """\
+        import lcd2inch
+        inp = lcd2inch.Input.open(keys={"up": 6}, repeat_delay=300, repeat_interval=100)
+        print(inp.timeout())
+        print(inp.wait(timeout=100), inp.timeout())
+        print(inp.wait(timeout=10), inp.timeout())
+        print(inp.wait(timeout=1000), inp.timeout())
+        """, script="100 key up down\n")
+    assert run.stderr == ""
+    assert run.stdout == "100\nNone 5\n<Event key_down up at 105 ms> 300\n<Event key_repeat up at 405 ms> 100\n"
+
+
 def test_malformed_script_is_an_os_error_with_its_line(tmp_path):
     run = run_session(tmp_path, """\
         import lcd2inch
@@ -99,7 +114,7 @@ def test_wait_lets_other_threads_run(tmp_path):
 
 
 def test_every_name_is_documented():
-    for name in ("open", "wait", "poll", "fileno", "ended", "now", "__iter__", "__next__"):
+    for name in ("open", "wait", "poll", "fileno", "timeout", "ended", "now", "__iter__", "__next__"):
         assert getattr(lcd2inch.Input, name).__doc__, name
     for name in ("kind", "name", "x", "y", "time", "__repr__"):
         assert getattr(lcd2inch.Event, name).__doc__, name

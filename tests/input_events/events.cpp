@@ -9,8 +9,9 @@
 // --peak-memory: the process's peak resident size on standard error at
 // the end, "peak N kB". --flush: each event written out as it is
 // printed, for a program that drives the session by the events it reads.
-// --own-poll: waits in a poll() of its own on the Input's descriptor,
-// then takes what is there with Input::poll(), in place of Input::wait().
+// --own-poll: waits in a poll() of its own on the Input's descriptor, as
+// long as Input::timeout_ms() allows, then takes what is there with
+// Input::poll(), in place of Input::wait().
 #include <poll.h>
 
 #include <cstdio>
@@ -42,9 +43,14 @@ bool own_poll_loop(lcd2inch::Input &input, int timeout, uint64_t start_ms, bool 
 {
     for (int idle = 0; idle < MOST_IDLE_WAKES;) {
         pollfd p{input.fd(), POLLIN, 0};
-        if (::poll(&p, 1, timeout) <= 0)
+        // Until the descriptor wakes, or the Input's own next event is
+        // due (a repeat), or the quiet time ends the loop.
+        const int due = input.timeout_ms();
+        const bool until_due = due >= 0 && due < timeout;
+        const int woken = ::poll(&p, 1, until_due ? due : timeout);
+        if (woken < 0 || (woken == 0 && !until_due))
             return true;
-        ++idle;
+        idle += woken > 0;
         while (auto e = input.poll()) {
             print(*e, start_ms);
             if (flush)
