@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,13 @@ namespace {
 constexpr char INPUT_FOLDER[] = "/dev/input";
 constexpr char PERMISSION_FIX[] = "add your user to the input group (sudo adduser $USER input) and log in again";
 
+uint64_t monotonic_ns()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint64_t(t.tv_sec) * 1000000000ull + uint64_t(t.tv_nsec);
+}
+
 struct Evdev_closer {
     void operator()(libevdev *dev) const { libevdev_free(dev); }
 };
@@ -50,6 +58,14 @@ public:
     {
         x_ = libevdev_get_abs_info(dev_.get(), ABS_X);
         y_ = libevdev_get_abs_info(dev_.get(), ABS_Y);
+        // The device's state as it is now: a report that moves one axis
+        // sends that axis alone, and a finger already down when the
+        // device is opened has sent its down before (or while) it was.
+        raw_x_ = libevdev_get_event_value(dev_.get(), EV_ABS, ABS_X);
+        raw_y_ = libevdev_get_event_value(dev_.get(), EV_ABS, ABS_Y);
+        contact_ = libevdev_get_event_value(dev_.get(), EV_KEY, BTN_TOUCH) != 0;
+        if (contact_)
+            down_at_open_ns_ = monotonic_ns();
     }
     ~Evdev_touch() override
     {
@@ -60,6 +76,10 @@ public:
 
     bool read(std::vector<Raw_input> &out, std::string &reason) override
     {
+        if (down_at_open_ns_) {
+            out.push_back(point(down_at_open_ns_));
+            down_at_open_ns_ = 0;
+        }
         input_event ev;
         unsigned flags = LIBEVDEV_READ_FLAG_NORMAL;
         for (;;) {
@@ -125,6 +145,7 @@ private:
     const input_absinfo *x_ = nullptr, *y_ = nullptr;
     int raw_x_ = 0, raw_y_ = 0;
     bool contact_ = false;
+    uint64_t down_at_open_ns_ = 0;  // told as a touch down at the first read
 };
 
 Result<std::unique_ptr<Input_source>> from_path(const std::string &path, const Touch_setup &setup)
@@ -135,6 +156,11 @@ Result<std::unique_ptr<Input_source>> from_path(const std::string &path, const T
         return Error{Fault::board, "cannot open the touch device " + path + ": " + std::strerror(error) +
                                        (error == EACCES ? std::string("; ") + PERMISSION_FIX : "")};
     }
+    // The board's clock: the kernel stamps evdev events on the real-time
+    // clock unless asked. Asked before libevdev reads the device's state:
+    // a change of clock drops the events queued until then.
+    const int clock = CLOCK_MONOTONIC;
+    ioctl(fd, EVIOCSCLOCKID, &clock);
     libevdev *raw = nullptr;
     const int rc = libevdev_new_from_fd(fd, &raw);
     if (rc < 0) {
@@ -148,9 +174,6 @@ Result<std::unique_ptr<Input_source>> from_path(const std::string &path, const T
         close(fd);
         return Error{Fault::board, path + " (" + name + ") reports no absolute X and Y: not a touch screen"};
     }
-    // The board's clock: the kernel stamps evdev events on the real-time
-    // clock unless asked.
-    libevdev_set_clock_id(dev.get(), CLOCK_MONOTONIC);
     return std::unique_ptr<Input_source>(new Evdev_touch(fd, std::move(dev), setup));
 }
 

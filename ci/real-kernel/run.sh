@@ -242,12 +242,14 @@ done
 (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
    FAKEKERNEL_CHIPS=lcd2inch-sim:54 FAKEKERNEL_EVENTS="$input_session" LCD_GPIO_CHIP=lcd2inch-sim \
    "$host_build/bin/input_events_linux" --timeout 2000 $input_keys >fake-input.txt 2>fake-input-errors.txt)
-rm -f "$work/fake-touch.txt" "$work/fake-touch-errors.txt"
+rm -f "$work"/fake-touch-rotation-*
 if [ "$arch" = arm64 ]; then
-  (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
-     FAKEKERNEL_TOUCH="$touch_session" \
-     "$host_build/bin/input_events_linux" --timeout 2000 --touch /dev/input/event0 \
-     >fake-touch.txt 2>fake-touch-errors.txt)
+  for rotation in 0 1 2 3; do
+    (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
+       FAKEKERNEL_TOUCH="$touch_session" \
+       "$host_build/bin/input_events_linux" --timeout 2000 --touch /dev/input/event0 --rotation $rotation \
+       >"fake-touch-rotation-$rotation.txt" 2>"fake-touch-rotation-$rotation-errors.txt")
+  done
 fi
 "$host_build/bin/realkernel_check" "$work/records.img" "$work/console.log" "$work" \
   "$root/tests/realkernel/linux-6.1-$arch.table" "${check_steps[@]}"

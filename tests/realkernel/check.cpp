@@ -797,8 +797,10 @@ int main(int argc, char **argv)
         check_firmware(records, checks, panel, lines);
     check_table(records, checks, argv[4]);
     check_events(records, checks, "input");
-    // Touch where the stage played it on the fake kernel (the 64-bit guest).
-    if (std::ifstream(checks.work() + "/fake-touch.txt"))
-        check_events(records, checks, "touch");
+    // Touch where the stage played it on the fake kernel (the 64-bit
+    // guest), at each rotation.
+    for (int rotation = 0; rotation < 4; ++rotation)
+        if (std::ifstream(checks.work() + "/fake-touch-rotation-" + std::to_string(rotation) + ".txt"))
+            check_events(records, checks, "touch-rotation-" + std::to_string(rotation));
     return checks.finish();
 }

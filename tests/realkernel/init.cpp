@@ -613,24 +613,35 @@ void touch_step(Disk &disk)
     std::string path;
     const int fd = make_touch_screen(path);
     if (touches.empty() || fd < 0 || path.empty()) {
-        disk.record("touch-status", touches.empty() ? "no touches" : "no uinput touch screen");
+        disk.record("touch-rotation-0-status", touches.empty() ? "no touches" : "no uinput touch screen");
         return;
     }
-    const Events_run run = run_events(
-        {"--touch", path}, touches.size(), [&](pid_t child) { return holds_open(child, path); },
-        [&](std::size_t i) -> std::string {
-            const Touch_report &r = touches[i];
-            bool ok = true;
-            if (r.phase != "up")
-                ok = emit(fd, EV_ABS, ABS_X, r.x) && emit(fd, EV_ABS, ABS_Y, r.y);
-            if (r.phase != "move")
-                ok = ok && emit(fd, EV_KEY, BTN_TOUCH, r.phase == "down");
-            ok = ok && emit(fd, EV_SYN, SYN_REPORT, 0);
-            return ok ? "" : std::string("cannot write to /dev/uinput: ") + std::strerror(errno);
-        });
+    const auto report = [&](std::size_t i) -> std::string {
+        const Touch_report &r = touches[i];
+        bool ok = true;
+        if (r.phase != "up")
+            ok = emit(fd, EV_ABS, ABS_X, r.x) && emit(fd, EV_ABS, ABS_Y, r.y);
+        if (r.phase != "move")
+            ok = ok && emit(fd, EV_KEY, BTN_TOUCH, r.phase == "down");
+        ok = ok && emit(fd, EV_SYN, SYN_REPORT, 0);
+        return ok ? "" : std::string("cannot write to /dev/uinput: ") + std::strerror(errno);
+    };
+    // The same reports once for each rotation of the canvas: the program
+    // turns the screen's points, the kernel passes them as they are. At
+    // rotation 0 the finger comes down once the program holds the device;
+    // at the others it is down before the program starts, which must then
+    // tell the touch down from the device's state.
+    for (int rotation = 0; rotation < 4; ++rotation) {
+        const bool down_before = rotation > 0;
+        const std::string before = down_before ? report(0) : "";
+        const Events_run run = run_events(
+            {"--touch", path, "--rotation", std::to_string(rotation)}, touches.size(),
+            [&](pid_t child) { return holds_open(child, path); },
+            [&](std::size_t i) { return i == 0 && down_before ? before : report(i); });
+        record_run(disk, "touch-rotation-" + std::to_string(rotation), run);
+    }
     ioctl(fd, UI_DEV_DESTROY);
     close(fd);
-    record_run(disk, "touch", run);
 }
 
 void mount_all()
