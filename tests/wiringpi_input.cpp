@@ -225,8 +225,9 @@ TEST_F(WiringPiInput, OpenCloseAndOpenAgain)
     drive(21, 0);  // pressed while no Input listens
     auto input = lcd2inch::Input::open(keys({{"up", 21}}));
     ASSERT_TRUE(input) << input.error().reason;
-    // Held when the Input opened, it counts as up until its next press.
-    play(*input, {{{{21, -1}}, {}}, {{{21, 0}}, {"key_down up"}}}, 5);
+    // The press nobody listened for is not told; held when the Input
+    // opened, the key counts as up until its next press.
+    play(*input, {{{}, {}}, {{{21, -1}}, {}}, {{{21, 0}}, {"key_down up"}}}, 5);
 }
 
 // wiringPi keeps calling a handler after its Input has gone: what it does
