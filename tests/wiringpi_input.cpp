@@ -273,11 +273,17 @@ TEST_F(WiringPiInput, ARefusalLeavesNothingBehind)
         int refuse_isr_pin;
         std::string reason;
     };
+    // wiringPiISR is called for a pin without a handler: two such.
+    int fresh = 40;
+    while (fakewpi_handlers(fresh) != 0 || fakewpi_handlers(fresh + 1) != 0)
+        ASSERT_LT(++fresh, 62) << "no two pins left without a handler";
+    const std::string refused_pin = std::to_string(fresh + 1);
     // The pins of the Input opened after each refusal: a and b.
     const std::vector<Case> cases = {
         {"no such pin", {{"a", 24}, {"b", 64}}, -1, "the key \"b\" has no wiringPi pin 64"},
         {"a negative pin", {{"a", 24}, {"b", -1}}, -1, "the key \"b\" has no wiringPi pin -1"},
-        {"wiringPiISR refuses", {{"a", 27}, {"b", 28}}, 28, "wiringPiISR refused the key \"b\" (pin 28)"},
+        {"wiringPiISR refuses", {{"a", fresh}, {"b", fresh + 1}}, fresh + 1,
+         "wiringPiISR refused the key \"b\" (pin " + refused_pin + ")"},
     };
     {
         auto first = lcd2inch::Input::open(keys({{"up", 21}}));
