@@ -193,7 +193,7 @@ fi
 # wiringPi's own calls (built from the stand-in's sources, as the
 # real-board check does); they must need it and hold no stand-in.
 cmake -S "$root/ci/wiringpi" -B "$work/wiringpi" > /dev/null
-cmake --build "$work/wiringpi" -j "$jobs" > /dev/null
+cmake --build "$work/wiringpi" -j "$jobs" --target wiringPi > /dev/null
 cmake -S "$outside/src" -B "$outside/wiringpi-build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_LIBRARY_PATH="$work/wiringpi" -DLCD2INCH_BOARD=wiringpi -DCMAKE_CXX_FLAGS="$warnings" \
   > /dev/null

@@ -5,6 +5,9 @@
 # checked, then the demo is configured to find it by name, built, and
 # checked to need it and nothing of the stand-in.
 # A broken libwiringPi.so link is passed over for the versioned library.
+# The library's input variant (input/, with wiringPi's input calls and the
+# tests' calls that drive the lines) is checked the same way, and the
+# tests of wiringPi's board's input part are built against it and run.
 #   ci/check-wiringpi.sh BUILD_DIR
 set -euo pipefail
 
@@ -60,3 +63,29 @@ want="-- Board: WIRINGPI (AUTO: $broken/lib/libwiringPi.so is a broken link; the
 cmake --build "$broken/demo" -j "$jobs" --target lcd_demo
 readelf -d "$broken/demo/bin/lcd_demo" | grep -q 'NEEDED.*libwiringPi' || fail "lcd_demo does not need the versioned libwiringPi"
 echo "check-wiringpi: a broken libwiringPi.so link is passed over for libwiringPi.so.3.14"
+
+# The input variant: the eight calls, wiringPi's three input calls and the
+# tests' calls (ci/wiringpi/fakewpi.h), each a function. A build against it
+# takes wiringPi's board's input part (input/wiringpi/board_input.cpp),
+# whose tests run each on its own, then all in one process, where Inputs
+# opened one after another share wiringPi's handlers as a program's do.
+input_so=$lib/input/libwiringPi.so
+input_build=$build/input
+expected_input="delay digitalRead digitalWrite fakewpi_drive fakewpi_handlers fakewpi_pull fakewpi_refuse_isr pinMode pullUpDnControl softPwmCreate softPwmWrite wiringPiISR wiringPiSPIDataRW wiringPiSPISetup wiringPiSetup"
+[ -f "$input_so" ] || fail "no $input_so"
+exported=$(nm -D --defined-only "$input_so" | awk '{ print $3 }' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+[ "$exported" = "$expected_input" ] || fail "the input variant exports [$exported], want [$expected_input]"
+not_code=$(nm -D --defined-only "$input_so" | awk '$2 != "T" { print $3 }')
+[ -z "$not_code" ] || fail "the input variant exports, not as functions: $not_code"
+
+cmake -S "$root" -B "$input_build" \
+  -DLCD_BOARD=WIRINGPI -DCMAKE_LIBRARY_PATH="$lib/input" \
+  -DLCD_TESTS=ON -DLCD_BENCH=OFF -DLCD_TOOLS=OFF -DLCD_WERROR=ON
+found=$(sed -n 's/^WIRINGPI_LIBRARY:[A-Z]*=//p' "$input_build/CMakeCache.txt")
+[ "$found" = "$input_so" ] || fail "find_library took [$found], not $input_so"
+grep -qx 'LCD_WIRINGPI_HAS_ISR:INTERNAL=1' "$input_build/CMakeCache.txt" ||
+  fail "the build against the input variant did not take wiringPi's board's input part"
+cmake --build "$input_build" -j "$jobs" --target wiringpi_input_tests
+(cd "$input_build" && ctest -R '^WiringPiInput\.' --output-on-failure --no-tests=error -j "$jobs")
+"$input_build/bin/wiringpi_input_tests" --gtest_brief=1
+echo "check-wiringpi: wiringPi's board's keys give their events over the input variant"
