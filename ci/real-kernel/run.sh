@@ -25,6 +25,7 @@ timeout=${REAL_KERNEL_TIMEOUT:-900}
 input_keys="up=6 down=19 press=5"
 input_session=$root/tests/realkernel/input-session.txt
 touch_session=$root/tests/realkernel/touch-session.txt
+touch_unplug=$root/tests/realkernel/touch-unplug.txt
 
 case $arch in
   arm64)
@@ -170,6 +171,7 @@ if [ "$arch" = arm64 ]; then
   cp "$command_build/bin/input_events_linux" "$initramfs/input/"
   copy_needed "$initramfs/input/input_events_linux"
   cp "$touch_session" "$initramfs/input/touch.txt"
+  cp "$touch_unplug" "$initramfs/input/touch-unplug.txt"
   interpreter=$("${cross}readelf" -l "$initramfs/command/lcd2inch" | sed -n 's/.*interpreter: \(.*\)\]/\1/p')
   cp -L "$guest_root$interpreter" "$initramfs$interpreter"
   font=$guest_root/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
@@ -242,7 +244,7 @@ done
 (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
    FAKEKERNEL_CHIPS=lcd2inch-sim:54 FAKEKERNEL_EVENTS="$input_session" LCD_GPIO_CHIP=lcd2inch-sim \
    "$host_build/bin/input_events_linux" --timeout 2000 $input_keys >fake-input.txt 2>fake-input-errors.txt)
-rm -f "$work"/fake-touch-rotation-*
+rm -f "$work"/fake-touch-rotation-* "$work"/fake-touch-unplug*
 if [ "$arch" = arm64 ]; then
   for rotation in 0 1 2 3; do
     (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
@@ -250,6 +252,10 @@ if [ "$arch" = arm64 ]; then
        "$host_build/bin/input_events_linux" --timeout 2000 --touch /dev/input/event0 --rotation $rotation \
        >"fake-touch-rotation-$rotation.txt" 2>"fake-touch-rotation-$rotation-errors.txt")
   done
+  (cd "$work" && LD_PRELOAD="$host_build/tests/fakekernel/libfakekernel.so" LCDSIM_PNG=off \
+     FAKEKERNEL_TOUCH="$touch_unplug" \
+     "$host_build/bin/input_events_linux" --timeout 2000 --touch /dev/input/event0 \
+     >fake-touch-unplug.txt 2>fake-touch-unplug-errors.txt)
 fi
 "$host_build/bin/realkernel_check" "$work/records.img" "$work/console.log" "$work" \
   "$root/tests/realkernel/linux-6.1-$arch.table" "${check_steps[@]}"

@@ -8,6 +8,12 @@
 //   TIME_MS X Y down|move|up     raw readings (beyond the range too)
 //   TIME_MS unplug               the device is gone: reads fail with ENODEV
 //
+// A real kernel unplugging a device with the finger down sends the key's
+// release first (input_disconnect_device() in drivers/input/input.c), but
+// evdev_read() answers ENODEV as soon as the device is marked dead,
+// events queued or not: a reader may or may not get the release. The
+// fake gives ENODEV at once, one of the two.
+//
 // Without FAKEKERNEL_TOUCH there is no such device (ENOENT). The folder
 // /dev/input lists the devices there are (opendir() and readdir(), as a
 // program finds a device by its name): event0 while the touch screen is

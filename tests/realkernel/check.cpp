@@ -802,5 +802,7 @@ int main(int argc, char **argv)
     for (int rotation = 0; rotation < 4; ++rotation)
         if (std::ifstream(checks.work() + "/fake-touch-rotation-" + std::to_string(rotation) + ".txt"))
             check_events(records, checks, "touch-rotation-" + std::to_string(rotation));
+    if (std::ifstream(checks.work() + "/fake-touch-unplug.txt"))
+        check_events(records, checks, "touch-unplug");
     return checks.finish();
 }

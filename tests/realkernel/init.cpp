@@ -48,6 +48,7 @@ const char INPUT_EVENTS[] = "/input/input_events_linux";
 const char INPUT_SESSION[] = "/input/session.txt";
 // The touches, on the 64-bit guest alone (its events program has libevdev).
 const char TOUCH_SESSION[] = "/input/touch.txt";
+const char TOUCH_UNPLUG[] = "/input/touch-unplug.txt";
 // The keys' arguments, NAME=LINE, as the stage gives them to both kernels.
 const char INPUT_KEYS[] = "/input/keys.txt";
 // Bounds for a hung program only, far above any wait's time.
@@ -616,8 +617,7 @@ void touch_step(Disk &disk)
         disk.record("touch-rotation-0-status", touches.empty() ? "no touches" : "no uinput touch screen");
         return;
     }
-    const auto report = [&](std::size_t i) -> std::string {
-        const Touch_report &r = touches[i];
+    const auto send = [&](const Touch_report &r) -> std::string {
         bool ok = true;
         if (r.phase != "up")
             ok = emit(fd, EV_ABS, ABS_X, r.x) && emit(fd, EV_ABS, ABS_Y, r.y);
@@ -626,6 +626,7 @@ void touch_step(Disk &disk)
         ok = ok && emit(fd, EV_SYN, SYN_REPORT, 0);
         return ok ? "" : std::string("cannot write to /dev/uinput: ") + std::strerror(errno);
     };
+    const auto report = [&](std::size_t i) { return send(touches[i]); };
     // The same reports once for each rotation of the canvas: the program
     // turns the screen's points, the kernel passes them as they are. At
     // rotation 0 the finger comes down once the program holds the device;
@@ -640,7 +641,21 @@ void touch_step(Disk &disk)
             [&](std::size_t i) { return i == 0 && down_before ? before : report(i); });
         record_run(disk, "touch-rotation-" + std::to_string(rotation), run);
     }
-    ioctl(fd, UI_DEV_DESTROY);
+    // Unplugged while the program reads it: the unplug session's reports,
+    // then the device destroyed; the program says so once and ends.
+    const std::vector<Touch_report> before_unplug = read_touches(read_text(TOUCH_UNPLUG));
+    bool destroyed = false;
+    const Events_run unplugged = run_events(
+        {"--touch", path}, before_unplug.size() + 1, [&](pid_t child) { return holds_open(child, path); },
+        [&](std::size_t i) -> std::string {
+            if (i < before_unplug.size())
+                return send(before_unplug[i]);
+            destroyed = ioctl(fd, UI_DEV_DESTROY) == 0;
+            return destroyed ? "" : std::string("cannot destroy the uinput device: ") + std::strerror(errno);
+        });
+    record_run(disk, "touch-unplug", unplugged);
+    if (!destroyed)
+        ioctl(fd, UI_DEV_DESTROY);
     close(fd);
 }
 
