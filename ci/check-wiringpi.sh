@@ -26,17 +26,30 @@ cmake --build "$lib" -j "$jobs"
 so=$lib/libwiringPi.so
 [ -f "$so" ] || fail "no $so"
 
-# Defined dynamic symbols: exactly the eight calls, each a function.
-exported=$(nm -D --defined-only "$so" | awk '{ print $3 }' | sort | tr '\n' ' ' | sed 's/ $//')
-[ "$exported" = "$expected" ] || fail "libwiringPi.so exports [$exported], want [$expected]"
-not_code=$(nm -D --defined-only "$so" | awk '$2 != "T" { print $3 }')
-[ -z "$not_code" ] || fail "exported but not functions: $not_code"
+# A library's defined dynamic symbols: exactly the names expected, each a
+# function.
+check_exports() {
+  local so=$1 want=$2 label=$3 exported not_code
+  exported=$(nm -D --defined-only "$so" | awk '{ print $3 }' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$exported" = "$want" ] || fail "$label exports [$exported], want [$want]"
+  not_code=$(nm -D --defined-only "$so" | awk '$2 != "T" { print $3 }')
+  [ -z "$not_code" ] || fail "$label exports, not as functions: $not_code"
+}
+
+# The library a configured build's find_library took.
+check_found() {
+  local build=$1 want=$2 found
+  found=$(sed -n 's/^WIRINGPI_LIBRARY:[A-Z]*=//p' "$build/CMakeCache.txt")
+  [ "$found" = "$want" ] || fail "find_library took [$found], not $want"
+}
+
+# The eight calls.
+check_exports "$so" "$expected" libwiringPi.so
 
 cmake -S "$root" -B "$demo" \
   -DLCD_BOARD=WIRINGPI -DCMAKE_LIBRARY_PATH="$lib" \
   -DLCD_TESTS=OFF -DLCD_BENCH=OFF -DLCD_TOOLS=OFF -DLCD_WERROR=ON
-found=$(sed -n 's/^WIRINGPI_LIBRARY:[A-Z]*=//p' "$demo/CMakeCache.txt")
-[ "$found" = "$so" ] || fail "find_library took [$found], not $so"
+check_found "$demo" "$so"
 cmake --build "$demo" -j "$jobs" --target lcd_demo
 
 program=$demo/bin/lcd_demo
@@ -73,16 +86,12 @@ input_so=$lib/input/libwiringPi.so
 input_build=$build/input
 expected_input="delay digitalRead digitalWrite fakewpi_drive fakewpi_handlers fakewpi_pull fakewpi_refuse_isr pinMode pullUpDnControl softPwmCreate softPwmWrite wiringPiISR wiringPiSPIDataRW wiringPiSPISetup wiringPiSetup"
 [ -f "$input_so" ] || fail "no $input_so"
-exported=$(nm -D --defined-only "$input_so" | awk '{ print $3 }' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
-[ "$exported" = "$expected_input" ] || fail "the input variant exports [$exported], want [$expected_input]"
-not_code=$(nm -D --defined-only "$input_so" | awk '$2 != "T" { print $3 }')
-[ -z "$not_code" ] || fail "the input variant exports, not as functions: $not_code"
+check_exports "$input_so" "$expected_input" "the input variant"
 
 cmake -S "$root" -B "$input_build" \
   -DLCD_BOARD=WIRINGPI -DCMAKE_LIBRARY_PATH="$lib/input" \
   -DLCD_TESTS=ON -DLCD_BENCH=OFF -DLCD_TOOLS=OFF -DLCD_WERROR=ON
-found=$(sed -n 's/^WIRINGPI_LIBRARY:[A-Z]*=//p' "$input_build/CMakeCache.txt")
-[ "$found" = "$input_so" ] || fail "find_library took [$found], not $input_so"
+check_found "$input_build" "$input_so"
 grep -qx 'LCD_WIRINGPI_HAS_ISR:INTERNAL=1' "$input_build/CMakeCache.txt" ||
   fail "the build against the input variant did not take wiringPi's board's input part"
 cmake --build "$input_build" -j "$jobs" --target wiringpi_input_tests

@@ -12,6 +12,7 @@
 #include "lcd2inch/input.hpp"
 #include "standin/observer.h"
 #include "standin/standin.h"
+#include "input_fake_kernel.h"
 #include "support/fake_kernel.h"
 #include "support/program.h"
 #include "support/scratch.h"
@@ -60,18 +61,6 @@ TEST(InputDescriptor, ReadableWhileAnEventIsDue)
     EXPECT_EQ(up->time_ms, 100u);
     EXPECT_EQ(input->now_ms(), 100u);
     standin::reset();
-}
-
-bool have_fake_kernel() { return std::string(LCD_INPUT_EVENTS_LINUX).size() && std::string(LCD_FAKE_KERNEL_PATH).size(); }
-
-// Why the fake kernel's touch screen cannot be read here, or "".
-std::string without_touch()
-{
-    if (!have_fake_kernel())
-        return "the Linux board is built on Linux only";
-    if (!LCD_INPUT_HAVE_EVDEV)
-        return "the input component has no touch without libevdev (Debian package libevdev-dev)";
-    return "";
 }
 
 // The events program on the fake kernel with its keys' script and, when

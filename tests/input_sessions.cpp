@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "input_fake_kernel.h"
 #include "support/fake_kernel.h"
 #include "support/peak_memory.h"
 #include "support/program.h"
@@ -84,18 +85,6 @@ ProgramRun run_kernel(const std::string &dir, const std::string &script, std::ve
     const std::string path = write_file(dir, "events.txt", script);
     return run_on_fake_kernel(LCD_INPUT_EVENTS_LINUX, dir, args, {{"FAKEKERNEL_EVENTS", path}}, LCD_FAKE_KERNEL_PATH,
                               LCD_PRELOAD_FIRST);
-}
-
-bool have_fake_kernel() { return std::string(LCD_INPUT_EVENTS_LINUX).size() && std::string(LCD_FAKE_KERNEL_PATH).size(); }
-
-// Why the fake kernel's touch screen cannot be read here, or "".
-std::string without_touch()
-{
-    if (!have_fake_kernel())
-        return "the Linux board is built on Linux only";
-    if (!LCD_INPUT_HAVE_EVDEV)
-        return "the input component has no touch without libevdev (Debian package libevdev-dev)";
-    return "";
 }
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string> &more)
