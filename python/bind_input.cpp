@@ -125,4 +125,16 @@ void add_input(py::module_ &m)
     m.def("joystick_preset", &lcd2inch::joystick_preset,
           "A five-way joystick and three keys as one maker wires them (BCM lines): an example to "
           "override, since makers wire them differently.");
+    m.def(
+        "read_keys",
+        [](const std::string &path, std::optional<std::map<std::string, int>> keys) {
+            auto read = lcd2inch::read_keys(path, keys.value_or(std::map<std::string, int>{}));
+            if (!read)
+                raise_input(read.error());
+            return *read;
+        },
+        "path"_a, "keys"_a = py::none(),
+        "Keys from the file `path` over `keys` (a preset, or none): one \"NAME LINE\" a line, \"NAME none\" "
+        "taking a key out, text from '#' on passed over. OSError for a file that cannot be read or a "
+        "malformed line (its number said).");
 }

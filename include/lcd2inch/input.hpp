@@ -126,6 +126,11 @@ struct InputOptions {
 // right 26, press 13, key1 21, key2 20, key3 16. An example to override:
 // makers wire them differently.
 std::map<std::string, int> joystick_preset();
+// Keys from a file over `keys` (a preset, or none): one "NAME LINE" a
+// line, where a name of `keys` gets the file's line and "NAME none" takes
+// the key out; text from '#' on and blank lines are passed over. Refused
+// (Fault::file) with the path, and a malformed line with its number.
+Result<std::map<std::string, int>> read_keys(const std::string &path, std::map<std::string, int> keys = {});
 
 struct Board_inputs;
 

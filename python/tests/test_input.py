@@ -64,6 +64,25 @@ def test_timeout_is_how_long_a_select_may_sleep(tmp_path):
     assert run.stdout == "100\nNone 5\n<Event key_down up at 105 ms> 300\n<Event key_repeat up at 405 ms> 100\n"
 
 
+def test_read_keys_over_the_preset_and_its_refusal(tmp_path):
+    (tmp_path / "keys.txt").write_text("up 17  # moved\nkey3 none\n")
+    (tmp_path / "bad.txt").write_text("up seventeen\n")
+    run = run_session(tmp_path, f"""\
+        import lcd2inch
+        keys = lcd2inch.read_keys("{tmp_path}/keys.txt", lcd2inch.joystick_preset())
+        print(sorted(keys.items()))
+        print(lcd2inch.read_keys("{tmp_path}/keys.txt"))
+        try:
+            lcd2inch.read_keys("{tmp_path}/bad.txt")
+        except OSError as e:
+            print(e)
+        """)
+    assert run.stderr == ""
+    assert run.stdout == ("[('down', 19), ('key1', 21), ('key2', 20), ('left', 5), ('press', 13), "
+                          "('right', 26), ('up', 17)]\n{'up': 17}\n"
+                          f"keys {tmp_path}/bad.txt line 1: not \"NAME LINE\" (a line of 0 to 65535, or none)\n")
+
+
 def test_malformed_script_is_an_os_error_with_its_line(tmp_path):
     run = run_session(tmp_path, """\
         import lcd2inch
