@@ -181,7 +181,7 @@ if [ "$arch" = arm64 ]; then
   }
   fonts_conf /usr/share/fonts /var/cache/fontconfig >"$initramfs/etc/fonts/fonts.conf"
   pictures=$work/pictures
-  rm -rf "$pictures" "$work/host-state" "$work/host-fonts" "$work/host-runs.log"
+  rm -rf "$pictures" "$work/host-state" "$work/host-fonts" "$work/host-runs.log" "$work/host-glass.png"
   mkdir -p "$pictures" "$work/host-fonts"
   mkdir -m 0700 "$work/host-state"
   "$host_build/bin/realkernel_check" --pictures "$pictures"
@@ -194,7 +194,12 @@ if [ "$arch" = arm64 ]; then
   while IFS=$'\t' read -r -a fields; do
     if [ "${#fields[@]}" -lt 3 ] || [ "${fields[0]:0:1}" = "#" ]; then continue; fi
     (cd "$pictures" && LCD2INCH_STATE_DIR="$work/host-state" LCDSIM_PNG="$work/host-glass.png" \
-       LCDSIM_VIRTUAL_TIME=1 FONTCONFIG_FILE="$work/host-fonts.conf" "$host_build/bin/lcd2inch" "${fields[@]:2}" 2>>"$work/host-runs.log")
+       LCDSIM_VIRTUAL_TIME=1 FONTCONFIG_FILE="$work/host-fonts.conf" "$host_build/bin/lcd2inch" "${fields[@]:2}" \
+       2>>"$work/host-runs.log") || {
+      echo "real-kernel: the host's run of \"lcd2inch ${fields[*]:2}\" failed:" >&2
+      cat "$work/host-runs.log" >&2
+      exit 1
+    }
     cp "$work/host-glass.png" "$work/host-${fields[0]}.png"
   done <"$command_steps"
   check_steps=("$command_steps")
