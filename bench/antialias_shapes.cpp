@@ -28,34 +28,17 @@ constexpr int WIDTH = 320, HEIGHT = 240;
 using cairo_paths::PI;
 using cairo_paths::ellipse_path;
 using cairo_paths::stroked;
+using cairo_paths::through_centres;
 
-const Point STAR[] = {{160, 10}, {250, 230}, {20, 90}, {300, 90}, {70, 230}};
-const Point ZIGZAG[] = {{10, 220}, {80, 20}, {160, 220}, {240, 20}, {310, 220}};
-const Point DIAGONAL[] = {{5, 5}, {315, 235}};
+const std::vector<Point> STAR = {{160, 10}, {250, 230}, {20, 90}, {300, 90}, {70, 230}};
+const std::vector<Point> ZIGZAG = {{10, 220}, {80, 20}, {160, 220}, {240, 20}, {310, 220}};
+const std::vector<Point> DIAGONAL = {{5, 5}, {315, 235}};
 
 struct Shape_case {
     const char *name;
     Shape shape;
     std::function<void(cairo_t *)> cairo;  // the same shape in Cairo's calls
 };
-
-Shape through(Kind kind, const Point *points, std::size_t count, bool fill, int line_width)
-{
-    Shape shape;
-    shape.kind = kind;
-    shape.points = points;
-    shape.count = count;
-    shape.fill = fill;
-    shape.line_width = line_width;
-    return shape;
-}
-
-void centres(cairo_t *cr, const Point *points, std::size_t count)
-{
-    cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
-    for (std::size_t i = 1; i < count; ++i)
-        cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
-}
 
 std::vector<Shape_case> cases()
 {
@@ -68,8 +51,7 @@ std::vector<Shape_case> cases()
     pie.start = -60;
     pie.end = 130;
     pie.pie = true;
-    Shape star = through(Kind::polygon, STAR, 5, true, 1);
-    star.rule = lcd2inch::shapes::Fill_rule::non_zero;
+    const Shape star = pointed_shape(Kind::polygon, STAR, true, 1, lcd2inch::shapes::Fill_rule::non_zero);
     return {
         {"rounded_rectangle", rounded,
          [](cairo_t *cr) {
@@ -117,19 +99,19 @@ std::vector<Shape_case> cases()
          }},
         {"star", star,
          [](cairo_t *cr) {
-             centres(cr, STAR, 5);
+             through_centres(cr, STAR);
              cairo_close_path(cr);
              cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
              cairo_fill(cr);
          }},
-        {"polyline", through(Kind::polyline, ZIGZAG, 5, false, 4),
+        {"polyline", pointed_shape(Kind::polyline, ZIGZAG, false, 4),
          [](cairo_t *cr) {
-             centres(cr, ZIGZAG, 5);
+             through_centres(cr, ZIGZAG);
              stroked(cr, 4);
          }},
-        {"line", through(Kind::polyline, DIAGONAL, 2, false, 1),
+        {"line", pointed_shape(Kind::polyline, DIAGONAL, false, 1),
          [](cairo_t *cr) {
-             centres(cr, DIAGONAL, 2);
+             through_centres(cr, DIAGONAL);
              stroked(cr, 1);
          }},
     };

@@ -31,27 +31,8 @@ constexpr int WIDTH = 40, HEIGHT = 30;
 using cairo_paths::PI;
 using cairo_paths::ellipse_path;
 using cairo_paths::stroked;
+using cairo_paths::through_centres;
 constexpr int TOLERANCE = 2;
-
-std::vector<std::vector<Point>> &kept_points()
-{
-    static std::vector<std::vector<Point>> kept;
-    return kept;
-}
-
-Shape through(Kind kind, std::vector<Point> points, bool fill, int line_width,
-              Fill_rule rule = Fill_rule::even_odd)
-{
-    kept_points().push_back(std::move(points));
-    Shape shape;
-    shape.kind = kind;
-    shape.points = kept_points().back().data();
-    shape.count = kept_points().back().size();
-    shape.fill = fill;
-    shape.line_width = line_width;
-    shape.rule = rule;
-    return shape;
-}
 
 Shape with(Shape shape, const std::function<void(Shape &)> &change)
 {
@@ -63,13 +44,6 @@ Shape with(Shape shape, const std::function<void(Shape &)> &change)
 // covering x..x+1, point centres at +0.5, outlines stroked along the box
 // inset by half their width.
 using Reference = std::function<void(cairo_t *)>;
-
-void through_centres(cairo_t *cr, const std::vector<std::pair<int, int>> &points)
-{
-    cairo_move_to(cr, points[0].first + 0.5, points[0].second + 0.5);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        cairo_line_to(cr, points[i].first + 0.5, points[i].second + 0.5);
-}
 
 struct Coverage_case {
     const char *name;
@@ -171,22 +145,22 @@ const std::vector<Coverage_case> &coverage_cases()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"line", through(Kind::polyline, {{1, 1}, {35, 25}}, false, 1),
+        {"line", pointed_shape(Kind::polyline, {{1, 1}, {35, 25}}, false, 1),
          [](cairo_t *cr) {
              through_centres(cr, {{1, 1}, {35, 25}});
              stroked(cr, 1);
          }},
-        {"line five wide past the right", through(Kind::polyline, {{5, 20}, {60, 2}}, false, 5),
+        {"line five wide past the right", pointed_shape(Kind::polyline, {{5, 20}, {60, 2}}, false, 5),
          [](cairo_t *cr) {
              through_centres(cr, {{5, 20}, {60, 2}});
              stroked(cr, 5);
          }},
-        {"polyline four wide", through(Kind::polyline, {{2, 27}, {12, 3}, {22, 27}, {37, 5}}, false, 4),
+        {"polyline four wide", pointed_shape(Kind::polyline, {{2, 27}, {12, 3}, {22, 27}, {37, 5}}, false, 4),
          [](cairo_t *cr) {
              through_centres(cr, {{2, 27}, {12, 3}, {22, 27}, {37, 5}});
              stroked(cr, 4);
          }},
-        {"star even-odd", through(Kind::polygon, {{20, 1}, {31, 28}, {2, 10}, {38, 10}, {9, 28}}, true, 1),
+        {"star even-odd", pointed_shape(Kind::polygon, {{20, 1}, {31, 28}, {2, 10}, {38, 10}, {9, 28}}, true, 1),
          [](cairo_t *cr) {
              through_centres(cr, {{20, 1}, {31, 28}, {2, 10}, {38, 10}, {9, 28}});
              cairo_close_path(cr);
@@ -194,14 +168,14 @@ const std::vector<Coverage_case> &coverage_cases()
              cairo_fill(cr);
          }},
         {"star non-zero",
-         through(Kind::polygon, {{20, 1}, {31, 28}, {2, 10}, {38, 10}, {9, 28}}, true, 1, Fill_rule::non_zero),
+         pointed_shape(Kind::polygon, {{20, 1}, {31, 28}, {2, 10}, {38, 10}, {9, 28}}, true, 1, Fill_rule::non_zero),
          [](cairo_t *cr) {
              through_centres(cr, {{20, 1}, {31, 28}, {2, 10}, {38, 10}, {9, 28}});
              cairo_close_path(cr);
              cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
              cairo_fill(cr);
          }},
-        {"triangle outline three wide", through(Kind::polygon, {{3, 3}, {36, 8}, {10, 26}}, false, 3),
+        {"triangle outline three wide", pointed_shape(Kind::polygon, {{3, 3}, {36, 8}, {10, 26}}, false, 3),
          [](cairo_t *cr) {
              through_centres(cr, {{3, 3}, {36, 8}, {10, 26}});
              cairo_close_path(cr);
@@ -312,13 +286,13 @@ TEST(AntialiasedShapes, FarOffShapesAreCutOrDrawnPlain)
 {
     constexpr int FAR = 1 << 30;
     const std::pair<Shape, Shape> same[] = {
-        {through(Kind::polyline, {{-INT_MAX, -INT_MAX}, {INT_MAX, INT_MAX}}, false, 3),
-         through(Kind::polyline, {{-1000, -1000}, {1000, 1000}}, false, 3)},
-        {through(Kind::polyline, {{INT_MIN, 12}, {INT_MAX, 12}, {INT_MAX, 20}}, false, 2),
-         through(Kind::polyline, {{-1000, 12}, {1000, 12}}, false, 2)},
+        {pointed_shape(Kind::polyline, {{-INT_MAX, -INT_MAX}, {INT_MAX, INT_MAX}}, false, 3),
+         pointed_shape(Kind::polyline, {{-1000, -1000}, {1000, 1000}}, false, 3)},
+        {pointed_shape(Kind::polyline, {{INT_MIN, 12}, {INT_MAX, 12}, {INT_MAX, 20}}, false, 2),
+         pointed_shape(Kind::polyline, {{-1000, 12}, {1000, 12}}, false, 2)},
         // Its long side runs through the window, x + y = 40.
-        {through(Kind::polygon, {{-FAR, -FAR}, {FAR + 40, -FAR}, {-FAR, FAR + 40}}, true, 1),
-         through(Kind::polygon, {{-1000, -1000}, {1040, -1000}, {-1000, 1040}}, true, 1)},
+        {pointed_shape(Kind::polygon, {{-FAR, -FAR}, {FAR + 40, -FAR}, {-FAR, FAR + 40}}, true, 1),
+         pointed_shape(Kind::polygon, {{-1000, -1000}, {1040, -1000}, {-1000, 1040}}, true, 1)},
         {boxed_shape(Kind::rectangle, INT_MIN, 5, int64_t(20) - INT_MIN, INT_MAX, false, 3),
          boxed_shape(Kind::rectangle, -1000, 5, 1020, 2000, false, 3)},
     };

@@ -77,12 +77,6 @@ struct Small_canvas {
 };
 
 // The shapes' points live as long as the table.
-std::vector<std::vector<Point>> &kept_points()
-{
-    static std::vector<std::vector<Point>> kept;
-    return kept;
-}
-
 Shape rounded(Shape shape, int radius)
 {
     shape.radius = radius;
@@ -98,36 +92,19 @@ Shape arc(double start, double end, bool pie, bool fill)
     return shape;
 }
 
-Shape through(Kind kind, std::vector<Point> points)
-{
-    kept_points().push_back(std::move(points));
-    Shape shape;
-    shape.kind = kind;
-    shape.points = kept_points().back().data();
-    shape.count = kept_points().back().size();
-    return shape;
-}
-
 Shape line(Point from, Point to, int line_width = 1)
 {
-    Shape shape = through(Kind::polyline, {from, to});
-    shape.line_width = line_width;
-    return shape;
+    return pointed_shape(Kind::polyline, {from, to}, false, line_width);
 }
 
 Shape polyline(std::vector<Point> points, int line_width)
 {
-    Shape shape = through(Kind::polyline, std::move(points));
-    shape.line_width = line_width;
-    return shape;
+    return pointed_shape(Kind::polyline, std::move(points), false, line_width);
 }
 
 Shape polygon(std::vector<Point> points, bool fill, Fill_rule rule = Fill_rule::even_odd)
 {
-    Shape shape = through(Kind::polygon, std::move(points));
-    shape.fill = fill;
-    shape.rule = rule;
-    return shape;
+    return pointed_shape(Kind::polygon, std::move(points), fill, 1, rule);
 }
 
 struct Shape_case {

@@ -6,6 +6,10 @@
 
 #include <cairo.h>
 
+#include <vector>
+
+#include "lcd2inch/shapes.hpp"
+
 namespace cairo_paths {
 
 constexpr double PI = 3.14159265358979323846;
@@ -27,6 +31,14 @@ inline void stroked(cairo_t *cr, double width)
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
     cairo_stroke(cr);
+}
+
+// A path through the pixels' centres of `points`.
+inline void through_centres(cairo_t *cr, const std::vector<lcd2inch::shapes::Point> &points)
+{
+    cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
 }
 
 }  // namespace cairo_paths
