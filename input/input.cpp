@@ -18,6 +18,20 @@ namespace lcd2inch {
 using input::NEVER;
 using input::NS_PER_MS;
 
+namespace {
+
+// The whole ms from `now` until `until`, rounded up, as poll() takes a
+// timeout: -1 for NEVER.
+int ms_until(uint64_t now, uint64_t until)
+{
+    if (until == NEVER)
+        return -1;
+    const uint64_t left = until > now ? until - now : 0;
+    return int(std::min<uint64_t>((left + NS_PER_MS - 1) / NS_PER_MS, INT32_MAX));
+}
+
+}  // namespace
+
 struct Input::Impl {
     std::vector<std::unique_ptr<Input_source>> sources;
     std::vector<bool> gone;
@@ -96,9 +110,7 @@ struct Input::Impl {
         for (std::size_t i = 0; i < sources.size(); ++i)
             if (!gone[i])
                 fds.push_back(pollfd{sources[i]->fd(), POLLIN, 0});
-        const uint64_t left = until == NEVER ? NEVER : until > now ? until - now : 0;
-        const int timeout = left == NEVER ? -1 : int(std::min<uint64_t>((left + NS_PER_MS - 1) / NS_PER_MS, INT32_MAX));
-        ::poll(fds.data(), fds.size(), timeout);
+        ::poll(fds.data(), fds.size(), ms_until(now, until));
     }
 
     std::optional<Event> next(int timeout_ms)
@@ -219,13 +231,7 @@ int Input::timeout_ms() const
 {
     if (!impl_->ready.empty())
         return 0;
-    const uint64_t due = impl_->next_due();
-    if (due == NEVER)
-        return -1;
-    const uint64_t now = impl_->clock->now_ns();
-    if (due <= now)
-        return 0;
-    return int(std::min<uint64_t>((due - now + NS_PER_MS - 1) / NS_PER_MS, INT32_MAX));
+    return ms_until(impl_->clock->now_ns(), impl_->next_due());
 }
 
 uint64_t Input::now_ms() const { return impl_->clock->now_ns() / NS_PER_MS; }

@@ -292,10 +292,10 @@ void check_demo(const Records &records, Checks &checks)
     checks.expect(run.misuses == 0, "demo: the panel model saw no misuse", std::to_string(run.misuses) + " misuses");
 }
 
-std::vector<uint8_t> read_bytes(const std::string &path)
+std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // panel-mipi-dbi on CE1 with the committed firmware file: after the last
@@ -326,7 +326,8 @@ void check_firmware(const Records &records, Checks &checks, const Panel &panel_w
                                  std::to_string(panel_wiring.model->height) + " set";
     checks.expect(status->second == "ended" && output.find(set_line) != std::string::npos,
                   label + ": the modeset went through", status->second + ": " + output);
-    const Checked firmware = check_like_the_kernel(read_bytes(std::string(LCD_SOURCE_DIR) + "/firmware/" + firmware_name));
+    const std::string file = read_file(std::string(LCD_SOURCE_DIR) + "/firmware/" + firmware_name);
+    const Checked firmware = check_like_the_kernel(std::vector<uint8_t>(file.begin(), file.end()));
     if (!firmware.refusal.empty()) {
         checks.fail(label + ": read: " + firmware.refusal);
         return;
@@ -434,11 +435,6 @@ Table parse_table(const std::string &text)
     return table;
 }
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The ioctl table: the guest's kernel against the fake kernel set to the
 // same controller (spi-gpio) and the same released lines (mainline's),

@@ -56,16 +56,23 @@ constexpr int INPUT_WAIT_MS = 20000;
 
 void say(const std::string &line) { std::fprintf(stderr, "init: %s\n", line.c_str()); }
 
-std::string read_text(const std::string &path)
+// What a descriptor gives until its end.
+std::string read_all(int fd)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "";
     std::string text;
     char buffer[4096];
     ssize_t n;
     while ((n = read(fd, buffer, sizeof buffer)) > 0)
         text.append(buffer, std::size_t(n));
+    return text;
+}
+
+std::string read_text(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    const std::string text = read_all(fd);
     close(fd);
     return text;
 }
@@ -265,7 +272,7 @@ void traced_step(Disk &disk, long base, const Layout &layout, const std::string 
     if (elsewhere)
         status += "; " + std::to_string(elsewhere) + " events on CPU 1, not read";
     disk.record(name + "-status", status);
-    disk.record(name + "-output", read_text("/proc/self/fd/" + std::to_string(out[0])));
+    disk.record(name + "-output", read_all(out[0]));
     close(out[0]);
     say("step " + name + ": " + status);
 }
@@ -313,11 +320,7 @@ void table_step(Disk &disk, const char *path, const char *name)
         _exit(127);
     }
     close(out[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, std::size_t(n));
+    const std::string text = read_all(out[0]);
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -478,7 +481,7 @@ Events_run run_events(const std::vector<std::string> &arguments, std::size_t cha
     if (run.status.empty())
         run.status = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 ? "ended"
                                                                       : "ended with status " + std::to_string(wstatus);
-    run.errors = read_text("/proc/self/fd/" + std::to_string(err[0]));
+    run.errors = read_all(err[0]);
     close(out[0]);
     close(err[0]);
     return run;
